@@ -1,0 +1,80 @@
+// Component and Behaviour: what scene objects are made of. Lifecycle callbacks are optional
+// overrides, called by the engine in the order documented in docs/engine.md:
+//   Awake      once, when the component exists on an object that is active in the hierarchy
+//   OnEnable   each time it becomes enabled and active
+//   Start      once, before its first Update (Behaviours only; the frame after creation)
+//   Update / LateUpdate   each frame while enabled and active (Behaviours only)
+//   OnDisable  each time it stops being enabled and active (also before OnDestroy)
+//   OnDestroy  once, when destroyed, if Awake ran
+// Every callback runs inside a guard: an exception is logged and the engine goes on.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/object.h"
+
+namespace engine {
+
+class GameObject;
+class Transform;
+class World;
+class Coroutine;
+struct CoroutineHandle;
+
+class Component : public Object {
+public:
+    // The object this component belongs to; valid for the component's whole life.
+    GameObject* gameObject() const { return gameObject_; }
+    Transform* transform() const;
+
+    // Plain components are always enabled; Behaviours can be switched.
+    bool Enabled() const { return enabled_; }
+    // Enabled and its object active in the hierarchy.
+    bool IsActiveAndEnabled() const;
+
+    template <class T>
+    T* GetComponent() const;
+
+protected:
+    Component() = default;
+
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+
+private:
+    friend class GameObject;
+    friend class World;
+    friend class Behaviour;
+
+    GameObject* gameObject_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool enableCalled_ = false;  // OnEnable ran and OnDisable has not since
+    bool destroyPending_ = false;
+};
+
+class Behaviour : public Component {
+public:
+    void SetEnabled(bool enabled);
+
+    // Starts a timed routine owned by this component: it runs at once until its first wait and
+    // is stopped when this component is destroyed or its object deactivated.
+    CoroutineHandle StartCoroutine(Coroutine routine);
+    void StopCoroutine(CoroutineHandle handle);
+    void StopAllCoroutines();
+
+protected:
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+
+private:
+    friend class World;
+    friend class GameObject;
+    bool started_ = false;
+    int updateSlot_ = -1;  // index in the world's behaviour list
+};
+
+}  // namespace engine

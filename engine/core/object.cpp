@@ -1,0 +1,78 @@
+#include "engine/core/object.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace engine {
+namespace {
+
+struct Slot {
+    Object* object = nullptr;
+    uint32_t generation = 1;
+};
+
+struct Registry {
+    std::vector<Slot> slots = std::vector<Slot>(1);  // slot 0 is never used
+    std::vector<uint32_t> freeSlots;
+    size_t live = 0;
+    int nextInstanceId = 1;
+};
+
+Registry& TheRegistry() {
+    static Registry registry;
+    return registry;
+}
+
+}  // namespace
+
+std::string ReadableTypeName(const std::type_info& type) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+    std::string name = status == 0 && demangled ? demangled.get() : type.name();
+    auto colon = name.rfind("::");
+    return colon == std::string::npos ? name : name.substr(colon + 2);
+}
+
+Object::Object(std::string name) : name_(std::move(name)) {
+    Registry& r = TheRegistry();
+    instanceId_ = r.nextInstanceId++;
+    uint32_t slot;
+    if (!r.freeSlots.empty()) {
+        slot = r.freeSlots.back();
+        r.freeSlots.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(r.slots.size());
+        r.slots.emplace_back();
+    }
+    r.slots[slot].object = this;
+    handle_ = {slot, r.slots[slot].generation};
+    ++r.live;
+}
+
+Object::~Object() {
+    Registry& r = TheRegistry();
+    Slot& s = r.slots[handle_.slot];
+    s.object = nullptr;
+    ++s.generation;
+    r.freeSlots.push_back(handle_.slot);
+    --r.live;
+}
+
+bool Object::IsAlive(ObjectHandle handle) {
+    const Registry& r = TheRegistry();
+    return handle.slot != 0 && handle.slot < r.slots.size() &&
+           r.slots[handle.slot].generation == handle.generation &&
+           r.slots[handle.slot].object != nullptr;
+}
+
+Object* Object::Resolve(ObjectHandle handle) {
+    return IsAlive(handle) ? TheRegistry().slots[handle.slot].object : nullptr;
+}
+
+size_t Object::LiveCount() { return TheRegistry().live; }
+
+}  // namespace engine

@@ -1,0 +1,345 @@
+#include "engine/core/world.h"
+
+#include <stdexcept>
+#include <thread>
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/trace.h"
+
+namespace engine {
+namespace {
+
+World* g_current = nullptr;
+
+// Runs one engine callback inside the guard: an exception is logged and the engine goes on.
+template <class F>
+void Guarded(F&& f) {
+    try {
+        f();
+    } catch (...) {
+        Log::Exception(std::current_exception());
+    }
+}
+
+}  // namespace
+
+// ---- construction -------------------------------------------------------------------------------
+
+World::World(WorldOptions options)
+    : options_(options), scheduler_(clock_), previous_(g_current) {
+    g_current = this;
+    startTime_ = lastFrameStart_ = std::chrono::steady_clock::now();
+    scenes_ = std::make_unique<SceneManager>(*this);
+    Trace::SetClock([this] { return clock_.frame; }, [this] { return clock_.gameTime; });
+}
+
+World::~World() {
+    scheduler_.Clear();
+    scenes_->UnloadAll();
+    ProcessPendingDestroys();
+    scheduler_.Clear();
+    scenes_.reset();
+    g_current = previous_;
+    if (g_current) {
+        World* w = g_current;
+        Trace::SetClock([w] { return w->clock_.frame; }, [w] { return w->clock_.gameTime; });
+    } else {
+        Trace::SetClock(nullptr, nullptr);
+    }
+}
+
+World& World::Current() {
+    if (!g_current) throw std::logic_error("no engine world exists");
+    return *g_current;
+}
+
+World* World::CurrentOrNull() { return g_current; }
+
+void World::AddSystem(FrameSystem* system) { systems_.push_back(system); }
+void World::RemoveSystem(FrameSystem* system) { std::erase(systems_, system); }
+
+double World::RealtimeSinceStartup() const {
+    if (options_.virtualClock) return clock_.realTime;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - startTime_).count();
+}
+
+// ---- the frame ----------------------------------------------------------------------------------
+
+void World::AdvanceClock() {
+    ++clock_.frame;
+    auto now = std::chrono::steady_clock::now();
+    double step;
+    if (options_.virtualClock) {
+        step = clock_.frame == 1 ? 0.0 : options_.fixedStep;
+        clock_.realTime += step;
+    } else {
+        step = clock_.frame == 1 ? 0.0 : std::chrono::duration<double>(now - lastFrameStart_).count();
+        clock_.realTime = std::chrono::duration<double>(now - startTime_).count();
+    }
+    lastFrameStart_ = now;
+    unscaledDelta_ = static_cast<float>(step);
+    double gameStep = std::min(step, options_.maximumDeltaTime) * timeScale_;
+    deltaTime_ = static_cast<float>(gameStep);
+    clock_.gameTime += gameStep;
+}
+
+void World::Step() {
+    AdvanceClock();
+    // Behaviours created from here on wait for the next frame.
+    const size_t count = behaviours_.size();
+
+    ForSystems([](FrameSystem& s) { s.PlatformEvents(); });
+    Guarded([&] { scenes_->Tick(); });
+    ForSystems([](FrameSystem& s) { Guarded([&] { s.Loads(); }); });
+    input_.BeginFrame();
+    ForSystems([](FrameSystem& s) { Guarded([&] { s.UiDispatch(); }); });
+
+    for (size_t i = 0; i < count; ++i) {
+        Behaviour* b = behaviours_[i];
+        if (!b || b->started_ || !b->enableCalled_ || b->destroyPending_) continue;
+        b->started_ = true;
+        Guarded([&] { b->Start(); });
+    }
+    for (size_t i = 0; i < count; ++i) {
+        Behaviour* b = behaviours_[i];
+        if (!b || !b->started_ || !b->enableCalled_ || b->destroyPending_) continue;
+        Guarded([&] { b->Update(); });
+    }
+    scheduler_.ResumeFrame();
+    for (size_t i = 0; i < count; ++i) {
+        Behaviour* b = behaviours_[i];
+        if (!b || !b->started_ || !b->enableCalled_ || b->destroyPending_) continue;
+        Guarded([&] { b->LateUpdate(); });
+    }
+    ForSystems([](FrameSystem& s) { Guarded([&] { s.Render(); }); });
+    scheduler_.ResumeEndOfFrame();
+    ProcessPendingDestroys();
+    CompactBehaviours();
+    ForSystems([](FrameSystem& s) { Guarded([&] { s.Present(); }); });
+
+    if (options_.pace && !options_.virtualClock && targetFrameRate_ > 0) {
+        auto frameEnd = lastFrameStart_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                              std::chrono::duration<double>(1.0 / targetFrameRate_));
+        std::this_thread::sleep_until(frameEnd);
+    }
+}
+
+// ---- lifecycle ----------------------------------------------------------------------------------
+
+void World::Register(Behaviour* b) {
+    b->updateSlot_ = static_cast<int>(behaviours_.size());
+    behaviours_.push_back(b);
+    ++behaviourCount_;
+}
+
+void World::Unregister(Behaviour* b) {
+    if (b->updateSlot_ < 0) return;
+    behaviours_[static_cast<size_t>(b->updateSlot_)] = nullptr;
+    b->updateSlot_ = -1;
+    --behaviourCount_;
+    behavioursDirty_ = true;
+}
+
+void World::CompactBehaviours() {
+    if (!behavioursDirty_) return;
+    behavioursDirty_ = false;
+    size_t out = 0;
+    for (Behaviour* b : behaviours_) {
+        if (!b) continue;
+        b->updateSlot_ = static_cast<int>(out);
+        behaviours_[out++] = b;
+    }
+    behaviours_.resize(out);
+}
+
+void World::WakeComponent(Component* c) {
+    if (!c->awoken_) {
+        c->awoken_ = true;
+        if (auto* b = dynamic_cast<Behaviour*>(c)) Register(b);
+        Guarded([&] { c->Awake(); });
+    }
+    if (c->enabled_ && !c->enableCalled_ && !c->destroyPending_ &&
+        c->gameObject_->ActiveInHierarchy()) {
+        c->enableCalled_ = true;
+        Guarded([&] { c->OnEnable(); });
+    }
+}
+
+void World::SetComponentEnabled(Component* c, bool enabled) {
+    if (c->enabled_ == enabled) return;
+    c->enabled_ = enabled;
+    if (enabled) {
+        if (c->gameObject_->ActiveInHierarchy()) WakeComponent(c);
+    } else if (c->enableCalled_) {
+        c->enableCalled_ = false;
+        Guarded([&] { c->OnDisable(); });
+    }
+}
+
+void World::NotifyActivated(GameObject* go) { Activate(go); }
+void World::NotifyDeactivated(GameObject* go) { Deactivate(go); }
+
+void World::Activate(GameObject* go) {
+    Ref<GameObject> self(go);
+    for (size_t i = 0; i < go->components_.size(); ++i) {
+        Component* c = go->components_[i].get();
+        if (c->destroyPending_) continue;
+        WakeComponent(c);
+        if (!self || !go->ActiveInHierarchy()) return;  // a callback deactivated it
+    }
+    const std::vector<Transform*> children = go->transform_->children_;
+    for (Transform* child : children) {
+        if (!self || !go->ActiveInHierarchy()) return;
+        if (child->parent_ != go->transform_) continue;
+        GameObject* cg = child->gameObject();
+        if (cg->activeSelf_) Activate(cg);
+    }
+}
+
+void World::Deactivate(GameObject* go) {
+    for (size_t i = 0; i < go->components_.size(); ++i) {
+        Component* c = go->components_[i].get();
+        if (auto* b = dynamic_cast<Behaviour*>(c)) scheduler_.StopOwnedBy(b);
+        if (!c->enableCalled_) continue;
+        c->enableCalled_ = false;
+        Guarded([&] { c->OnDisable(); });
+    }
+    const std::vector<Transform*> children = go->transform_->children_;
+    for (Transform* child : children) {
+        if (child->parent_ != go->transform_) continue;
+        GameObject* cg = child->gameObject();
+        if (cg->activeSelf_ && !cg->building_) Deactivate(cg);
+    }
+}
+
+// ---- destruction --------------------------------------------------------------------------------
+
+void World::Destroy(Object* object) {
+    if (!object) return;
+    if (auto* go = dynamic_cast<GameObject*>(object)) {
+        if (go->destroyPending_) return;
+        go->destroyPending_ = true;
+        pendingDestroy_.push_back(go->Handle());
+        return;
+    }
+    if (auto* c = dynamic_cast<Component*>(object)) {
+        if (dynamic_cast<Transform*>(c)) {
+            Log::Error("Destroying the Transform of '" + c->gameObject()->Name() +
+                       "' is not permitted; destroy the GameObject instead");
+            return;
+        }
+        if (c->destroyPending_) return;
+        c->destroyPending_ = true;
+        pendingDestroy_.push_back(c->Handle());
+        return;
+    }
+    Log::Error("'" + object->Name() + "' is an asset and cannot be destroyed");
+}
+
+void World::DestroyImmediate(Object* object) {
+    if (!object) return;
+    if (auto* go = dynamic_cast<GameObject*>(object)) {
+        DestroyNow(go);
+    } else if (auto* c = dynamic_cast<Component*>(object)) {
+        if (!dynamic_cast<Transform*>(c)) DestroyComponentNow(c);
+    }
+}
+
+void World::ProcessPendingDestroys() {
+    // Destroys requested by OnDestroy run in the same pass (a few rounds at most).
+    for (int round = 0; round < 8 && !pendingDestroy_.empty(); ++round) {
+        destroyScratch_.swap(pendingDestroy_);
+        for (ObjectHandle h : destroyScratch_) {
+            Object* o = Object::Resolve(h);
+            if (!o) continue;  // went with its parent
+            if (auto* go = dynamic_cast<GameObject*>(o)) {
+                DestroyNow(go);
+            } else if (auto* c = dynamic_cast<Component*>(o)) {
+                DestroyComponentNow(c);
+            }
+        }
+        destroyScratch_.clear();
+    }
+}
+
+void World::DestroyNow(GameObject* go) {
+    Ref<GameObject> self(go);
+    go->destroyPending_ = true;
+    if (go->ActiveInHierarchy()) Deactivate(go);
+    if (!self) return;
+    CallOnDestroy(go);
+    if (!self) return;
+    // Detach from the parent or the scene, then free the tree.
+    if (Transform* p = go->transform_->parent_) {
+        std::erase(p->children_, go->transform_);
+        go->transform_->parent_ = nullptr;
+    } else if (go->scene_) {
+        std::erase(go->scene_->roots_, go);
+        go->scene_ = nullptr;
+    }
+    DeleteTree(go);
+}
+
+void World::CallOnDestroy(GameObject* go) {
+    go->destroyPending_ = true;
+    for (size_t i = 0; i < go->components_.size(); ++i) {
+        Component* c = go->components_[i].get();
+        if (!c->awoken_) continue;
+        c->awoken_ = false;  // OnDestroy runs once
+        Guarded([&] { c->OnDestroy(); });
+    }
+    const std::vector<Transform*> children = go->transform_->children_;
+    for (Transform* child : children)
+        if (child->parent_ == go->transform_) CallOnDestroy(child->gameObject());
+}
+
+void World::DeleteTree(GameObject* go) {
+    for (Transform* child : go->transform_->children_) {
+        child->parent_ = nullptr;
+        DeleteTree(child->gameObject());
+    }
+    go->transform_->children_.clear();
+    for (auto& c : go->components_) {
+        if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+            scheduler_.StopOwnedBy(b);
+            Unregister(b);
+        }
+    }
+    delete go;
+}
+
+void World::DestroyComponentNow(Component* c) {
+    GameObject* go = c->gameObject_;
+    Ref<Component> self(c);
+    if (c->enableCalled_) {
+        c->enableCalled_ = false;
+        Guarded([&] { c->OnDisable(); });
+    }
+    if (self && c->awoken_) {
+        c->awoken_ = false;
+        Guarded([&] { c->OnDestroy(); });
+    }
+    if (!self) return;
+    if (auto* b = dynamic_cast<Behaviour*>(c)) {
+        scheduler_.StopOwnedBy(b);
+        Unregister(b);
+    }
+    std::erase_if(go->components_, [c](const auto& owned) { return owned.get() == c; });
+}
+
+void World::DontDestroyOnLoad(GameObject* go) {
+    if (!go) return;
+    if (go->transform_->parent_) {
+        Log::Warning("DontDestroyOnLoad only works for root objects; '" + go->Name() +
+                     "' has a parent");
+        return;
+    }
+    Scene& keep = scenes_->KeepAliveScene();
+    if (go->scene_ == &keep) return;
+    if (go->scene_) std::erase(go->scene_->roots_, go);
+    go->scene_ = &keep;
+    keep.roots_.push_back(go);
+}
+
+}  // namespace engine
