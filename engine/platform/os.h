@@ -1,0 +1,129 @@
+// Operating-system services the game asks for: the application identifier, the device language,
+// opening a link in the desktop's opener, the quit request read by the frame loop, a directory
+// listing for diagnostics and the folder where progress lives. Plain POSIX and std::filesystem;
+// no windowing here (see the window and input module for that). Process-wide, main thread only
+// (Quit() alone may also be called from a signal handler).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// The languages the game can tell apart. Chinese is the language without a known script or
+// region ("zh"); ChineseSimplified / ChineseTraditional when the locale says which.
+enum class SystemLanguage {
+    Unknown,
+    English,
+    ChineseSimplified,
+    ChineseTraditional,
+    Chinese,
+    Russian,
+    German,
+    French,
+    Spanish,
+    Portuguese,
+    Italian,
+    Japanese,
+    Korean,
+    Turkish,
+    Arabic,
+    Dutch,
+    Polish,
+    Ukrainian,
+    Vietnamese,
+    Thai,
+    Indonesian,
+    Malay,
+    Hindi,
+    Swedish,
+    Norwegian,
+    Danish,
+    Finnish,
+    Icelandic,
+    Faroese,
+    Czech,
+    Slovak,
+    Slovenian,
+    Hungarian,
+    Romanian,
+    Greek,
+    Hebrew,
+    Bulgarian,
+    Belarusian,
+    SerboCroatian,
+    Catalan,
+    Basque,
+    Estonian,
+    Latvian,
+    Lithuanian,
+    Afrikaans,
+};
+
+// The enumerator's name as written above ("English", "ChineseSimplified"); static storage.
+const char* SystemLanguageName(SystemLanguage language);
+
+// Reads a language name (case-insensitive, e.g. "english", "ChineseTraditional") or a locale code
+// ("en", "en_US.UTF-8", "pt-BR", "zh_CN", "zh-Hans", "zh_TW", "zh-Hant-HK", "sr@latin").
+// Chinese picks its script from the script subtag, else from the region (CN/SG/MY simplified,
+// TW/HK/MO traditional), else stays Chinese. Empty, malformed or unknown text gives nullopt.
+std::optional<SystemLanguage> ParseSystemLanguage(std::string_view text);
+
+class Os {
+public:
+    // Declares "app.identifier" and "system.language"; safe to call more than once. The other
+    // members call it themselves, so it is only needed before listing or setting them.
+    static void DeclareSettings();
+
+    // Reverse-domain application id from setting "app.identifier" (default
+    // "com.vorlane.rubout"); throws SettingsError naming the setting and value when malformed.
+    static std::string ApplicationIdentifier();
+
+    // The device language: setting "system.language" when not empty (a name or a locale code;
+    // a bad value throws SettingsError naming the setting and the value), else the first
+    // non-empty of LANGUAGE (a ':' list, first entry that is known), LC_ALL, LC_MESSAGES, LANG,
+    // where "C" and "POSIX" mean English; Unknown when nothing is set or the value is unknown.
+    static SystemLanguage Language();
+
+    // Opens `url` with the desktop's opener (xdg-open, started without a shell and not waited
+    // for; the child is reaped in the background). Only absolute http, https, market and mailto
+    // URLs without spaces or control characters are accepted; anything else is refused with an
+    // error log naming the link and false is returned. Every accepted link is recorded and logged
+    // as "open link: <url>"; when headless it is only recorded. Returns false too when the
+    // opener could not be started (also logged as an error).
+    static bool OpenUrl(std::string_view url);
+    // Every accepted link in the order it was asked for; valid until ClearOpenedLinks().
+    static const std::vector<std::string>& OpenedLinks();
+    // Forgets the recorded links (tests and the runner between runs).
+    static void ClearOpenedLinks();
+
+    // When headless no outside program is ever started (the runner and the tests). Off by default.
+    static void SetHeadless(bool headless);
+    static bool Headless();
+
+    // Asks the application to end; the frame loop finishes the current frame, then stops.
+    // Async-signal-safe.
+    static void Quit();
+    static bool QuitRequested();
+    // Clears the request (tests, or a loop that runs again).
+    static void ResetQuit();
+
+    // Names of the entries of `folder` (files, folders and links), sorted bytewise. `pattern` is
+    // a shell glob ('*', '?', "[a-z]"; empty means "*") matched against the entry's own name,
+    // hidden entries included. When `recursive`, folders are descended (links are not followed)
+    // and the results are paths relative to `folder` joined with '/'. A missing or unreadable
+    // folder gives an empty list and a warning naming it; never throws.
+    static std::vector<std::string> ListDirectory(const std::filesystem::path& folder,
+                                                  std::string_view pattern = "*",
+                                                  bool recursive = false);
+
+    // The folder where progress lives: `override` when not empty, else $XDG_DATA_HOME/rubout
+    // (when absolute), else $HOME/.local/share/rubout; created with its parents if missing.
+    // Throws std::runtime_error naming the folder when it cannot be created or is not a folder.
+    static std::filesystem::path DataDirectory(const std::filesystem::path& override = {});
+};
+
+}  // namespace engine
