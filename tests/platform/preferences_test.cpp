@@ -1,0 +1,669 @@
+// Tests of the preference store: values and types, persistence, the write listener, the
+// PlayerPrefs facade, survival of a writer killed mid-write, recovery from damaged files and
+// failed writes that must not reach game code.
+#include "engine/platform/preferences.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine/core/log.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+// ---- helpers --------------------------------------------------------------------------------
+
+// A fresh folder under the system temporary folder, removed with everything in it afterwards.
+class TempDir {
+public:
+    TempDir() {
+        static int counter = 0;
+        std::random_device random;
+        path_ = fs::temp_directory_path() /
+                fmt::format("rubout-prefs-{}-{}-{:08x}", getpid(), counter++, random());
+        fs::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& Path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// Collects the errors logged while it lives; optionally silences the stderr echo.
+class ErrorCapture {
+public:
+    explicit ErrorCapture(bool silence = true) : silenced_(silence) {
+        if (silenced_) Log::SetEcho(false);
+        id_ = Log::AddListener([this](LogLevel level, std::string_view message) {
+            if (level >= LogLevel::Error) errors_.emplace_back(message);
+        });
+    }
+    ~ErrorCapture() {
+        Log::RemoveListener(id_);
+        if (silenced_) Log::SetEcho(true);
+    }
+    const std::vector<std::string>& Errors() const { return errors_; }
+
+private:
+    bool silenced_;
+    Log::ListenerId id_ = 0;
+    std::vector<std::string> errors_;
+};
+
+std::string ReadBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Garbage(size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(random() & 0xff);
+    return bytes;
+}
+
+// Files in `dir` named "<name>.corrupt-..." (without the moved -wal/-shm).
+std::vector<fs::path> MovedAside(const fs::path& dir, const std::string& name) {
+    std::vector<fs::path> moved;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string file = entry.path().filename().string();
+        const bool journal = file.ends_with("-wal") || file.ends_with("-shm");
+        if (file.starts_with(name + ".corrupt-") && !journal) moved.push_back(entry.path());
+    }
+    return moved;
+}
+
+// Runs SQLite's own quick check on `file` with a separate connection (closed on return).
+std::string QuickCheck(const fs::path& file) {
+    sqlite3* db = nullptr;
+    std::string verdict = "cannot open";
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &statement, nullptr);
+        if (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
+            verdict = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        } else {
+            verdict = sqlite3_errmsg(db);
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close_v2(db);
+    return verdict;
+}
+
+// A real store file with `count` keys "k<i>" holding 200 characters each (several pages).
+void BuildStore(const fs::path& file, int count) {
+    auto store = PreferenceStore::Open(file);
+    for (int i = 0; i < count; ++i) store->SetString(fmt::format("k{}", i), std::string(200, 'v'));
+}
+
+class PreferenceStoreTest : public ::testing::Test {
+protected:
+    fs::path File() const { return dir_.Path() / "prefs.db"; }
+    const fs::path& Dir() const { return dir_.Path(); }
+
+private:
+    TempDir dir_;
+};
+
+// ---- values ---------------------------------------------------------------------------------
+
+TEST_F(PreferenceStoreTest, MissingKeysGiveTheDefault) {
+    auto store = PreferenceStore::Open(File());
+    EXPECT_EQ(store->GetInt("Level"), 0);
+    EXPECT_EQ(store->GetInt("Level", 5), 5);
+    EXPECT_EQ(store->GetString("Name"), "");
+    EXPECT_EQ(store->GetString("Name", "Player"), "Player");
+    EXPECT_FALSE(store->HasKey("Level"));
+    EXPECT_EQ(store->Path(), File());
+}
+
+TEST_F(PreferenceStoreTest, IntegersRoundTripAndReadAsMissingText) {
+    auto store = PreferenceStore::Open(File());
+    for (int value : {0, 1, -1, 42, INT_MAX, INT_MIN}) {
+        SCOPED_TRACE(value);
+        store->SetInt("Level", value);
+        EXPECT_EQ(store->GetInt("Level", 7), value);
+        EXPECT_TRUE(store->HasKey("Level"));
+        EXPECT_EQ(store->GetString("Level", "not text"), "not text") << "an int is not text";
+    }
+}
+
+TEST_F(PreferenceStoreTest, TextRoundTripsExactlyAndReadsAsMissingInteger) {
+    auto store = PreferenceStore::Open(File());
+    const std::string cases[] = {
+        "",  // empty text is a value, not a missing key
+        "Player One",
+        "12",   // looks like a number but stays text
+        " 7 ",  // as does this
+        "h\xC3\xA9llo \xE2\x9C\x93 \xE6\x97\xA5\xE6\x9C\xAC",  // UTF-8
+        std::string("a\0b", 3),                                // embedded NUL
+        std::string(100000, 'x'),                              // spans overflow pages
+    };
+    for (const std::string& value : cases) {
+        SCOPED_TRACE(value.substr(0, 20));
+        store->SetString("Name", value);
+        EXPECT_EQ(store->GetString("Name", "default"), value);
+        EXPECT_TRUE(store->HasKey("Name"));
+        EXPECT_EQ(store->GetInt("Name", -5), -5) << "text is never read as an integer";
+    }
+}
+
+TEST_F(PreferenceStoreTest, KeysAreExactTextIncludingEmptyAndCase) {
+    auto store = PreferenceStore::Open(File());
+    store->SetInt("Level", 1);
+    store->SetInt("level", 2);
+    store->SetInt("", 3);
+    store->SetInt(std::string("a\0b", 3), 4);
+    store->SetInt("\xE5\x85\xB3\xE5\x8D\xA1", 5);
+    EXPECT_EQ(store->GetInt("Level"), 1);
+    EXPECT_EQ(store->GetInt("level"), 2);
+    EXPECT_EQ(store->GetInt(""), 3);
+    EXPECT_EQ(store->GetInt(std::string_view()), 3) << "a null view is the empty key";
+    EXPECT_EQ(store->GetInt(std::string("a\0b", 3)), 4);
+    EXPECT_EQ(store->GetInt("a"), 0) << "a key is not cut at an embedded NUL";
+    EXPECT_EQ(store->GetInt("\xE5\x85\xB3\xE5\x8D\xA1"), 5);
+}
+
+TEST_F(PreferenceStoreTest, OverwriteReplacesValueAndType) {
+    auto store = PreferenceStore::Open(File());
+    store->SetInt("Lap", 3);
+    store->SetInt("Lap", 4);
+    EXPECT_EQ(store->GetInt("Lap"), 4);
+    store->SetString("Lap", "four");
+    EXPECT_EQ(store->GetInt("Lap", -1), -1);
+    EXPECT_EQ(store->GetString("Lap"), "four");
+    store->SetInt("Lap", 5);
+    EXPECT_EQ(store->GetString("Lap", "none"), "none");
+    EXPECT_EQ(store->GetInt("Lap"), 5);
+}
+
+TEST_F(PreferenceStoreTest, DeleteKeyAndDeleteAll) {
+    auto store = PreferenceStore::Open(File());
+    store->SetInt("Level", 3);
+    store->SetString("Sound", "on");
+    store->SetInt("Lap", 2);
+    store->DeleteKey("Level");
+    store->DeleteKey("NeverSet");  // deleting a missing key is fine
+    EXPECT_FALSE(store->HasKey("Level"));
+    EXPECT_EQ(store->GetInt("Level", 9), 9);
+    EXPECT_TRUE(store->HasKey("Sound"));
+    store->DeleteAll();
+    EXPECT_FALSE(store->HasKey("Sound"));
+    EXPECT_FALSE(store->HasKey("Lap"));
+    store->SetInt("Level", 1);  // still usable afterwards
+    EXPECT_EQ(store->GetInt("Level"), 1);
+}
+
+TEST_F(PreferenceStoreTest, ValuesAndTypesSurviveReopening) {
+    {
+        auto store = PreferenceStore::Open(File());
+        store->SetInt("Level", 12);
+        store->SetString("Lap", "12");
+        store->SetString("Name", "");
+        store->SetInt("Gone", 1);
+        store->DeleteKey("Gone");
+    }
+    ErrorCapture capture(false);
+    auto store = PreferenceStore::Open(File());
+    EXPECT_EQ(store->GetInt("Level"), 12);
+    EXPECT_EQ(store->GetString("Lap"), "12");
+    EXPECT_EQ(store->GetInt("Lap", -1), -1) << "text stays text on disk";
+    EXPECT_TRUE(store->HasKey("Name"));
+    EXPECT_FALSE(store->HasKey("Gone"));
+    EXPECT_THAT(capture.Errors(), IsEmpty());
+}
+
+TEST_F(PreferenceStoreTest, OpenCreatesMissingParentFolders) {
+    const fs::path file = Dir() / "a" / "b" / "prefs.db";
+    auto store = PreferenceStore::Open(file);
+    store->SetInt("Level", 2);
+    EXPECT_TRUE(fs::is_regular_file(file));
+}
+
+TEST_F(PreferenceStoreTest, TwoStoresOnOneFileSeeEachOthersWrites) {
+    auto first = PreferenceStore::Open(File());
+    auto second = PreferenceStore::Open(File());
+    first->SetInt("Level", 8);
+    EXPECT_EQ(second->GetInt("Level"), 8);
+    second->SetString("Level", "eight");
+    EXPECT_EQ(first->GetString("Level"), "eight");
+}
+
+// ---- write listener -------------------------------------------------------------------------
+
+TEST_F(PreferenceStoreTest, WriteListenerGetsEveryCommittedSetAsJson) {
+    auto store = PreferenceStore::Open(File());
+    std::vector<std::pair<std::string, nlohmann::ordered_json>> writes;
+    store->SetWriteListener([&](std::string_view key, const nlohmann::ordered_json& value) {
+        writes.emplace_back(std::string(key), value);
+        EXPECT_TRUE(store->HasKey(key)) << "the listener runs after the commit";
+    });
+    store->SetInt("Level", 4);
+    store->SetString("Name", "Ann");
+    store->SetString("Lap", "7");
+    store->DeleteKey("Level");  // not a set
+    store->DeleteAll();
+
+    ASSERT_EQ(writes.size(), 3u);
+    EXPECT_EQ(writes[0].first, "Level");
+    EXPECT_TRUE(writes[0].second.is_number_integer());
+    EXPECT_EQ(writes[0].second, 4);
+    EXPECT_EQ(writes[1].first, "Name");
+    EXPECT_TRUE(writes[1].second.is_string());
+    EXPECT_EQ(writes[1].second, "Ann");
+    EXPECT_TRUE(writes[2].second.is_string()) << "text that looks like a number stays a string";
+
+    store->SetWriteListener(nullptr);
+    store->SetInt("Level", 5);
+    EXPECT_EQ(writes.size(), 3u) << "a removed listener is not called";
+}
+
+TEST_F(PreferenceStoreTest, ThrowingWriteListenerIsLoggedAndTheValueKept) {
+    auto store = PreferenceStore::Open(File());
+    store->SetWriteListener([](std::string_view, const nlohmann::ordered_json&) {
+        throw std::runtime_error("listener failed");
+    });
+    ErrorCapture capture;
+    EXPECT_NO_THROW(store->SetInt("Level", 6));
+    EXPECT_EQ(store->GetInt("Level"), 6);
+    ASSERT_EQ(capture.Errors().size(), 1u);
+    EXPECT_THAT(capture.Errors()[0], HasSubstr("listener failed"));
+}
+
+// ---- PlayerPrefs ----------------------------------------------------------------------------
+
+TEST_F(PreferenceStoreTest, PlayerPrefsForwardsToTheInstalledStore) {
+    auto store = PreferenceStore::Open(File());
+    PlayerPrefs::Use(store.get());
+    EXPECT_EQ(PlayerPrefs::Current(), store.get());
+    PlayerPrefs::SetInt("Level", 3);
+    PlayerPrefs::SetString("Sound", "off");
+    EXPECT_EQ(store->GetInt("Level"), 3);
+    EXPECT_EQ(PlayerPrefs::GetInt("Level"), 3);
+    EXPECT_EQ(PlayerPrefs::GetString("Sound"), "off");
+    EXPECT_EQ(PlayerPrefs::GetString("Missing", "dflt"), "dflt");
+    EXPECT_TRUE(PlayerPrefs::HasKey("Sound"));
+    PlayerPrefs::DeleteKey("Sound");
+    EXPECT_FALSE(PlayerPrefs::HasKey("Sound"));
+    store.reset();
+    EXPECT_EQ(PlayerPrefs::Current(), nullptr) << "a destroyed store uninstalls itself";
+}
+
+TEST(PlayerPrefsTest, EveryCallThrowsWhenNoStoreIsOpen) {
+    PlayerPrefs::Use(nullptr);
+    const std::pair<const char*, std::function<void()>> calls[] = {
+        {"GetInt", [] { PlayerPrefs::GetInt("Level"); }},
+        {"GetString", [] { PlayerPrefs::GetString("Name"); }},
+        {"SetInt", [] { PlayerPrefs::SetInt("Level", 1); }},
+        {"SetString", [] { PlayerPrefs::SetString("Name", "x"); }},
+        {"HasKey", [] { PlayerPrefs::HasKey("Level"); }},
+        {"DeleteKey", [] { PlayerPrefs::DeleteKey("Level"); }},
+        {"DeleteAll", [] { PlayerPrefs::DeleteAll(); }},
+    };
+    for (const auto& [name, call] : calls) {
+        SCOPED_TRACE(name);
+        try {
+            call();
+            ADD_FAILURE() << "expected std::logic_error";
+        } catch (const std::logic_error& error) {
+            EXPECT_STREQ(error.what(), "no preference store is open");
+        }
+    }
+}
+
+// ---- a writer killed mid-write --------------------------------------------------------------
+
+// The text the killed writer stores under "B" in round `round`: the round, then a filler whose
+// length and letter depend on it (so a torn or mixed value is visible).
+std::string Payload(int round) {
+    return fmt::format("{}:{}", round,
+                       std::string(100 + (round * 37) % 6000, static_cast<char>('a' + round % 26)));
+}
+
+void Announce(int fd, int64_t message) {
+    if (write(fd, &message, sizeof message) != sizeof message) _exit(4);
+}
+
+// Child process: writes rounds of A (int), B (text), C (int) until killed. Before each set it
+// announces the round it is about to write; after the round is complete it announces -round.
+[[noreturn]] void RunKilledWriter(const fs::path& file, PreferenceDurability durability, int fd) {
+    try {
+        auto store = PreferenceStore::Open(file, durability);
+        int round = store->GetInt("A", 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            ++round;
+            Announce(fd, round);
+            store->SetInt("A", round);
+            Announce(fd, round);
+            store->SetString("B", Payload(round));
+            Announce(fd, round);
+            store->SetInt("C", round);
+            Announce(fd, -round);
+        }
+    } catch (...) {
+        _exit(3);
+    }
+    _exit(0);
+}
+
+TEST_F(PreferenceStoreTest, WriterKilledMidWriteLeavesOnlyCommittedValues) {
+    std::mt19937 random(std::random_device{}());
+    int previousC = 0;
+    for (int kill = 0; kill < 15; ++kill) {
+        // Both modes must survive a killed process; alternate them on the same file.
+        const auto durability =
+            kill % 2 == 0 ? PreferenceDurability::ProcessCrash : PreferenceDurability::PowerLoss;
+        SCOPED_TRACE(fmt::format("kill {}", kill));
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(pipeFds[0]);
+            RunKilledWriter(File(), durability, pipeFds[1]);
+        }
+        close(pipeFds[1]);
+
+        // Wait until the child is writing, let it run a few milliseconds, then kill it.
+        int64_t message = 0;
+        bool started = read(pipeFds[0], &message, sizeof message) == sizeof message;
+        std::this_thread::sleep_for(std::chrono::microseconds(500 + random() % 15000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        int64_t announced = message > 0 ? message : 0;
+        int64_t committed = 0;
+        while (read(pipeFds[0], &message, sizeof message) == sizeof message) {
+            if (message > 0) announced = std::max(announced, message);
+            if (message < 0) committed = std::max(committed, -message);
+        }
+        close(pipeFds[0]);
+        ASSERT_TRUE(started) << "the writer never started";
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the writer ended by itself, status " << status;
+
+        ASSERT_EQ(QuickCheck(File()), "ok");
+        ErrorCapture capture(false);
+        auto store = PreferenceStore::Open(File());
+        EXPECT_THAT(capture.Errors(), IsEmpty()) << "reopening must not need any recovery";
+        EXPECT_THAT(MovedAside(Dir(), "prefs.db"), IsEmpty());
+
+        const int a = store->GetInt("A", -1);
+        const std::string b = store->GetString("B", "missing");
+        const int c = store->GetInt("C", -1);
+        const size_t colon = b.find(':');
+        ASSERT_NE(colon, std::string::npos) << "B is " << b.substr(0, 40);
+        const int bRound = std::stoi(b.substr(0, colon));
+        EXPECT_EQ(b, Payload(bRound)) << "B is not a value the writer wrote whole";
+        EXPECT_LE(a, announced) << "A holds a value that was never written";
+        EXPECT_GE(c, committed) << "a completed round was lost";
+        EXPECT_LE(c, bRound);
+        EXPECT_LE(bRound, a);
+        EXPECT_LE(a - c, 1) << "sets were committed out of order";
+        EXPECT_GE(c, previousC) << "values went back after a later kill";
+        previousC = c;
+    }  // the store is closed here: the next child is forked with no connection open
+}
+
+// ---- damaged files --------------------------------------------------------------------------
+
+struct CorruptCase {
+    const char* name;
+    // Bytes of the damaged file; `scratch` is a free path to build a real store at.
+    std::function<std::string(const fs::path& scratch)> bytes;
+    const char* sqliteMessage;  // part of the logged error
+    bool staleWal;              // a garbage -wal lies beside the file
+};
+
+class CorruptFileTest : public PreferenceStoreTest,
+                        public ::testing::WithParamInterface<CorruptCase> {};
+
+TEST_P(CorruptFileTest, IsMovedAsideLoggedAndReplacedByAFreshStore) {
+    const CorruptCase& param = GetParam();
+    const std::string bytes = param.bytes(Dir() / "scratch" / "real.db");
+    WriteBytes(File(), bytes);
+    const std::string wal = Garbage(5000, 9);
+    if (param.staleWal) WriteBytes(fs::path(File()) += "-wal", wal);
+
+    std::unique_ptr<PreferenceStore> store;
+    {
+        ErrorCapture capture;
+        ASSERT_NO_THROW(store = PreferenceStore::Open(File()));
+        ASSERT_EQ(capture.Errors().size(), 1u);
+        EXPECT_THAT(capture.Errors()[0], HasSubstr(File().string()));
+        EXPECT_THAT(capture.Errors()[0], HasSubstr(param.sqliteMessage));
+    }
+    const auto moved = MovedAside(Dir(), "prefs.db");
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_THAT(moved[0].filename().string(), ::testing::MatchesRegex(
+                                                  R"(prefs\.db\.corrupt-[0-9]{8}T[0-9]{6}Z)"));
+    EXPECT_TRUE(ReadBytes(moved[0]) == bytes) << "the moved file keeps the old bytes";
+    if (param.staleWal) {
+        EXPECT_TRUE(ReadBytes(fs::path(moved[0]) += "-wal") == wal) << "its -wal moved with it";
+    }
+
+    EXPECT_EQ(store->GetInt("k1", -1), -1) << "the fresh store is empty";
+    store->SetInt("Level", 3);
+    store.reset();
+    ErrorCapture capture;
+    store = PreferenceStore::Open(File());
+    EXPECT_EQ(store->GetInt("Level"), 3);
+    EXPECT_THAT(capture.Errors(), IsEmpty());
+}
+
+std::string RealStoreBytes(const fs::path& scratch) {
+    BuildStore(scratch, 500);
+    return ReadBytes(scratch);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PreferenceStore, CorruptFileTest,
+    ::testing::Values(
+        CorruptCase{"GarbageBytes", [](const fs::path&) { return Garbage(8192, 1); },
+                    "not a database", false},
+        CorruptCase{"GarbageWithStaleWal", [](const fs::path&) { return Garbage(8192, 2); },
+                    "not a database", true},
+        CorruptCase{"TruncatedDatabase",
+                    [](const fs::path& scratch) {
+                        std::string bytes = RealStoreBytes(scratch);
+                        return bytes.substr(0, bytes.size() / 2);
+                    },
+                    "malformed", false},
+        CorruptCase{"TruncatedInsideTheHeader",
+                    [](const fs::path& scratch) { return RealStoreBytes(scratch).substr(0, 60); },
+                    "malformed", false},
+        CorruptCase{"ValidHeaderGarbagePages",
+                    [](const fs::path& scratch) {
+                        std::string bytes = RealStoreBytes(scratch);
+                        return bytes.substr(0, 100) + Garbage(bytes.size() - 100, 3);
+                    },
+                    "malformed", false},
+        CorruptCase{"ValidSchemaPageGarbageTablePages",
+                    [](const fs::path& scratch) {
+                        std::string bytes = RealStoreBytes(scratch);
+                        return bytes.substr(0, 4096) + Garbage(bytes.size() - 4096, 4);
+                    },
+                    "integrity check", false},
+        CorruptCase{"ADatabaseThatIsNotAPreferenceStore",
+                    [](const fs::path& scratch) {
+                        fs::create_directories(scratch.parent_path());
+                        sqlite3* db = nullptr;
+                        sqlite3_open(scratch.c_str(), &db);
+                        sqlite3_exec(db, "CREATE TABLE preferences (name TEXT)", nullptr, nullptr,
+                                     nullptr);
+                        sqlite3_close(db);
+                        return ReadBytes(scratch);
+                    },
+                    "no such column", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PreferenceStoreTest, RepeatedDamageKeepsEveryMovedFile) {
+    ErrorCapture capture;
+    for (unsigned seed : {11u, 12u, 13u}) {
+        WriteBytes(File(), Garbage(4096, seed));
+        auto store = PreferenceStore::Open(File());
+        store->SetInt("Level", 1);
+    }
+    const auto moved = MovedAside(Dir(), "prefs.db");
+    EXPECT_EQ(moved.size(), 3u) << "a second damage in the same second must not overwrite";
+    EXPECT_EQ(capture.Errors().size(), 3u);
+}
+
+TEST_F(PreferenceStoreTest, DamageFoundWhileRunningIsLoggedNotThrown) {
+    BuildStore(File(), 500);
+    auto store = PreferenceStore::Open(File());
+    {
+        // Overwrite the table's pages behind the store's back, then make another connection
+        // commit, so the store drops its page cache and reads the damaged pages.
+        std::string bytes = ReadBytes(File());
+        ASSERT_GT(bytes.size(), 3 * 4096u);
+        WriteBytes(File(), bytes.substr(0, 4096) + Garbage(bytes.size() - 4096, 5));
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(File().c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "PRAGMA user_version=1", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(other);
+    }
+    {
+        ErrorCapture capture;
+        EXPECT_EQ(store->GetString("k250", "default"), "default");
+        EXPECT_NO_THROW(store->SetInt("k251", 1));
+        EXPECT_EQ(store->GetInt("k251", -1), -1);
+        EXPECT_FALSE(store->HasKey("k252"));
+        ASSERT_GE(capture.Errors().size(), 1u);
+        EXPECT_THAT(capture.Errors()[0], HasSubstr("'k250'"));
+        EXPECT_THAT(capture.Errors()[0], HasSubstr(File().string()));
+        EXPECT_THAT(capture.Errors()[0], HasSubstr("malformed"));
+    }
+    store.reset();
+
+    ErrorCapture capture;
+    store = PreferenceStore::Open(File());
+    EXPECT_EQ(capture.Errors().size(), 1u) << "the damaged file is moved aside on the next open";
+    EXPECT_EQ(MovedAside(Dir(), "prefs.db").size(), 1u);
+    store->SetInt("Level", 2);
+    EXPECT_EQ(store->GetInt("Level"), 2);
+}
+
+// ---- places where no store can be created ---------------------------------------------------
+
+struct UnwritableCase {
+    const char* name;
+    std::function<fs::path(const fs::path& dir)> path;  // prepares the place, returns the file
+};
+
+class UnwritableTest : public PreferenceStoreTest,
+                       public ::testing::WithParamInterface<UnwritableCase> {};
+
+TEST_P(UnwritableTest, OpenThrowsNamingThePath) {
+    const fs::path file = GetParam().path(Dir());
+    ErrorCapture capture;
+    try {
+        PreferenceStore::Open(file);
+        FAIL() << "expected std::runtime_error for " << file;
+    } catch (const std::runtime_error& error) {
+        EXPECT_THAT(error.what(), HasSubstr(file.string()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PreferenceStore, UnwritableTest,
+    ::testing::Values(UnwritableCase{"ParentIsAFile",
+                                     [](const fs::path& dir) {
+                                         WriteBytes(dir / "file", "x");
+                                         return dir / "file" / "sub" / "prefs.db";
+                                     }},
+                      UnwritableCase{"PathIsAFolder",
+                                     [](const fs::path& dir) {
+                                         fs::create_directories(dir / "prefs.db");
+                                         return dir / "prefs.db";
+                                     }},
+                      UnwritableCase{"ReadOnlySystemFolder",
+                                     [](const fs::path&) {
+                                         return fs::path("/proc/self/rubout-prefs.db");
+                                     }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- failed writes --------------------------------------------------------------------------
+
+TEST_F(PreferenceStoreTest, WriteThatDoesNotFitIsLoggedAndTheStoreKeepsWorking) {
+    // A file size limit in a child process stands in for a full disk.
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeFds[0]);
+        int code = 0;
+        std::string errors;
+        try {
+            ErrorCapture capture;
+            auto store = PreferenceStore::Open(File());
+            store->SetInt("Level", 7);
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{1 << 20, 1 << 20};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            store->SetString("Gallery", std::string(4 << 20, 'x'));
+            if (store->GetInt("Level", -1) != 7) code = 1;
+            if (store->HasKey("Gallery")) code = 2;
+            for (const std::string& error : capture.Errors()) errors += error + "\n";
+        } catch (...) {
+            code = 3;
+        }
+        if (write(pipeFds[1], errors.data(), errors.size()) < 0) code = 4;
+        _exit(code);
+    }
+    close(pipeFds[1]);
+    std::string errors;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) errors.append(buffer, n);
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the writer crashed, status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: lost Level, 2: kept the failed value, 3: threw";
+    EXPECT_THAT(errors, HasSubstr("could not save 'Gallery'"));
+    EXPECT_THAT(errors, HasSubstr(File().string()));
+
+    ErrorCapture capture(false);
+    auto store = PreferenceStore::Open(File());
+    EXPECT_EQ(store->GetInt("Level"), 7);
+    EXPECT_FALSE(store->HasKey("Gallery"));
+    EXPECT_THAT(capture.Errors(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace engine
