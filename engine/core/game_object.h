@@ -82,7 +82,7 @@ private:
     friend class World;
     friend class Transform;
     friend class Scene;
-    friend class TemplateBuilder;
+    friend class ObjectTemplate;
     explicit GameObject(std::string name);
     ~GameObject() override;
 

@@ -33,7 +33,8 @@ std::string ReadableTypeName(const std::type_info& type) {
     std::unique_ptr<char, void (*)(void*)> demangled(
         abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
     std::string name = status == 0 && demangled ? demangled.get() : type.name();
-    auto colon = name.rfind("::");
+    // Only the outer name loses its namespace: "ns::Box<ns::Item>" -> "Box<ns::Item>".
+    auto colon = name.rfind("::", name.find('<'));
     return colon == std::string::npos ? name : name.substr(colon + 2);
 }
 

@@ -100,6 +100,32 @@ std::shared_ptr<SceneLoadOperation> SceneManager::Start(const SceneEntry& entry,
     return op;
 }
 
+void SceneManager::LoadSceneNow(int buildIndex) {
+    if (buildIndex < 0 || buildIndex >= SceneCountInBuildSettings())
+        throw std::out_of_range(fmt::format("no scene at build index {} (the build list has {})",
+                                            buildIndex, buildList_.size()));
+    const SceneEntry& entry = buildList_[static_cast<size_t>(buildIndex)];
+    if (!resolver_) throw std::runtime_error("no scene resolver is installed");
+    SceneLoadOperation op;
+    op.name_ = entry.name;
+    op.file_ = entry.file;
+    op.buildIndex_ = buildIndex;
+    Trace::Emit("scene", {{"op", "load"}, {"name", entry.name}});
+    std::function<void(Scene&)> build = resolver_(entry.file);  // throws on a malformed file
+    // Activation logs a builder's fault; at start-up it is also passed on to the caller.
+    std::exception_ptr failure;
+    op.build_ = [&](Scene& scene) {
+        try {
+            build(scene);
+        } catch (...) {
+            failure = std::current_exception();
+            throw;
+        }
+    };
+    Activate(op);
+    if (failure) std::rethrow_exception(failure);
+}
+
 void SceneManager::Tick() {
     const long long frame = world_.Clock().frame;
     for (size_t i = 0; i < pending_.size();) {
@@ -108,11 +134,15 @@ void SceneManager::Tick() {
             try {
                 if (!resolver_) throw std::runtime_error("no scene resolver is installed");
                 op->build_ = resolver_(op->file_);
+                // Checked here: at activation the old scene would already be gone.
+                if (!op->build_)
+                    throw std::runtime_error("the resolver made nothing of '" + op->file_ + "'");
                 op->stage_ = SceneLoadOperation::Stage::Loaded;
                 op->stageFrame_ = frame;
                 op->progress_ = 0.9f;
-            } catch (const std::exception& e) {
-                Log::Error(fmt::format("Scene '{}' failed to load: {}", op->name_, e.what()));
+            } catch (...) {
+                Log::Error(fmt::format("Scene '{}' failed to load: {}", op->name_,
+                                       DescribeException(std::current_exception())));
                 op->failed_ = true;
                 pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(i));
                 Complete(*op);
@@ -153,14 +183,19 @@ void SceneManager::Activate(SceneLoadOperation& op) {
     }
     scenes_.push_back(std::unique_ptr<Scene>(new Scene(op.name_, op.buildIndex_)));
     Scene& scene = *scenes_.back();
-    if (op.mode_ == LoadSceneMode::Single || !active_) active_ = &scene;
+    // Objects made while building go into this scene; an additive load then gives the active
+    // scene back.
+    Scene* keepActive = op.mode_ == LoadSceneMode::Additive ? active_ : nullptr;
+    active_ = &scene;
     Trace::Emit("scene", {{"op", "activate"}, {"name", op.name_}});
     try {
         op.build_(scene);
-    } catch (const std::exception& e) {
-        Log::Error(fmt::format("Scene '{}' failed to build: {}", op.name_, e.what()));
+    } catch (...) {
+        Log::Error(fmt::format("Scene '{}' failed to build: {}", op.name_,
+                               DescribeException(std::current_exception())));
         op.failed_ = true;
     }
+    if (keepActive) active_ = keepActive;
 }
 
 void SceneManager::Complete(SceneLoadOperation& op) {

@@ -30,6 +30,7 @@ private:
     friend class SceneManager;
     friend class GameObject;
     friend class Transform;
+    friend class ObjectTemplate;
     Scene(std::string name, int buildIndex) : name_(std::move(name)), buildIndex_(buildIndex) {}
     std::string name_;
     int buildIndex_;
@@ -91,6 +92,10 @@ public:
                                                        LoadSceneMode mode = LoadSceneMode::Single);
     std::shared_ptr<SceneLoadOperation> LoadSceneAsync(int buildIndex,
                                                        LoadSceneMode mode = LoadSceneMode::Single);
+
+    // Loads and activates the scene at `buildIndex` at once (start-up only: the first scene of a
+    // run). Throws what the resolver throws, or std::out_of_range for a bad index.
+    void LoadSceneNow(int buildIndex);
 
     // The scene new objects go into; made on demand ("Untitled") when nothing is loaded.
     Scene& ActiveScene();

@@ -51,6 +51,7 @@ public:
 private:
     friend class GameObject;
     friend class World;
+    friend class ObjectTemplate;
     Vector3 localPosition_{};
     Vector3 localEuler_{};
     Vector3 localScale_{1, 1, 1};

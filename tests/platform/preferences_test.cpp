@@ -361,7 +361,8 @@ void Announce(int fd, int64_t message) {
 [[noreturn]] void RunKilledWriter(const fs::path& file, PreferenceDurability durability, int fd) {
     try {
         auto store = PreferenceStore::Open(file, durability);
-        int round = store->GetInt("A", 0);
+        // Resume after the last complete round, so that A is never more than one round ahead of C.
+        int round = store->GetInt("C", 0);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline) {
             ++round;

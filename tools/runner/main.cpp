@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "tools/runner/app.h"
+
+int main(int argc, char** argv) { return runner::RunRubout(argc, argv); }

@@ -1,0 +1,149 @@
+#include "engine/assets/asset_database.h"
+
+#include <fmt/format.h>
+
+#include "engine/assets/json.h"
+
+namespace engine {
+namespace {
+AssetDatabase* g_current = nullptr;
+}
+
+AssetDatabase::AssetDatabase(std::filesystem::path root) : root_(std::move(root)), previous_(g_current) {
+    g_current = this;
+}
+
+AssetDatabase::~AssetDatabase() {
+    if (g_current == this) g_current = previous_;
+}
+
+AssetDatabase& AssetDatabase::Current() {
+    if (!g_current) throw std::logic_error("no asset database is open");
+    return *g_current;
+}
+
+AssetDatabase* AssetDatabase::CurrentOrNull() { return g_current; }
+
+std::filesystem::path AssetDatabase::FileOf(std::string_view assetPath, std::string_view extension) const {
+    return root_ / (std::string(assetPath) + std::string(extension));
+}
+
+namespace {
+
+// Asset paths are relative, plain and inside the assets folder.
+void CheckAssetPath(std::string_view path, const std::string& what) {
+    bool bad = path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos ||
+               path.find('\0') != std::string_view::npos;
+    for (size_t start = 0; !bad && start <= path.size();) {
+        size_t slash = path.find('/', start);
+        std::string_view part = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        bad = part.empty() || part == "." || part == "..";
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
+    if (bad) throw LoadError(std::string(path), "", "not a valid " + what + " path (expected a relative path inside the assets folder)");
+}
+
+}  // namespace
+
+ConfigAsset* AssetDatabase::GetConfig(std::string_view key) {
+    if (auto it = configs_.find(key); it != configs_.end()) return it->second.get();
+    CheckAssetPath(key, "asset");
+    const std::string file = FileOf("data/" + std::string(key)).string();
+
+    ++configDepth_;
+    try {
+        nlohmann::json json = LoadJsonFile(file);
+        if (!json.is_object()) throw LoadError(file, "", "expected an asset object with a \"type\"");
+        auto typeIt = json.find("type");
+        if (typeIt == json.end() || !typeIt->is_string())
+            throw LoadError(file, "/type", "expected the asset's type name as a string");
+        const std::string& typeName = typeIt->get_ref<const std::string&>();
+        const TypeInfo* type = TypeRegistry::Instance().Find(typeName);
+        if (!type) throw LoadError(file, "/type", fmt::format("unknown asset type '{}'", typeName));
+        if (type->kind != TypeKind::Asset || !type->makeAsset)
+            throw LoadError(file, "/type", fmt::format("'{}' is not an asset type", typeName));
+
+        std::unique_ptr<ConfigAsset> asset = type->makeAsset();
+        asset->SetName(std::string(key));
+        ConfigAsset* raw = asset.get();
+        // Registered before its fields are read, so assets may refer to each other in a cycle.
+        configs_.emplace(std::string(key), std::move(asset));
+        loadingConfigs_.push_back(std::string(key));
+
+        ReadContext ctx;
+        ctx.file = file;
+        ctx.assets = this;
+        ReadFields(*type, json, raw, ctx, {"type"});
+        if (--configDepth_ == 0) loadingConfigs_.clear();
+        return raw;
+    } catch (...) {
+        if (--configDepth_ == 0) {
+            // Nothing of a failed top-level load survives.
+            for (const std::string& k : loadingConfigs_) configs_.erase(k);
+            loadingConfigs_.clear();
+        }
+        throw;
+    }
+}
+
+std::shared_ptr<const ObjectTemplate> AssetDatabase::LoadTemplateFile(std::string_view assetPath, bool scene) {
+    if (auto it = templates_.find(assetPath); it != templates_.end()) {
+        if (it->second->IsScene() != scene)
+            throw LoadError(it->second->File(), "", scene ? "not a scene file" : "a scene file, not a template");
+        return it->second;
+    }
+    CheckAssetPath(assetPath, scene ? "scene" : "template");
+    const std::string file = FileOf(assetPath).string();
+    nlohmann::json json = LoadJsonFile(file);
+    std::shared_ptr<const ObjectTemplate> t = ObjectTemplate::FromJson(json, file, this, scene);
+    templates_.emplace(std::string(assetPath), t);
+    return t;
+}
+
+std::shared_ptr<const ObjectTemplate> AssetDatabase::LoadTemplate(std::string_view assetPath) {
+    return LoadTemplateFile(assetPath, false);
+}
+
+std::shared_ptr<const ObjectTemplate> AssetDatabase::LoadSceneFile(std::string_view assetPath) {
+    return LoadTemplateFile(assetPath, true);
+}
+
+std::shared_ptr<void> AssetDatabase::LoadResourceErased(std::type_index type, std::string_view assetPath) {
+    // Templates have their own cache.
+    if (type == std::type_index(typeid(const ObjectTemplate)) || type == std::type_index(typeid(ObjectTemplate)))
+        return std::const_pointer_cast<ObjectTemplate>(LoadTemplate(assetPath));
+    auto key = std::make_pair(type, std::string(assetPath));
+    if (auto it = resources_.find(key); it != resources_.end()) return it->second;
+    auto loader = loaders_.find(type);
+    if (loader == loaders_.end())
+        throw LoadError(std::string(assetPath), "", "no loader for resources of this type");
+    CheckAssetPath(assetPath, "resource");
+    std::shared_ptr<void> value = loader->second(*this, key.second);
+    resources_.emplace(std::move(key), value);
+    return value;
+}
+
+size_t AssetDatabase::UnloadUnused() {
+    size_t dropped = 0;
+    // Resources first: they may hold templates.
+    for (auto it = resources_.begin(); it != resources_.end();) {
+        if (it->second.use_count() == 1) {
+            it = resources_.erase(it);
+            ++dropped;
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = templates_.begin(); it != templates_.end();) {
+        if (it->second.use_count() == 1) {
+            it = templates_.erase(it);
+            ++dropped;
+        } else {
+            ++it;
+        }
+    }
+    return dropped;
+}
+
+}  // namespace engine

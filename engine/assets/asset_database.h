@@ -1,0 +1,107 @@
+// The asset database: finds authored files under the assets folder and loads them once.
+//   configuration and data assets  "asset:Key"       -> data/Key.json, created once, live for the run
+//   object templates               "prefab:path"     -> path.json (stages/..., prefabs/...)
+//   scene files                    scenes/name.json
+//   built-in resources             Resources::Load<T>("Audio/bgm") -> resources/Audio/bgm.*
+// Other layers teach it new resource kinds (sprites, clips) with RegisterResourceType.
+// Unreferenced templates and resources are dropped by UnloadUnused.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "engine/assets/object_template.h"
+
+namespace engine {
+
+class AssetDatabase {
+public:
+    explicit AssetDatabase(std::filesystem::path root);
+    ~AssetDatabase();
+    AssetDatabase(const AssetDatabase&) = delete;
+    AssetDatabase& operator=(const AssetDatabase&) = delete;
+
+    // The database the engine's static helpers use (the most recently made one still alive).
+    static AssetDatabase& Current();  // throws std::logic_error when none
+    static AssetDatabase* CurrentOrNull();
+
+    const std::filesystem::path& Root() const { return root_; }
+    // The file of an asset path ("stages/level01" -> <root>/stages/level01.json).
+    std::filesystem::path FileOf(std::string_view assetPath, std::string_view extension = ".json") const;
+
+    // The configuration asset named `key`, created from data/<key>.json on first use with its
+    // references resolved. Throws LoadError; a failed load leaves no asset behind (nor any asset
+    // it pulled in).
+    ConfigAsset* GetConfig(std::string_view key);
+    template <class T>
+    T* Get(std::string_view key) {
+        ConfigAsset* a = GetConfig(key);
+        T* typed = dynamic_cast<T*>(a);
+        if (!typed)
+            throw LoadError(FileOf("data/" + std::string(key)).string(), "/type",
+                            "expected a " + ReadableTypeName(typeid(T)));
+        return typed;
+    }
+    // Every configuration asset loaded so far, by key.
+    const std::map<std::string, std::unique_ptr<ConfigAsset>, std::less<>>& LoadedConfigs() const {
+        return configs_;
+    }
+
+    // An object template (cached while anyone holds it). Throws LoadError.
+    std::shared_ptr<const ObjectTemplate> LoadTemplate(std::string_view assetPath);
+    // A scene file. Throws LoadError.
+    std::shared_ptr<const ObjectTemplate> LoadSceneFile(std::string_view assetPath);
+
+    // Resource kinds: `loader` makes a T from an asset path; results are cached by path.
+    using Loader = std::function<std::shared_ptr<void>(AssetDatabase&, const std::string& path)>;
+    template <class T>
+    void RegisterResourceType(std::function<std::shared_ptr<T>(AssetDatabase&, const std::string&)> load) {
+        loaders_[typeid(T)] = [load](AssetDatabase& db, const std::string& p) {
+            return std::static_pointer_cast<void>(load(db, p));
+        };
+    }
+    template <class T>
+    std::shared_ptr<T> LoadResource(std::string_view assetPath) {
+        return std::static_pointer_cast<T>(LoadResourceErased(typeid(T), assetPath));
+    }
+
+    // Drops cached templates and resources that nothing else holds; returns how many.
+    size_t UnloadUnused();
+    size_t CachedTemplateCount() const { return templates_.size(); }
+
+private:
+    std::shared_ptr<void> LoadResourceErased(std::type_index type, std::string_view assetPath);
+    std::shared_ptr<const ObjectTemplate> LoadTemplateFile(std::string_view assetPath, bool scene);
+
+    std::filesystem::path root_;
+    std::map<std::string, std::unique_ptr<ConfigAsset>, std::less<>> configs_;
+    std::vector<std::string> loadingConfigs_;  // created during the current top-level GetConfig
+    int configDepth_ = 0;
+    std::map<std::string, std::shared_ptr<const ObjectTemplate>, std::less<>> templates_;
+    std::map<std::type_index, Loader> loaders_;
+    std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> resources_;
+    AssetDatabase* previous_ = nullptr;
+};
+
+// Built-in resources by path under assets/resources/, and the unloading of unused assets.
+class Resources {
+public:
+    template <class T>
+    static std::shared_ptr<T> Load(std::string_view path) {
+        return AssetDatabase::Current().LoadResource<T>("resources/" + std::string(path));
+    }
+    static size_t UnloadUnusedAssets() { return AssetDatabase::Current().UnloadUnused(); }
+};
+
+// The runtime has no garbage collector; kept so that game code reads like its design.
+struct GC {
+    static void Collect() {}
+};
+
+}  // namespace engine

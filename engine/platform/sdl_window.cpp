@@ -1,0 +1,125 @@
+#include "engine/platform/sdl_window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "engine/platform/os.h"
+
+namespace engine {
+
+SdlWindow::SdlWindow(World& world, int width, int height, const std::string& title)
+    : world_(world), width_(width), height_(height) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        throw std::runtime_error(std::string("cannot start SDL video: ") + SDL_GetError());
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                               height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    SDL_StartTextInput();
+    world_.AddSystem(this);
+}
+
+SdlWindow::~SdlWindow() {
+    world_.RemoveSystem(this);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+Rect SdlWindow::Letterbox() const {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    float scale = std::min(static_cast<float>(ww) / static_cast<float>(width_),
+                           static_cast<float>(wh) / static_cast<float>(height_));
+    float w = static_cast<float>(width_) * scale, h = static_cast<float>(height_) * scale;
+    return {(static_cast<float>(ww) - w) / 2, (static_cast<float>(wh) - h) / 2, w, h};
+}
+
+Vector2 SdlWindow::WindowToBackBuffer(float x, float y) const {
+    Rect box = Letterbox();
+    float u = box.width > 0 ? (x - box.x) / box.width : 0;
+    float v = box.height > 0 ? (y - box.y) / box.height : 0;
+    u = std::clamp(u, 0.0f, 1.0f);
+    v = std::clamp(v, 0.0f, 1.0f);
+    return {u * static_cast<float>(width_), (1.0f - v) * static_cast<float>(height_)};
+}
+
+void SdlWindow::PlatformEvents() {
+    InputState& input = world_.GetInput();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT: Os::Quit(); break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button == SDL_BUTTON_LEFT)
+                    input.QueuePointer(0, e.type == SDL_MOUSEBUTTONDOWN ? PointerPhase::Down : PointerPhase::Up,
+                                       WindowToBackBuffer(static_cast<float>(e.button.x),
+                                                          static_cast<float>(e.button.y)));
+                break;
+            case SDL_MOUSEMOTION:
+                input.QueuePointer(0, PointerPhase::Move,
+                                   WindowToBackBuffer(static_cast<float>(e.motion.x),
+                                                      static_cast<float>(e.motion.y)));
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERUP:
+            case SDL_FINGERMOTION: {
+                int ww = 0, wh = 0;
+                SDL_GetWindowSize(window_, &ww, &wh);
+                PointerPhase phase = e.type == SDL_FINGERDOWN ? PointerPhase::Down
+                                     : e.type == SDL_FINGERUP ? PointerPhase::Up
+                                                              : PointerPhase::Move;
+                input.QueuePointer(1 + static_cast<int>(e.tfinger.fingerId & 0xffff), phase,
+                                   WindowToBackBuffer(e.tfinger.x * static_cast<float>(ww),
+                                                      e.tfinger.y * static_cast<float>(wh)));
+                break;
+            }
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                bool down = e.type == SDL_KEYDOWN;
+                switch (e.key.keysym.sym) {
+                    case SDLK_ESCAPE:
+                    case SDLK_AC_BACK: input.QueueKey(Key::Back, down); break;
+                    case SDLK_RETURN: input.QueueKey(Key::Return, down); break;
+                    case SDLK_BACKSPACE: input.QueueKey(Key::Backspace, down); break;
+                    case SDLK_DELETE: input.QueueKey(Key::Delete, down); break;
+                    case SDLK_LEFT: input.QueueKey(Key::Left, down); break;
+                    case SDLK_RIGHT: input.QueueKey(Key::Right, down); break;
+                    case SDLK_HOME: input.QueueKey(Key::Home, down); break;
+                    case SDLK_END: input.QueueKey(Key::End, down); break;
+                    case SDLK_TAB: input.QueueKey(Key::Tab, down); break;
+                    case SDLK_F11:
+                        if (down && !e.key.repeat) {
+                            fullscreen_ = !fullscreen_;
+                            SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+                        }
+                        break;
+                    default: break;
+                }
+                break;
+            }
+            case SDL_TEXTINPUT: input.QueueText(e.text.text); break;
+            default: break;
+        }
+    }
+}
+
+void SdlWindow::Present() {
+    if (!renderer_) return;
+    SDL_SetRenderDrawColor(renderer_, 12, 12, 16, 255);
+    SDL_RenderClear(renderer_);
+    Rect box = Letterbox();
+    SDL_Rect r{static_cast<int>(box.x), static_cast<int>(box.y), static_cast<int>(box.width),
+               static_cast<int>(box.height)};
+    SDL_SetRenderDrawColor(renderer_, 246, 238, 222, 255);
+    SDL_RenderFillRect(renderer_, &r);
+    SDL_RenderPresent(renderer_);
+}
+
+}  // namespace engine

@@ -1,0 +1,11 @@
+// The `rubout` program: parses the command line, starts the engine and the game, runs frames
+// (windowed, or headless on virtual clocks with an optional script and trace), and returns the
+// exit status documented in docs/runner.md.
+#pragma once
+
+namespace runner {
+
+// 0 finished, 1 the game failed to start, 2 bad command line or script, 3 an `until` timed out.
+int RunRubout(int argc, char** argv);
+
+}  // namespace runner
