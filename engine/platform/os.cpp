@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "engine/core/log.h"
+#include "engine/core/trace.h"
 #include "engine/core/settings.h"
 
 namespace engine {
@@ -469,6 +470,7 @@ bool Os::OpenUrl(std::string_view url) {
     OsState& state = State();
     state.openedLinks.emplace_back(url);
     Log::Info(fmt::format("open link: {}", url));
+    Trace::Emit("os", {{"op", "open-link"}, {"url", url}});
     if (state.headless) return true;
     return LaunchOpener(state.openedLinks.back());
 }
