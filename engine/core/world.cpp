@@ -84,6 +84,11 @@ void World::AdvanceClock() {
     clock_.gameTime += gameStep;
 }
 
+bool World::Runs(const Behaviour* b) {
+    // An object destroyed during the frame goes at its end, and runs until then.
+    return b && b->enableCalled_ && !b->destroyPending_;
+}
+
 void World::Step() {
     AdvanceClock();
     // Behaviours created from here on wait for the next frame.
@@ -97,19 +102,19 @@ void World::Step() {
 
     for (size_t i = 0; i < count; ++i) {
         Behaviour* b = behaviours_[i];
-        if (!b || b->started_ || !b->enableCalled_ || b->destroyPending_) continue;
+        if (!Runs(b) || b->started_) continue;
         b->started_ = true;
         Guarded([&] { b->Start(); });
     }
     for (size_t i = 0; i < count; ++i) {
         Behaviour* b = behaviours_[i];
-        if (!b || !b->started_ || !b->enableCalled_ || b->destroyPending_) continue;
+        if (!Runs(b) || !b->started_) continue;
         Guarded([&] { b->Update(); });
     }
     scheduler_.ResumeFrame();
     for (size_t i = 0; i < count; ++i) {
         Behaviour* b = behaviours_[i];
-        if (!b || !b->started_ || !b->enableCalled_ || b->destroyPending_) continue;
+        if (!Runs(b) || !b->started_) continue;
         Guarded([&] { b->LateUpdate(); });
     }
     ForSystems([](FrameSystem& s) { Guarded([&] { s.Render(); }); });

@@ -95,6 +95,8 @@ public:
     void DestroyNow(GameObject* object);
 
 private:
+    // Enabled, active, and not a component waiting to be destroyed.
+    static bool Runs(const Behaviour* behaviour);
     void DestroyComponentNow(Component* component);
     void Deactivate(GameObject* object);
     void Activate(GameObject* object);
