@@ -179,6 +179,15 @@ struct FieldCodec<T*, std::enable_if_t<std::is_base_of_v<ConfigAsset, T>>> {
     }
 };
 
+template <class T>
+struct FieldCodec<AssetPtr<T>> {
+    static void Read(const nlohmann::json& j, AssetPtr<T>& out, ReadContext& ctx) {
+        T* raw = nullptr;
+        FieldCodec<T*>::Read(j, raw, ctx);
+        out = raw;
+    }
+};
+
 // An object template, "prefab:path/without/extension"; null for none.
 template <>
 struct FieldCodec<std::shared_ptr<const ObjectTemplate>> {
