@@ -2,6 +2,7 @@
 
 #include "engine/assets/asset_database.h"
 #include "engine/assets/object_template.h"
+#include "engine/audio/audio_source.h"
 
 namespace engine {
 
@@ -256,6 +257,7 @@ ResolvedRef ResolveReference(ReadContext& ctx, const nlohmann::json& j, bool wan
 void RegisterEngineTypes() {
     TypeRegistry& r = TypeRegistry::Instance();
     if (!r.Find("Transform")) r.Component<Transform>("Transform");
+    RegisterAudioTypes();
 }
 
 }  // namespace engine

@@ -10,11 +10,14 @@
 #include "engine/assets/addressables.h"
 #include "engine/assets/asset_database.h"
 #include "engine/assets/json.h"
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_mixer.h"
 #include "engine/core/log.h"
 #include "engine/core/screen.h"
 #include "engine/core/settings.h"
 #include "engine/core/trace.h"
 #include "engine/core/world.h"
+#include "engine/platform/haptics.h"
 #include "engine/platform/os.h"
 #include "engine/platform/preferences.h"
 #include "engine/platform/sdl_window.h"
@@ -151,6 +154,7 @@ int RunRubout(int argc, char** argv) {
 
         engine::AssetDatabase assets(o.assets.empty() ? std::filesystem::path(RUBOUT_DEFAULT_ASSET_DIR)
                                                       : std::filesystem::path(o.assets));
+        engine::RegisterAudioResources(assets);
         engine::RegisterEngineTypes();
         game::RegisterGameTypes();
 
@@ -161,6 +165,9 @@ int RunRubout(int argc, char** argv) {
         engine::Addressables addressables(assets, world);
         std::unique_ptr<engine::SdlWindow> window;
         if (!o.headless) window = std::make_unique<engine::SdlWindow>(world, width, height, "Rub Out");
+        // Sound: the audio device in a windowed run when one opens, the virtual clock otherwise.
+        engine::AudioMixer mixer(world, {.openDevice = !o.headless});
+        if (!o.headless) engine::Haptics::Open();
 
         world.Scenes().SetBuildList(ReadBuildList(assets));
         world.Scenes().SetResolver([&assets](const std::string& file) {
@@ -202,6 +209,7 @@ int RunRubout(int argc, char** argv) {
         std::fprintf(stderr, "rubout: the game could not start: %s\n", e.what());
         status = kExitStartFailed;
     }
+    engine::Haptics::Close();
     engine::PlayerPrefs::Use(nullptr);
     engine::Log::RemoveListener(logToTrace);
     engine::Trace::Close();

@@ -1,0 +1,293 @@
+#include "engine/audio/audio_clip.h"
+
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "engine/assets/asset_database.h"
+
+namespace engine {
+namespace {
+
+// ---- shared helpers -----------------------------------------------------------------------------
+
+// The longest clip we accept (an hour); a larger claim in a header is a broken file.
+constexpr uint64_t kMaxFrames = uint64_t{kMixerRate} * 3600;
+
+[[noreturn]] void Fail(const std::string& file, const std::string& problem) {
+    throw LoadError(file, "", problem);
+}
+
+// `frames` frames of `channels` interleaved samples -> stereo.
+void AppendAsStereo(const float* in, size_t frames, int channels, std::vector<float>& out) {
+    out.reserve(out.size() + frames * 2);
+    for (size_t f = 0; f < frames; ++f) {
+        const float* frame = in + f * static_cast<size_t>(channels);
+        out.push_back(frame[0]);
+        out.push_back(channels == 1 ? frame[0] : frame[1]);  // more than two: the first pair
+    }
+}
+
+// Linear resampling of interleaved stereo from `rate` to kMixerRate.
+std::vector<float> ToMixerRate(std::vector<float> stereo, long rate) {
+    if (rate == kMixerRate || stereo.empty()) return stereo;
+    const size_t inFrames = stereo.size() / 2;
+    const double step = static_cast<double>(rate) / kMixerRate;
+    const size_t outFrames = static_cast<size_t>(std::ceil(static_cast<double>(inFrames) / step));
+    std::vector<float> out(outFrames * 2);
+    for (size_t f = 0; f < outFrames; ++f) {
+        double pos = static_cast<double>(f) * step;
+        size_t i = std::min(static_cast<size_t>(pos), inFrames - 1);
+        size_t j = std::min(i + 1, inFrames - 1);
+        float frac = static_cast<float>(pos - static_cast<double>(i));
+        for (int c = 0; c < 2; ++c)
+            out[f * 2 + c] = stereo[i * 2 + c] + (stereo[j * 2 + c] - stereo[i * 2 + c]) * frac;
+    }
+    return out;
+}
+
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Le32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// ---- WAV ----------------------------------------------------------------------------------------
+
+struct WavFormat {
+    uint16_t tag = 0;  // 1 PCM, 3 IEEE float (after resolving WAVE_FORMAT_EXTENSIBLE)
+    int channels = 0;
+    long rate = 0;
+    int bits = 0;
+    int blockAlign = 0;
+};
+
+float PcmSample(const uint8_t* p, const WavFormat& f) {
+    if (f.tag == 3) {
+        if (f.bits == 32) {
+            float v;
+            std::memcpy(&v, p, 4);
+            return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f;
+        }
+        double v;
+        std::memcpy(&v, p, 8);
+        return std::isfinite(v) ? static_cast<float>(std::clamp(v, -1.0, 1.0)) : 0.0f;
+    }
+    switch (f.bits) {
+        case 8: return (static_cast<float>(p[0]) - 128.0f) / 128.0f;
+        case 16: return static_cast<float>(static_cast<int16_t>(Le16(p))) / 32768.0f;
+        case 24: {
+            uint32_t raw = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                           (static_cast<uint32_t>(p[2]) << 16);
+            int32_t v = static_cast<int32_t>(raw << 8) >> 8;  // sign-extend the three bytes
+            return static_cast<float>(v) / 8388608.0f;
+        }
+        default: return static_cast<float>(static_cast<int32_t>(Le32(p))) / 2147483648.0f;
+    }
+}
+
+WavFormat ReadFmt(const uint8_t* p, uint32_t size, const std::string& file) {
+    if (size < 16) Fail(file, fmt::format("the WAV 'fmt ' chunk is {} bytes, expected at least 16", size));
+    WavFormat f;
+    f.tag = Le16(p);
+    f.channels = Le16(p + 2);
+    f.rate = static_cast<long>(Le32(p + 4));
+    f.blockAlign = Le16(p + 12);
+    f.bits = Le16(p + 14);
+    if (f.tag == 0xFFFE) {  // WAVE_FORMAT_EXTENSIBLE: the real tag opens the sub-format GUID
+        if (size < 40) Fail(file, "the WAV extensible 'fmt ' chunk is shorter than 40 bytes");
+        f.tag = Le16(p + 24);
+    }
+    if (f.tag != 1 && f.tag != 3)
+        Fail(file, fmt::format("WAV sample format {} is not supported (expected PCM or float)", f.tag));
+    bool bitsOk = f.tag == 1 ? (f.bits == 8 || f.bits == 16 || f.bits == 24 || f.bits == 32)
+                             : (f.bits == 32 || f.bits == 64);
+    if (!bitsOk) Fail(file, fmt::format("WAV with {} bits per sample is not supported", f.bits));
+    if (f.channels < 1 || f.channels > 8)
+        Fail(file, fmt::format("WAV with {} channels is not supported (expected 1 to 8)", f.channels));
+    if (f.rate < 1000 || f.rate > 384000)
+        Fail(file, fmt::format("WAV sample rate {} Hz is out of range (1000 to 384000)", f.rate));
+    if (f.blockAlign != f.channels * (f.bits / 8))
+        Fail(file, fmt::format("WAV block size {} does not match {} channels of {} bits", f.blockAlign,
+                               f.channels, f.bits));
+    return f;
+}
+
+std::vector<float> DecodeWav(std::span<const uint8_t> b, long& rate, const std::string& file) {
+    if (b.size() < 12 || std::memcmp(b.data() + 8, "WAVE", 4) != 0)
+        Fail(file, "not a WAV file (expected \"RIFF\" ... \"WAVE\")");
+    WavFormat format;
+    bool haveFormat = false;
+    size_t at = 12;
+    while (at + 8 <= b.size()) {
+        const uint8_t* chunk = b.data() + at;
+        uint32_t size = Le32(chunk + 4);
+        size_t bodyAt = at + 8;
+        if (size > b.size() - bodyAt)
+            Fail(file, fmt::format("the WAV chunk '{}' claims {} bytes but only {} remain",
+                                   std::string(reinterpret_cast<const char*>(chunk), 4), size,
+                                   b.size() - bodyAt));
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            format = ReadFmt(b.data() + bodyAt, size, file);
+            haveFormat = true;
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            if (!haveFormat) Fail(file, "the WAV 'data' chunk comes before its 'fmt ' chunk");
+            size_t frames = size / static_cast<size_t>(format.blockAlign);
+            if (frames > kMaxFrames) Fail(file, "the WAV file is longer than an hour");
+            std::vector<float> samples(frames * static_cast<size_t>(format.channels));
+            const int bytes = format.bits / 8;
+            for (size_t i = 0; i < samples.size(); ++i)
+                samples[i] = PcmSample(b.data() + bodyAt + i * static_cast<size_t>(bytes), format);
+            std::vector<float> stereo;
+            AppendAsStereo(samples.data(), frames, format.channels, stereo);
+            rate = format.rate;
+            return stereo;
+        }
+        at = bodyAt + size + (size & 1);  // chunks are padded to an even length
+    }
+    Fail(file, haveFormat ? "the WAV file has no 'data' chunk" : "the WAV file has no 'fmt ' chunk");
+}
+
+// ---- OGG Vorbis ---------------------------------------------------------------------------------
+
+struct MemoryStream {
+    std::span<const uint8_t> bytes;
+    size_t at = 0;
+};
+
+size_t StreamRead(void* out, size_t size, size_t count, void* source) {
+    auto* s = static_cast<MemoryStream*>(source);
+    if (size == 0) return 0;
+    size_t n = std::min(count, (s->bytes.size() - s->at) / size);
+    std::memcpy(out, s->bytes.data() + s->at, n * size);
+    s->at += n * size;
+    return n;
+}
+
+int StreamSeek(void* source, ogg_int64_t offset, int whence) {
+    auto* s = static_cast<MemoryStream*>(source);
+    ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<ogg_int64_t>(s->at)
+                                                                  : static_cast<ogg_int64_t>(s->bytes.size());
+    ogg_int64_t to = base + offset;
+    if (to < 0 || to > static_cast<ogg_int64_t>(s->bytes.size())) return -1;
+    s->at = static_cast<size_t>(to);
+    return 0;
+}
+
+long StreamTell(void* source) { return static_cast<long>(static_cast<MemoryStream*>(source)->at); }
+
+const char* VorbisError(long code) {
+    switch (code) {
+        case OV_EREAD: return "the data could not be read";
+        case OV_ENOTVORBIS: return "the stream is not Vorbis audio";
+        case OV_EVERSION: return "the Vorbis version is not supported";
+        case OV_EBADHEADER: return "the Vorbis header is damaged";
+        case OV_EFAULT: return "the Vorbis decoder failed";
+        case OV_EBADLINK: return "the Ogg stream is damaged";
+        default: return "the Ogg Vorbis data is damaged";
+    }
+}
+
+std::vector<float> DecodeOgg(std::span<const uint8_t> b, long& rate, const std::string& file) {
+    MemoryStream stream{b};
+    OggVorbis_File vf;
+    ov_callbacks callbacks{StreamRead, StreamSeek, nullptr, StreamTell};
+    if (int rc = ov_open_callbacks(&stream, &vf, nullptr, 0, callbacks); rc != 0)
+        Fail(file, fmt::format("cannot open OGG Vorbis: {}", VorbisError(rc)));
+    struct Closer {
+        OggVorbis_File* f;
+        ~Closer() { ov_clear(f); }
+    } closer{&vf};
+
+    rate = ov_info(&vf, -1)->rate;
+    std::vector<float> stereo;
+    int link = 0;
+    for (;;) {
+        float** pcm = nullptr;
+        long frames = ov_read_float(&vf, &pcm, 4096, &link);
+        if (frames == 0) break;
+        if (frames == OV_HOLE) continue;  // a gap in the data; decoding goes on after it
+        if (frames < 0) Fail(file, fmt::format("cannot decode OGG Vorbis: {}", VorbisError(frames)));
+        const vorbis_info* info = ov_info(&vf, link);
+        if (info->rate != rate)
+            Fail(file, "chained OGG streams with different sample rates are not supported");
+        for (long f = 0; f < frames; ++f) {
+            stereo.push_back(std::clamp(pcm[0][f], -1.0f, 1.0f));
+            stereo.push_back(std::clamp(pcm[info->channels > 1 ? 1 : 0][f], -1.0f, 1.0f));
+        }
+        if (stereo.size() / 2 > kMaxFrames) Fail(file, "the OGG file is longer than an hour");
+    }
+    if (rate < 1000 || rate > 384000)
+        Fail(file, fmt::format("OGG sample rate {} Hz is out of range (1000 to 384000)", rate));
+    return stereo;
+}
+
+}  // namespace
+
+// ---- AudioClip ----------------------------------------------------------------------------------
+
+AudioClip::AudioClip(std::string name, std::vector<float> interleavedStereo)
+    : name_(std::move(name)), data_(std::move(interleavedStereo)) {
+    if (data_.size() % kMixerChannels != 0)
+        throw std::invalid_argument("AudioClip '" + name_ + "': stereo data needs an even sample count");
+}
+
+std::shared_ptr<AudioClip> AudioClip::Decode(std::string name, std::span<const uint8_t> bytes,
+                                             const std::string& fileForMessages) {
+    long rate = 0;
+    std::vector<float> stereo;
+    if (bytes.size() >= 4 && std::memcmp(bytes.data(), "RIFF", 4) == 0)
+        stereo = DecodeWav(bytes, rate, fileForMessages);
+    else if (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0)
+        stereo = DecodeOgg(bytes, rate, fileForMessages);
+    else
+        Fail(fileForMessages, "not a sound file (expected WAV \"RIFF\" or OGG \"OggS\" data)");
+    return std::make_shared<AudioClip>(std::move(name), ToMixerRate(std::move(stereo), rate));
+}
+
+std::shared_ptr<AudioClip> AudioClip::LoadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) Fail(file.string(), "cannot open the sound file");
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) Fail(file.string(), "cannot read the sound file");
+    return Decode(file.stem().string(), bytes, file.string());
+}
+
+// ---- loading through the asset database ---------------------------------------------------------
+
+namespace {
+
+std::shared_ptr<AudioClip> LoadClipFile(AssetDatabase& db, const std::string& assetPath) {
+    for (const char* extension : {".ogg", ".wav"}) {
+        std::filesystem::path file = db.FileOf(assetPath, extension);
+        if (std::filesystem::is_regular_file(file)) return AudioClip::LoadFile(file);
+    }
+    Fail(db.FileOf(assetPath, "").string(),
+         fmt::format("no sound '{}' (expected {}.ogg or {}.wav)", assetPath, assetPath, assetPath));
+}
+
+}  // namespace
+
+void RegisterAudioResources(AssetDatabase& db) {
+    db.RegisterResourceType<AudioClip>(&LoadClipFile);
+}
+
+std::shared_ptr<AudioClip> LoadAudioClip(AssetDatabase& db, std::string_view assetPath) {
+    RegisterAudioResources(db);
+    return db.LoadResource<AudioClip>(assetPath);
+}
+
+std::shared_ptr<AudioClip> LoadClipForField(ReadContext& ctx, std::string_view assetPath) {
+    if (!ctx.assets) ctx.Fail("sound references need an asset database");
+    try {
+        return LoadAudioClip(*ctx.assets, assetPath);
+    } catch (const LoadError& e) {
+        ctx.Fail(fmt::format("sound '{}' could not be loaded: {}", assetPath, e.what()));
+    }
+}
+
+}  // namespace engine

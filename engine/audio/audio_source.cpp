@@ -1,0 +1,186 @@
+#include "engine/audio/audio_source.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/trace.h"
+
+namespace engine {
+namespace {
+
+std::vector<AudioSource*>& LiveList() {
+    static std::vector<AudioSource*> live;
+    return live;
+}
+
+}  // namespace
+
+AudioSource::AudioSource() { LiveList().push_back(this); }
+
+AudioSource::~AudioSource() { std::erase(LiveList(), this); }
+
+const std::vector<AudioSource*>& AudioSource::Live() { return LiveList(); }
+
+// ---- lifecycle ----------------------------------------------------------------------------------
+
+void AudioSource::OnEnable() {
+    if (playOnAwake) Play();
+}
+
+void AudioSource::OnDisable() {
+    if (playing_ || !oneShots_.empty()) Stop();
+}
+
+// ---- playback -----------------------------------------------------------------------------------
+
+void AudioSource::Play() {
+    Emit("play", clip.get());
+    if (!clip) {
+        Log::Warning(fmt::format("AudioSource on '{}' has no clip to play", PlayerName()));
+        return;
+    }
+    if (!IsActiveAndEnabled()) {
+        Log::Warning(fmt::format("AudioSource on '{}' cannot play while it is disabled or its "
+                                 "object is inactive", PlayerName()));
+        return;
+    }
+    const double length = static_cast<double>(clip->samples());
+    if (playing_ || position_ >= length) position_ = 0;  // a restart; a time set while stopped stays
+    playingClip_ = clip;
+    playing_ = true;
+    paused_ = false;
+}
+
+void AudioSource::Stop() {
+    Emit("stop", CurrentClip());
+    playing_ = false;
+    paused_ = false;
+    position_ = 0;
+    playingClip_.reset();
+    oneShots_.clear();
+}
+
+void AudioSource::Pause() {
+    Emit("pause", CurrentClip());
+    if (playing_) paused_ = true;
+}
+
+void AudioSource::UnPause() {
+    Emit("resume", CurrentClip());
+    paused_ = false;
+}
+
+void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> shot, float volumeScale) {
+    Emit("play", shot.get(), true);
+    if (!shot) {
+        Log::Warning(fmt::format("AudioSource on '{}': PlayOneShot was given no clip", PlayerName()));
+        return;
+    }
+    if (!IsActiveAndEnabled()) {
+        Log::Warning(fmt::format("AudioSource on '{}' cannot play while it is disabled or its "
+                                 "object is inactive", PlayerName()));
+        return;
+    }
+    oneShots_.push_back({std::move(shot), 0.0, std::max(volumeScale, 0.0f)});
+}
+
+double AudioSource::time() const { return position_ / kMixerRate; }
+
+void AudioSource::SetTime(double seconds) {
+    const AudioClip* current = CurrentClip();
+    if (!current) {
+        Log::Warning(fmt::format("AudioSource on '{}': cannot set the time without a clip", PlayerName()));
+        return;
+    }
+    const double length = current->length();
+    if (!(seconds >= 0 && seconds <= length)) {  // also catches NaN
+        Log::Warning(fmt::format("AudioSource on '{}': time {} is outside the clip '{}' (0 to {} s)",
+                                 PlayerName(), seconds, current->name(), length));
+        seconds = std::isnan(seconds) ? 0 : std::clamp(seconds, 0.0, length);
+    }
+    position_ = seconds * kMixerRate;
+}
+
+// ---- mixing -------------------------------------------------------------------------------------
+
+bool AudioSource::MixVoice(Voice& voice, float gain, double step, bool looping, float* out,
+                           size_t frames) {
+    const std::vector<float>& data = voice.clip->Data();
+    const size_t n = voice.clip->samples();
+    const double length = static_cast<double>(n);
+    if (n == 0) return false;
+    double pos = voice.position;
+    if (pos >= length) {
+        if (!looping) return false;
+        pos = std::fmod(pos, length);
+    }
+    if (step <= 0) return true;  // pitch 0 holds the position, silently
+    for (size_t f = 0; f < frames; ++f) {
+        const size_t i0 = static_cast<size_t>(pos);
+        const size_t i1 = i0 + 1 < n ? i0 + 1 : (looping ? 0 : i0);
+        const float frac = static_cast<float>(pos - static_cast<double>(i0));
+        for (int c = 0; c < kMixerChannels; ++c) {
+            const float a = data[i0 * kMixerChannels + c], b = data[i1 * kMixerChannels + c];
+            out[f * kMixerChannels + c] += (a + (b - a) * frac) * gain;
+        }
+        pos += step;
+        if (pos >= length) {
+            if (!looping) {
+                voice.position = length;
+                return false;
+            }
+            pos = std::fmod(pos, length);
+        }
+    }
+    voice.position = pos;
+    return true;
+}
+
+void AudioSource::MixInto(float* out, size_t frames) {
+    const float gain = mute ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
+    const double step = std::isnan(pitch) ? 1.0 : std::clamp(static_cast<double>(pitch), 0.0, 3.0);
+    if (playing_ && !paused_ && playingClip_) {
+        Voice main{playingClip_, position_, 1};
+        if (MixVoice(main, gain, step, loop, out, frames)) {
+            position_ = main.position;
+        } else {  // a non-looping clip ran out: stopped, back at the start
+            playing_ = false;
+            position_ = 0;
+            playingClip_.reset();
+        }
+    }
+    std::erase_if(oneShots_, [&](Voice& shot) {
+        return !MixVoice(shot, gain * shot.gain, step, false, out, frames);
+    });
+}
+
+// ---- trace --------------------------------------------------------------------------------------
+
+std::string AudioSource::PlayerName() const {
+    return gameObject() ? gameObject()->Name() : std::string();
+}
+
+void AudioSource::Emit(const char* op, const AudioClip* what, bool oneShot) const {
+    if (!Trace::Active()) return;
+    Trace::Record fields{{"player", PlayerName()}, {"op", op}};
+    fields["clip"] = what ? Trace::Record(what->name()) : Trace::Record(nullptr);
+    if (oneShot) fields["oneShot"] = true;
+    Trace::Emit("sound", std::move(fields));
+}
+
+// ---- registration -------------------------------------------------------------------------------
+
+void RegisterAudioTypes() {
+    TypeRegistry::Instance()
+        .Component<AudioSource>("AudioSource")
+        .Field("clip", &AudioSource::clip)
+        .Field("volume", &AudioSource::volume)
+        .Field("pitch", &AudioSource::pitch)
+        .Field("loop", &AudioSource::loop)
+        .Field("playOnAwake", &AudioSource::playOnAwake)
+        .Field("mute", &AudioSource::mute);
+}
+
+}  // namespace engine
