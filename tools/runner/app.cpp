@@ -22,6 +22,10 @@
 #include "engine/platform/preferences.h"
 #include "engine/platform/sdl_window.h"
 #include "engine/render/png.h"
+#include "engine/sdk/sdk_config.h"
+#include "engine/sdk/stand_ins.h"
+#include "engine/sdk/texts.h"
+#include "publishing/ovrin_sdk.h"
 #include "tools/runner/executor.h"
 #include "tools/runner/game_registry.h"
 
@@ -105,6 +109,18 @@ int RunRubout(int argc, char** argv) {
 
     DeclareEngineSettings();
     game::DeclareGameSettings();
+    game::OvrinSdk::DeclareSettings();
+    const std::filesystem::path assetDir =
+        o.assets.empty() ? std::filesystem::path(RUBOUT_DEFAULT_ASSET_DIR) : std::filesystem::path(o.assets);
+    // The stand-in SDK configs declare their settings, so they load before `--set` applies.
+    engine::sdk::TextTables sdkTexts;
+    try {
+        engine::sdk::LoadSdkConfigs(assetDir);
+        sdkTexts = engine::sdk::LoadTextTables(assetDir / "texts");
+    } catch (const engine::LoadError& e) {
+        std::fprintf(stderr, "rubout: the game could not start: %s\n", e.what());
+        return kExitStartFailed;
+    }
     if (o.helpSettings) {
         for (const auto& [key, entry] : engine::Settings::All())
             std::printf("%-32s %-24s %s\n", key.c_str(), entry.defaultValue.c_str(), entry.description.c_str());
@@ -112,6 +128,8 @@ int RunRubout(int argc, char** argv) {
     }
     try {
         for (const std::string& s : o.sets) engine::Settings::SetFromArgument(s);
+        engine::sdk::ValidateSdkSettings();
+        game::OvrinSdk::ValidateSettings();
         (void)engine::Os::Language();  // a bad system.language is a usage error
         (void)engine::Os::ApplicationIdentifier();
     } catch (const engine::SettingsError& e) {
@@ -152,8 +170,9 @@ int RunRubout(int argc, char** argv) {
         });
         engine::PlayerPrefs::Use(prefs.get());
 
-        engine::AssetDatabase assets(o.assets.empty() ? std::filesystem::path(RUBOUT_DEFAULT_ASSET_DIR)
-                                                      : std::filesystem::path(o.assets));
+        engine::AssetDatabase assets(assetDir);
+        // Made before the world, so that scene objects may still call it while the world ends.
+        engine::sdk::StandIns sdk(std::move(sdkTexts), dataDir / "sdk_outbox.jsonl");
         engine::RegisterAudioResources(assets);
         engine::RegisterEngineTypes();
         game::RegisterGameTypes();
@@ -163,6 +182,7 @@ int RunRubout(int argc, char** argv) {
         worldOptions.pace = !o.headless;
         engine::World world(worldOptions);
         engine::Addressables addressables(assets, world);
+        sdk.Attach(world);
         std::unique_ptr<engine::SdlWindow> window;
         if (!o.headless) window = std::make_unique<engine::SdlWindow>(world, width, height, "Rub Out");
         // Sound: the audio device in a windowed run when one opens, the virtual clock otherwise.
