@@ -9,7 +9,8 @@ namespace {
 AssetDatabase* g_current = nullptr;
 }
 
-AssetDatabase::AssetDatabase(std::filesystem::path root) : root_(std::move(root)), previous_(g_current) {
+AssetDatabase::AssetDatabase(std::filesystem::path root, std::filesystem::path generated)
+    : root_(std::move(root)), generated_(std::move(generated)), previous_(g_current) {
     g_current = this;
 }
 
@@ -25,7 +26,13 @@ AssetDatabase& AssetDatabase::Current() {
 AssetDatabase* AssetDatabase::CurrentOrNull() { return g_current; }
 
 std::filesystem::path AssetDatabase::FileOf(std::string_view assetPath, std::string_view extension) const {
-    return root_ / (std::string(assetPath) + std::string(extension));
+    const std::string name = std::string(assetPath) + std::string(extension);
+    std::filesystem::path authored = root_ / name;
+    if (!generated_.empty() && !std::filesystem::exists(authored)) {
+        std::filesystem::path made = generated_ / name;
+        if (std::filesystem::exists(made)) return made;
+    }
+    return authored;
 }
 
 namespace {

@@ -22,7 +22,9 @@ namespace engine {
 
 class AssetDatabase {
 public:
-    explicit AssetDatabase(std::filesystem::path root);
+    // `root` holds the authored files; `generated` (optional) the files the build makes from them
+    // (rasterised art, synthesised sounds), looked up when `root` has no such file.
+    explicit AssetDatabase(std::filesystem::path root, std::filesystem::path generated = {});
     ~AssetDatabase();
     AssetDatabase(const AssetDatabase&) = delete;
     AssetDatabase& operator=(const AssetDatabase&) = delete;
@@ -32,7 +34,9 @@ public:
     static AssetDatabase* CurrentOrNull();
 
     const std::filesystem::path& Root() const { return root_; }
-    // The file of an asset path ("stages/level01" -> <root>/stages/level01.json).
+    const std::filesystem::path& GeneratedRoot() const { return generated_; }
+    // The file of an asset path ("stages/level01" -> <root>/stages/level01.json, or the generated
+    // folder's file when only that exists; the authored path when neither does).
     std::filesystem::path FileOf(std::string_view assetPath, std::string_view extension = ".json") const;
 
     // The configuration asset named `key`, created from data/<key>.json on first use with its
@@ -80,6 +84,7 @@ private:
     std::shared_ptr<const ObjectTemplate> LoadTemplateFile(std::string_view assetPath, bool scene);
 
     std::filesystem::path root_;
+    std::filesystem::path generated_;
     std::map<std::string, std::unique_ptr<ConfigAsset>, std::less<>> configs_;
     std::vector<std::string> loadingConfigs_;  // created during the current top-level GetConfig
     int configDepth_ = 0;
