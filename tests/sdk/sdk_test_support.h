@@ -17,6 +17,7 @@
 #include "engine/core/settings.h"
 #include "engine/core/trace.h"
 #include "engine/core/world.h"
+#include "engine/platform/os.h"
 #include "engine/sdk/sdk_config.h"
 #include "engine/sdk/stand_ins.h"
 #include "engine/sdk/texts.h"
@@ -36,6 +37,8 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "assets" / "config");
         Log::SetEcho(false);
+        wasHeadless_ = Os::Headless();
+        Os::SetHeadless(false);  // windowed timings unless a test says otherwise
         Settings::ResetToDefaults();
         Write("assets/texts/en.json",
               R"({"texts": {"loading": "Loading…", "level_title": "Level {0}"},
@@ -53,6 +56,7 @@ protected:
         Trace::RemoveListener(traceListener_);
         Settings::ResetToDefaults();
         Log::SetEcho(true);
+        Os::SetHeadless(wasHeadless_);
         fs::remove_all(dir_);
     }
 
@@ -93,6 +97,7 @@ protected:
     std::unique_ptr<StandIns> sdk_;
     std::vector<Trace::Record> records_;
     int traceListener_ = 0;
+    bool wasHeadless_ = false;
 };
 
 }  // namespace engine::sdktest
