@@ -2,6 +2,7 @@
 
 #include "engine/assets/asset_database.h"
 #include "engine/assets/object_template.h"
+#include "engine/render/render_fields.h"
 #include "engine/audio/audio_source.h"
 
 namespace engine {
@@ -258,6 +259,7 @@ void RegisterEngineTypes() {
     TypeRegistry& r = TypeRegistry::Instance();
     if (!r.Find("Transform")) r.Component<Transform>("Transform");
     RegisterAudioTypes();
+    RegisterRenderTypes();
 }
 
 }  // namespace engine

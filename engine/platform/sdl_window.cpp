@@ -6,27 +6,37 @@
 #include <stdexcept>
 
 #include "engine/platform/os.h"
+#include "engine/render/device.h"
 
 namespace engine {
 
-SdlWindow::SdlWindow(World& world, int width, int height, const std::string& title)
+SdlWindow::SdlWindow(World& world, int width, int height, const std::string& title, bool gpu)
     : world_(world), width_(width), height_(height) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         throw std::runtime_error(std::string("cannot start SDL video: ") + SDL_GetError());
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (gpu) GraphicsDevice::PrepareWindowAttributes();
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (gpu ? SDL_WINDOW_OPENGL : 0);
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                               height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               height, flags);
     if (!window_) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (gpu) {
+        try {
+            device_ = GraphicsDevice::CreateForWindow(window_, width, height);
+        } catch (...) {
+            SDL_DestroyWindow(window_);
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+            throw;
+        }
+    }
     SDL_StartTextInput();
     world_.AddSystem(this);
 }
 
 SdlWindow::~SdlWindow() {
     world_.RemoveSystem(this);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
+    device_.reset();
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
@@ -111,15 +121,11 @@ void SdlWindow::PlatformEvents() {
 }
 
 void SdlWindow::Present() {
-    if (!renderer_) return;
-    SDL_SetRenderDrawColor(renderer_, 12, 12, 16, 255);
-    SDL_RenderClear(renderer_);
-    Rect box = Letterbox();
-    SDL_Rect r{static_cast<int>(box.x), static_cast<int>(box.y), static_cast<int>(box.width),
-               static_cast<int>(box.height)};
-    SDL_SetRenderDrawColor(renderer_, 246, 238, 222, 255);
-    SDL_RenderFillRect(renderer_, &r);
-    SDL_RenderPresent(renderer_);
+    if (!device_) return;
+    // High-DPI: the drawable has more pixels than the window has points.
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    device_->Present(dw, dh);
 }
 
 }  // namespace engine

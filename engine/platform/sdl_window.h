@@ -1,24 +1,27 @@
 // The desktop window on SDL2: turns SDL events into the engine's input (mouse and touches as
-// pointers, Escape as the back key, typed text), keeps the fixed-size back buffer letterboxed in
-// a resizable window (F11 toggles fullscreen) and maps pointer positions back into it.
-// Presentation here is a plain clear; the GPU renderer replaces it.
+// pointers, Escape as the back key, typed text), owns the GL ES 3 device drawn through it, and
+// presents the fixed-size back buffer letterboxed in a resizable window (F11 toggles fullscreen,
+// high-DPI screens use the drawable size), mapping pointer positions back into the back buffer.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "engine/core/math.h"
 #include "engine/core/world.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
 
 namespace engine {
 
+class GraphicsDevice;
+
 class SdlWindow : public FrameSystem {
 public:
-    // Opens a window showing a `width` x `height` back buffer; throws std::runtime_error with
-    // SDL's message when no window can be made.
-    SdlWindow(World& world, int width, int height, const std::string& title);
+    // Opens a window showing a `width` x `height` back buffer, with a GL ES 3 device unless
+    // `gpu` is false (then the caller's null device stays in use and nothing is presented);
+    // throws std::runtime_error with SDL's message when no window or context can be made.
+    SdlWindow(World& world, int width, int height, const std::string& title, bool gpu = true);
     ~SdlWindow() override;
 
     void PlatformEvents() override;
@@ -26,13 +29,15 @@ public:
 
     // Window pixels -> back-buffer pixels (origin bottom left), through the letterbox.
     Vector2 WindowToBackBuffer(float x, float y) const;
-    // Where the back buffer sits in the window (pixels, origin top left).
+    // Where the back buffer sits in the window (window pixels, origin top left).
     Rect Letterbox() const;
+    // The device drawing into this window; nullptr when made without a GPU.
+    GraphicsDevice* Device() const { return device_.get(); }
 
 private:
     World& world_;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<GraphicsDevice> device_;
     int width_, height_;
     bool fullscreen_ = false;
 };

@@ -43,3 +43,83 @@ bool WritePng(const std::filesystem::path& file, int width, int height,
 }
 
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+struct ReadState {
+    std::FILE* file = nullptr;
+    char message[256] = "";
+};
+
+void OnPngError(png_structp png, png_const_charp message) {
+    auto* state = static_cast<ReadState*>(png_get_error_ptr(png));
+    std::snprintf(state->message, sizeof state->message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+}  // namespace
+
+bool ReadPng(const std::filesystem::path& file, int& width, int& height, std::vector<uint8_t>& rgba,
+             std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = file.string() + ": " + why;
+        return false;
+    };
+    ReadState state;
+    state.file = std::fopen(file.c_str(), "rb");
+    if (!state.file) return fail(std::strerror(errno));
+    unsigned char signature[8] = {};
+    if (std::fread(signature, 1, 8, state.file) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
+        std::fclose(state.file);
+        return fail("not a PNG file (bad signature)");
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, OnPngError, OnPngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(state.file);
+        return fail("out of memory");
+    }
+    std::vector<uint8_t> pixels;
+    std::vector<png_bytep> rows;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(state.file);
+        return fail(std::string("corrupt PNG: ") + state.message);
+    }
+    png_init_io(png, state.file);
+    png_set_sig_bytes(png, 8);
+    // A bad checksum in any chunk, critical or not, refuses the file.
+    png_set_crc_action(png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
+    png_set_user_limits(png, 16384, 16384);
+    png_read_info(png, info);
+    png_uint_32 w = 0, h = 0;
+    int depth = 0, colorType = 0, interlace = 0;
+    png_get_IHDR(png, info, &w, &h, &depth, &colorType, &interlace, nullptr, nullptr);
+    if (depth == 16) png_set_scale_16(png);
+    if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+    if (!(colorType & PNG_COLOR_MASK_ALPHA)) png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * 4)
+        png_error(png, "unexpected row layout after conversion");
+    pixels.resize(static_cast<size_t>(w) * h * 4);
+    rows.resize(h);
+    for (png_uint_32 y = 0; y < h; ++y) rows[y] = pixels.data() + static_cast<size_t>(y) * w * 4;
+    png_read_image(png, rows.data());
+    png_read_end(png, info);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(state.file);
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    rgba = std::move(pixels);
+    return true;
+}
+
+}  // namespace engine

@@ -1,4 +1,5 @@
-// PNG files: writing 8-bit RGBA images (screenshots). Reading lives with textures.
+// PNG files: reading any valid PNG as 8-bit RGBA (textures, tests) and writing 8-bit RGBA
+// images (screenshots). Checksums are verified; a corrupt file is refused, never half-read.
 #pragma once
 
 #include <cstdint>
@@ -12,5 +13,11 @@ namespace engine {
 // when the file cannot be written.
 bool WritePng(const std::filesystem::path& file, int width, int height,
               const std::vector<uint8_t>& rgba, std::string* error = nullptr);
+
+// Reads `file` as 8-bit RGBA rows from the top into `rgba`; every colour type, bit depth and
+// interlacing is converted (16-bit channels scaled to 8 bits, palettes and transparency chunks
+// expanded, no gamma correction). False and `error` = "<file>: <what is wrong>" on a fault.
+bool ReadPng(const std::filesystem::path& file, int& width, int& height, std::vector<uint8_t>& rgba,
+             std::string* error = nullptr);
 
 }  // namespace engine

@@ -1,0 +1,172 @@
+#include "engine/render/render_fields.h"
+
+#include <fmt/format.h>
+
+#include "engine/assets/asset_database.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/sprite_renderer.h"
+
+namespace engine {
+namespace {
+
+// "prefix:path" -> path; fails naming the expected form.
+std::string PathAfter(ReadContext& ctx, const nlohmann::json& j, std::string_view prefix, const char* example) {
+    if (!j.is_string() || !j.get_ref<const std::string&>().starts_with(prefix))
+        ctx.Fail(fmt::format("expected {} or null, got {}", example, j.is_string() ? j.dump() : JsonKind(j)));
+    std::string path = j.get<std::string>().substr(prefix.size());
+    if (!ctx.assets) ctx.Fail("references to art need an asset database");
+    RegisterRenderResources(*ctx.assets);
+    return path;
+}
+
+template <class T>
+std::shared_ptr<T> Load(ReadContext& ctx, const std::string& path) {
+    try {
+        return ctx.assets->LoadResource<T>(path);
+    } catch (const std::exception& e) {
+        ctx.Fail(e.what());
+    }
+}
+
+template <class T, size_t N>
+void ReadNamed(const nlohmann::json& j, T& out, ReadContext& ctx, const std::pair<const char*, T> (&names)[N]) {
+    std::string list;
+    for (const auto& [name, value] : names) {
+        if (j.is_string() && j.get_ref<const std::string&>() == name) {
+            out = value;
+            return;
+        }
+        list += (list.empty() ? "\"" : ", \"") + std::string(name) + "\"";
+    }
+    ctx.Fail(fmt::format("expected one of {}, got {}", list, j.dump()));
+}
+
+// Registers an "enabled" field on a Behaviour type.
+template <class T>
+void EnabledField(const char* typeName) {
+    auto* info = const_cast<TypeInfo*>(TypeRegistry::Instance().Find(typeName));
+    FieldInfo f;
+    f.name = "enabled";
+    f.read = [](const nlohmann::json& j, void* object, ReadContext& ctx) {
+        bool v = true;
+        FieldCodec<bool>::Read(j, v, ctx);
+        static_cast<Behaviour*>(static_cast<T*>(object))->SetEnabled(v);
+    };
+    f.check = [](const nlohmann::json& j, ReadContext& ctx) {
+        bool v = true;
+        FieldCodec<bool>::Read(j, v, ctx);
+    };
+    info->fields.push_back(std::move(f));
+}
+
+}  // namespace
+
+void RegisterRenderResources(AssetDatabase& assets) {
+    assets.RegisterResourceType<Texture>([](AssetDatabase& db, const std::string& path) {
+        auto t = Texture::LoadPng(db.FileOf(path, ".png"), false);
+        t->SetName(path);
+        return t;
+    });
+    assets.RegisterResourceType<Sprite>([](AssetDatabase& db, const std::string& path) {
+        return Sprite::Create(db.LoadResource<Texture>(path));
+    });
+    assets.RegisterResourceType<Material>([](AssetDatabase& db, const std::string& path) {
+        return Material::Load(db, path);
+    });
+}
+
+std::shared_ptr<Sprite> LoadSpriteForField(ReadContext& ctx, const nlohmann::json& j) {
+    if (j.is_null()) return nullptr;
+    return Load<Sprite>(ctx, PathAfter(ctx, j, "sprite:", "a sprite \"sprite:path/of/png\""));
+}
+
+std::shared_ptr<Texture> LoadTextureForField(ReadContext& ctx, const nlohmann::json& j) {
+    if (j.is_null()) return nullptr;
+    return Load<Texture>(ctx, PathAfter(ctx, j, "texture:", "a texture \"texture:path/of/png\""));
+}
+
+std::shared_ptr<Material> LoadMaterialForField(ReadContext& ctx, const nlohmann::json& j) {
+    if (j.is_null()) return nullptr;
+    return Load<Material>(ctx, PathAfter(ctx, j, "material:", "a material \"material:name\""));
+}
+
+void FieldCodec<WrapMode>::Read(const nlohmann::json& j, WrapMode& out, ReadContext& ctx) {
+    static const std::pair<const char*, WrapMode> names[] = {
+        {"Clamp", WrapMode::Clamp}, {"Loop", WrapMode::Loop}, {"PingPong", WrapMode::PingPong}};
+    ReadNamed(j, out, ctx, names);
+}
+
+void FieldCodec<CameraClearFlags>::Read(const nlohmann::json& j, CameraClearFlags& out, ReadContext& ctx) {
+    static const std::pair<const char*, CameraClearFlags> names[] = {
+        {"SolidColor", CameraClearFlags::SolidColor}, {"Nothing", CameraClearFlags::Nothing}};
+    ReadNamed(j, out, ctx, names);
+}
+
+void RegisterRenderTypes() {
+    TypeRegistry& r = TypeRegistry::Instance();
+    r.Struct<Keyframe>("Keyframe")
+        .Field("time", &Keyframe::time)
+        .Field("value", &Keyframe::value)
+        .Field("inTangent", &Keyframe::inTangent)
+        .Field("outTangent", &Keyframe::outTangent);
+    r.Struct<AnimationCurve>("AnimationCurve")
+        .Field("keys", &AnimationCurve::keys)
+        .Field("preWrapMode", &AnimationCurve::preWrapMode)
+        .Field("postWrapMode", &AnimationCurve::postWrapMode);
+
+    r.Component<SpriteRenderer>("SpriteRenderer")
+        .Field("sprite", &SpriteRenderer::sprite)
+        .Field("color", &SpriteRenderer::color)
+        .Field("sortingOrder", &SpriteRenderer::sortingOrder)
+        .Field("flipX", &SpriteRenderer::flipX)
+        .Field("flipY", &SpriteRenderer::flipY)
+        .Field("material", &SpriteRenderer::material);
+    EnabledField<SpriteRenderer>("SpriteRenderer");
+
+    r.Component<Camera>("Camera")
+        .Field("orthographicSize", &Camera::orthographicSize)
+        .Field("depth", &Camera::depth)
+        .Field("cullingMask", &Camera::cullingMask)
+        .Field("clearFlags", &Camera::clearFlags)
+        .Field("backgroundColor", &Camera::backgroundColor)
+        .Field("main", &Camera::main);
+    EnabledField<Camera>("Camera");
+
+    using PS = ParticleSystem;
+    r.Struct<PS::MainModule>("ParticleSystem.MainModule")
+        .Field("startColor", &PS::MainModule::startColor)
+        .Field("startSize", &PS::MainModule::startSize)
+        .Field("startLifetime", &PS::MainModule::startLifetime)
+        .Field("startSpeed", &PS::MainModule::startSpeed)
+        .Field("maxParticles", &PS::MainModule::maxParticles)
+        .Field("loop", &PS::MainModule::loop)
+        .Field("duration", &PS::MainModule::duration)
+        .Field("playOnAwake", &PS::MainModule::playOnAwake)
+        .Field("gravityModifier", &PS::MainModule::gravityModifier);
+    r.Struct<PS::EmissionModule>("ParticleSystem.EmissionModule")
+        .Field("enabled", &PS::EmissionModule::enabled)
+        .Field("rateOverTime", &PS::EmissionModule::rateOverTime)
+        .Field("rateOverDistance", &PS::EmissionModule::rateOverDistance);
+    r.Struct<PS::ShapeModule>("ParticleSystem.ShapeModule")
+        .Field("enabled", &PS::ShapeModule::enabled)
+        .Field("radius", &PS::ShapeModule::radius)
+        .Field("arc", &PS::ShapeModule::arc);
+    r.Struct<PS::TextureSheetAnimationModule>("ParticleSystem.TextureSheetAnimationModule")
+        .Field("enabled", &PS::TextureSheetAnimationModule::enabled)
+        .Field("numTilesX", &PS::TextureSheetAnimationModule::numTilesX)
+        .Field("numTilesY", &PS::TextureSheetAnimationModule::numTilesY);
+    r.Struct<PS::RendererModule>("ParticleSystem.RendererModule")
+        .Field("material", &PS::RendererModule::material)
+        .Field("sortingOrder", &PS::RendererModule::sortingOrder)
+        .Field("enabled", &PS::RendererModule::enabled);
+    r.Component<PS>("ParticleSystem")
+        .Field("main", &PS::main)
+        .Field("emission", &PS::emission)
+        .Field("shape", &PS::shape)
+        .Field("textureSheetAnimation", &PS::textureSheetAnimation)
+        .Field("renderer", &PS::renderer)
+        .Field("randomSeed", &PS::randomSeed);
+    EnabledField<PS>("ParticleSystem");
+}
+
+}  // namespace engine

@@ -1,0 +1,60 @@
+// How templates and data assets name rendering things, for the asset loader's field reflection:
+//   sprite     "sprite:art/level03/cloud"  (assets/art/level03/cloud.png, whole image, pivot at the
+//              centre, 100 pixels per unit)
+//   texture    "texture:art/x"             (assets/art/x.png)
+//   material   "material:erasing"          (assets/materials/erasing.json, see material.h)
+//   wrap modes "Clamp" | "Loop" | "PingPong";  camera clear flags "SolidColor" | "Nothing"
+// null means none for the three references. Include this where such fields are registered.
+#pragma once
+
+#include <memory>
+
+#include "engine/assets/reflection.h"
+#include "engine/render/animation_curve.h"
+#include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "engine/render/sprite.h"
+
+namespace engine {
+
+// Teaches `assets` to load textures (PNG), sprites and materials by asset path (idempotent).
+void RegisterRenderResources(AssetDatabase& assets);
+// Registers the rendering components and structs (called by RegisterEngineTypes).
+void RegisterRenderTypes();
+
+std::shared_ptr<Sprite> LoadSpriteForField(ReadContext& ctx, const nlohmann::json& j);
+std::shared_ptr<Texture> LoadTextureForField(ReadContext& ctx, const nlohmann::json& j);
+std::shared_ptr<Material> LoadMaterialForField(ReadContext& ctx, const nlohmann::json& j);
+
+template <>
+struct FieldCodec<std::shared_ptr<Sprite>> {
+    static void Read(const nlohmann::json& j, std::shared_ptr<Sprite>& out, ReadContext& ctx) {
+        out = LoadSpriteForField(ctx, j);
+    }
+};
+
+template <>
+struct FieldCodec<std::shared_ptr<Texture>> {
+    static void Read(const nlohmann::json& j, std::shared_ptr<Texture>& out, ReadContext& ctx) {
+        out = LoadTextureForField(ctx, j);
+    }
+};
+
+template <>
+struct FieldCodec<std::shared_ptr<Material>> {
+    static void Read(const nlohmann::json& j, std::shared_ptr<Material>& out, ReadContext& ctx) {
+        out = LoadMaterialForField(ctx, j);
+    }
+};
+
+template <>
+struct FieldCodec<WrapMode> {
+    static void Read(const nlohmann::json& j, WrapMode& out, ReadContext& ctx);
+};
+
+template <>
+struct FieldCodec<CameraClearFlags> {
+    static void Read(const nlohmann::json& j, CameraClearFlags& out, ReadContext& ctx);
+};
+
+}  // namespace engine

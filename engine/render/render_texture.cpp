@@ -1,0 +1,114 @@
+#include "engine/render/render_texture.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+#include "engine/render/device.h"
+#include "engine/render/gl.h"
+
+namespace engine {
+
+extern int gDeviceEpoch;
+
+namespace {
+RenderTexture* gActive = nullptr;
+std::vector<std::shared_ptr<RenderTexture>>& Pool() {
+    static auto* pool = new std::vector<std::shared_ptr<RenderTexture>>();  // never destroyed
+    return *pool;
+}
+}  // namespace
+
+RenderTexture::RenderTexture(int width, int height, int depth, RenderTextureFormat format)
+    : Texture(width, height, false, false), format_(format) {
+    if (depth != 0)
+        throw std::invalid_argument(fmt::format("render targets have no depth buffer (asked for {} bits)", depth));
+}
+
+RenderTexture::~RenderTexture() {
+    if (gActive == this) gActive = nullptr;
+    if (fbo_ && GraphicsDevice::HasGpu() && epoch_ == gDeviceEpoch) gl::DeleteFramebuffers(1, &fbo_);
+}
+
+void RenderTexture::Create() {
+    GlFramebuffer();
+}
+
+void RenderTexture::Upload() {
+    if (gl_) {  // already made: only the sampling state changes
+        gl::BindTexture(GL_TEXTURE_2D, gl_);
+        GLint filter = filter_ == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        dirty_ = false;
+        return;
+    }
+    gl::GenTextures(1, &gl_);
+    epoch_ = gDeviceEpoch;
+    gl::BindTexture(GL_TEXTURE_2D, gl_);
+    GLint filter = filter_ == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (format_ == RenderTextureFormat::R8)
+        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_R8, width_, height_, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+    else
+        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gl::GenFramebuffers(1, &fbo_);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gl_, 0);
+    GLenum status = gl::CheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE)
+        throw std::runtime_error(fmt::format("render target '{}' ({}x{}) is incomplete: 0x{:x}", name_, width_,
+                                             height_, status));
+    gl::ClearColor(0, 0, 0, 0);
+    gl::Clear(GL_COLOR_BUFFER_BIT);
+    dirty_ = false;
+    if (GraphicsDevice* d = GraphicsDevice::Current(); d && d->BoundTarget() && d->BoundTarget() != this)
+        d->BindTarget(d->BoundTarget());
+}
+
+unsigned RenderTexture::GlFramebuffer() {
+    if (!GraphicsDevice::HasGpu()) return 0;
+    GlTexture();
+    return fbo_;
+}
+
+RenderTexture* RenderTexture::Active() { return gActive; }
+
+void RenderTexture::SetActive(RenderTexture* target) { gActive = target; }
+
+std::shared_ptr<RenderTexture> RenderTexture::GetTemporary(int width, int height, int depth,
+                                                           RenderTextureFormat format) {
+    for (auto& t : Pool())
+        if (!t->temporaryInUse_ && t->Width() == width && t->Height() == height && t->format_ == format) {
+            t->temporaryInUse_ = true;
+            return t;
+        }
+    auto t = std::make_shared<RenderTexture>(width, height, depth, format);
+    t->SetName(fmt::format("Temporary {}x{}", width, height));
+    t->temporaryInUse_ = true;
+    Pool().push_back(t);
+    return t;
+}
+
+void RenderTexture::ReleaseTemporary(const std::shared_ptr<RenderTexture>& target) {
+    if (!target) return;
+    for (auto& t : Pool())
+        if (t == target) {
+            t->temporaryInUse_ = false;
+            return;
+        }
+}
+
+void RenderTexture::ClearTemporaryPool() {
+    auto& pool = Pool();
+    pool.erase(std::remove_if(pool.begin(), pool.end(), [](const auto& t) { return t.use_count() == 1; }),
+               pool.end());
+    for (auto& t : pool) t->temporaryInUse_ = false;
+}
+
+}  // namespace engine

@@ -1,0 +1,178 @@
+#include "engine/render/texture.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "engine/render/device.h"
+#include "engine/render/gl.h"
+#include "engine/render/png.h"
+#include "engine/render/render_texture.h"
+
+namespace engine {
+
+extern int gDeviceEpoch;
+
+namespace {
+// GL names made under this epoch belong to the live context.
+struct GlName {
+    static bool Live(int epoch) { return GraphicsDevice::HasGpu() && epoch == gDeviceEpoch; }
+};
+}  // namespace
+
+Texture::Texture(int width, int height, bool readable) : Texture(width, height, readable, true) {}
+
+Texture::Texture(int width, int height, bool readable, bool keepPixels)
+    : width_(width), height_(height), readable_(readable) {
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
+        throw std::invalid_argument(fmt::format("texture size {}x{} is out of range", width, height));
+    if (keepPixels) pixels_.assign(static_cast<size_t>(width) * height, Color32{});
+}
+
+Texture::~Texture() {
+    if (gl_ && GlName::Live(epoch_)) gl::DeleteTextures(1, &gl_);
+}
+
+std::shared_ptr<Texture> Texture::LoadPng(const std::filesystem::path& file, bool readable) {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgba;
+    std::string error;
+    if (!ReadPng(file, w, h, rgba, &error)) throw std::runtime_error(error);
+    auto t = std::make_shared<Texture>(w, h, readable);
+    // PNG rows run from the top; ours from the bottom.
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* src = rgba.data() + static_cast<size_t>(h - 1 - y) * w * 4;
+        Color32* dst = t->pixels_.data() + static_cast<size_t>(y) * w;
+        for (int x = 0; x < w; ++x) dst[x] = {src[x * 4], src[x * 4 + 1], src[x * 4 + 2], src[x * 4 + 3]};
+    }
+    t->SetName(file.stem().string());
+    return t;
+}
+
+void Texture::SetFilter(FilterMode mode) {
+    filter_ = mode;
+    dirty_ = true;
+}
+
+void Texture::RequireReadable(const char* what) const {
+    if (!readable_)
+        throw std::logic_error(fmt::format("{} on texture '{}', which is not readable (make a readable copy)",
+                                           what, name_));
+}
+
+const std::vector<Color32>& Texture::GetPixels32() const {
+    RequireReadable("GetPixels32");
+    return pixels_;
+}
+
+std::vector<Color> Texture::GetPixels() const {
+    RequireReadable("GetPixels");
+    std::vector<Color> out(pixels_.size());
+    for (size_t i = 0; i < pixels_.size(); ++i) {
+        const Color32 c = pixels_[i];
+        out[i] = {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
+    }
+    return out;
+}
+
+Color32 Texture::GetPixel(int x, int y) const {
+    RequireReadable("GetPixel");
+    x = std::clamp(x, 0, width_ - 1);
+    y = std::clamp(y, 0, height_ - 1);
+    return pixels_[static_cast<size_t>(y) * width_ + x];
+}
+
+void Texture::SetPixels32(const std::vector<Color32>& pixels) {
+    if (pixels.size() != static_cast<size_t>(width_) * height_)
+        throw std::invalid_argument(fmt::format("SetPixels32 on '{}': {} pixels given, {}x{} needed", name_,
+                                                pixels.size(), width_, height_));
+    pixels_ = pixels;
+    dirty_ = true;
+}
+
+void Texture::SetPixel(int x, int y, Color32 c) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    if (pixels_.empty()) pixels_.assign(static_cast<size_t>(width_) * height_, Color32{});
+    pixels_[static_cast<size_t>(y) * width_ + x] = c;
+    dirty_ = true;
+}
+
+void Texture::ReadPixels(Rect source, int destX, int destY) {
+    RequireReadable("ReadPixels");
+    GraphicsDevice* device = GraphicsDevice::Current();
+    if (!device) throw std::logic_error("ReadPixels needs a graphics device");
+    RenderTexture* from = RenderTexture::Active() ? RenderTexture::Active() : &device->BackBuffer();
+    int sx = static_cast<int>(source.x), sy = static_cast<int>(source.y);
+    int w = static_cast<int>(source.width), h = static_cast<int>(source.height);
+    // Clip against the source target and this texture.
+    if (sx < 0) { w += sx; destX -= sx; sx = 0; }
+    if (sy < 0) { h += sy; destY -= sy; sy = 0; }
+    if (destX < 0) { w += destX; sx -= destX; destX = 0; }
+    if (destY < 0) { h += destY; sy -= destY; destY = 0; }
+    w = std::min({w, from->Width() - sx, width_ - destX});
+    h = std::min({h, from->Height() - sy, height_ - destY});
+    if (w <= 0 || h <= 0) return;
+    if (pixels_.empty()) pixels_.assign(static_cast<size_t>(width_) * height_, Color32{});
+    if (!GraphicsDevice::HasGpu()) {
+        Color c = from->NullClearColor();
+        auto q = [](float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); };
+        Color32 fill{q(c.r), q(c.g), q(c.b), q(c.a)};
+        if (from->Format() == TextureFormat::R8) fill = {fill.r, 0, 0, 255};
+        for (int y = 0; y < h; ++y)
+            std::fill_n(pixels_.begin() + static_cast<long>((destY + y) * width_ + destX), w, fill);
+    } else {
+        std::vector<Color32> rows(static_cast<size_t>(w) * h);
+        gl::BindFramebuffer(GL_FRAMEBUFFER, from->GlFramebuffer());
+        gl::ReadPixels(sx, sy, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+        for (int y = 0; y < h; ++y)
+            std::copy_n(rows.begin() + static_cast<long>(y) * w, w,
+                        pixels_.begin() + static_cast<long>((destY + y) * width_ + destX));
+        device->BindTarget(device->BoundTarget());
+    }
+    dirty_ = true;
+}
+
+void Texture::Apply(bool makeNoLongerReadable) {
+    dirty_ = true;
+    if (GraphicsDevice::HasGpu()) {
+        GlTexture();
+        if (makeNoLongerReadable) {
+            readable_ = false;
+            std::vector<Color32>().swap(pixels_);
+        }
+    }
+}
+
+unsigned Texture::GlTexture() {
+    if (!GraphicsDevice::HasGpu()) return 0;
+    if (gl_ && epoch_ != gDeviceEpoch) {
+        gl_ = 0;  // made on a context that is gone
+        dirty_ = true;
+    }
+    if (!gl_ || dirty_) Upload();
+    return gl_;
+}
+
+void Texture::Upload() {
+    bool fresh = !gl_;
+    if (!gl_) {
+        gl::GenTextures(1, &gl_);
+        epoch_ = gDeviceEpoch;
+    }
+    gl::BindTexture(GL_TEXTURE_2D, gl_);
+    GLint filter = filter_ == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (!pixels_.empty())
+        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
+    else if (fresh)
+        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    dirty_ = false;
+    // A texture nobody reads on the processor keeps its pixels only on the GPU.
+    if (!readable_) std::vector<Color32>().swap(pixels_);
+}
+
+}  // namespace engine

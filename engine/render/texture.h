@@ -1,0 +1,76 @@
+// Textures: RGBA8 images the GPU samples (loaded from PNG or made at run time), and the base of
+// render targets. A readable texture keeps its pixels on the processor (GetPixels, SetPixels,
+// ReadPixels); on the null device every texture keeps them. Not for text atlases' packing logic.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace engine {
+
+// One 8-bit RGBA pixel.
+struct Color32 {
+    uint8_t r = 0, g = 0, b = 0, a = 0;
+    constexpr bool operator==(const Color32&) const = default;
+};
+
+enum class TextureFormat { RGBA32, R8 };
+enum class FilterMode { Point, Bilinear };
+
+class Texture {
+public:
+    // A new texture of `width` x `height` pixels, transparent black; readable keeps CPU pixels.
+    Texture(int width, int height, bool readable = true);
+    virtual ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    // Loads a PNG; throws std::runtime_error naming the file and what is wrong with it.
+    static std::shared_ptr<Texture> LoadPng(const std::filesystem::path& file, bool readable = false);
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    virtual TextureFormat Format() const { return TextureFormat::RGBA32; }
+    bool IsReadable() const { return readable_; }
+    FilterMode Filter() const { return filter_; }
+    void SetFilter(FilterMode mode);
+    const std::string& Name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+
+    // Pixels row by row from the bottom (y up). Throw std::logic_error on a texture that is not
+    // readable, naming it.
+    const std::vector<Color32>& GetPixels32() const;
+    std::vector<Color> GetPixels() const;
+    Color32 GetPixel(int x, int y) const;
+    void SetPixels32(const std::vector<Color32>& pixels);
+    void SetPixel(int x, int y, Color32 c);
+    // Copies `source` (pixels, origin bottom left) of the active render target into this texture
+    // at (destX, destY); call Apply to upload. Out-of-range parts are clipped.
+    void ReadPixels(Rect source, int destX, int destY);
+    // Uploads the CPU pixels; `makeNoLongerReadable` frees them afterwards (GPU only).
+    void Apply(bool makeNoLongerReadable = false);
+
+    // The GL texture name, uploading first if needed (0 on the null device).
+    unsigned GlTexture();
+
+protected:
+    Texture(int width, int height, bool readable, bool keepPixels);
+    void RequireReadable(const char* what) const;
+    virtual void Upload();
+
+    int width_, height_;
+    bool readable_;
+    bool dirty_ = true;  // CPU pixels newer than the GPU copy
+    FilterMode filter_ = FilterMode::Bilinear;
+    std::string name_;
+    std::vector<Color32> pixels_;
+    unsigned gl_ = 0;
+    int epoch_ = 0;  // device the GL name belongs to
+};
+
+}  // namespace engine
