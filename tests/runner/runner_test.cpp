@@ -70,8 +70,10 @@ TEST_F(RunnerTest, AnEmptyHeadlessRunWritesATraceAndExitsCleanly) {
         EXPECT_TRUE(l["t"].is_number()) << l;
         EXPECT_TRUE(l["kind"].is_string()) << l;
     }
-    EXPECT_EQ(lines.front()["kind"], "scene");
-    EXPECT_EQ(lines.front()["name"], "Boot");
+    auto firstScene = std::find_if(lines.begin(), lines.end(), [](const auto& l) { return l["kind"] == "scene"; });
+    ASSERT_NE(firstScene, lines.end());
+    EXPECT_EQ((*firstScene)["name"], "Boot");
+    EXPECT_EQ((*firstScene)["frame"], 0) << "the first scene is up before the first frame";
 }
 
 TEST_F(RunnerTest, AGoodScriptRunsToItsEnd) {

@@ -156,7 +156,7 @@ const BadLine kBadLines[] = {
      {"'type' expects a scene path such as /Canvas/Settings/Button (starting with '/', no "
       "empty names), got 'Field'"}},
     {"until evnt OnLevelWon",
-     {"'until' expects a trace kind (event, pref, log, scene, os, sdk, sound, haptic), got "
+     {"'until' expects a trace kind (event, pref, log, scene, os, sdk, sound, haptic, init), got "
       "'evnt'"}},
     {"until event", {"'until' expects KIND NAME [MAXFRAMES], got 1 argument"}},
     {"until event On Level 5", {"'until' expects KIND NAME [MAXFRAMES], got 4 arguments"}},

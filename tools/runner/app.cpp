@@ -170,7 +170,7 @@ int RunRubout(int argc, char** argv) {
         });
         engine::PlayerPrefs::Use(prefs.get());
 
-        engine::AssetDatabase assets(assetDir);
+        engine::AssetDatabase assets(assetDir, RUBOUT_GENERATED_ASSET_DIR);
         // Made before the world, so that scene objects may still call it while the world ends.
         engine::sdk::StandIns sdk(std::move(sdkTexts), dataDir / "sdk_outbox.jsonl");
         engine::RegisterAudioResources(assets);
@@ -195,6 +195,7 @@ int RunRubout(int argc, char** argv) {
             return std::function<void(engine::Scene&)>(
                 [scene](engine::Scene& target) { scene->InstantiateInto(target); });
         });
+        game::OnApplicationStart();
         world.Scenes().LoadSceneNow(0);
 
         // Until a renderer exists the back buffer is the clear colour.

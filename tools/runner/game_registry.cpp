@@ -1,9 +1,14 @@
 #include "tools/runner/game_registry.h"
 
+#include "app/app_types.h"
+#include "publishing/ovrin_app.h"
+
 namespace game {
 
-void RegisterGameTypes() {}
+void RegisterGameTypes() { RegisterAppTypes(); }
 
 void DeclareGameSettings() {}
+
+void OnApplicationStart() { OvrinApp::init(); }
 
 }  // namespace game

@@ -1,5 +1,6 @@
 // The game's part of start-up that the runner calls: registering the game's component and asset
-// types and declaring its run settings. Each subsystem adds its own calls here.
+// types, declaring its run settings, and what runs when the application starts. Each subsystem
+// adds its own calls here.
 #pragma once
 
 namespace game {
@@ -8,5 +9,7 @@ namespace game {
 void RegisterGameTypes();
 // Declares the game's run settings (those `--set` may override).
 void DeclareGameSettings();
+// Runs once when the application starts, before the first scene loads.
+void OnApplicationStart();
 
 }  // namespace game

@@ -33,6 +33,7 @@ const TraceKindSyntax kTraceKinds[] = {
     {"log", "message", NameMatch::Substring}, {"scene", "name", NameMatch::Exact},
     {"os", "op", NameMatch::Exact},           {"sdk", "call", NameMatch::Exact},
     {"sound", "clip", NameMatch::Exact},      {"haptic", "", NameMatch::Any},
+    {"init", "name", NameMatch::Exact},
 };
 
 const TraceKindSyntax* FindTraceKind(std::string_view kind) {

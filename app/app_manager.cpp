@@ -1,0 +1,33 @@
+#include "app/app_manager.h"
+
+#include "app/data_manager.h"
+#include "app/event_manager.h"
+#include "app/ui_manager.h"
+#include "engine/core/input.h"
+#include "engine/core/time.h"
+#include "engine/core/trace.h"
+
+namespace game {
+namespace {
+
+// One "init" trace line per start-up step, so a run shows the sequence.
+void Traced(const char* name) { engine::Trace::Emit("init", {{"name", name}}); }
+
+}  // namespace
+
+void AppManager::Init() {
+    engine::Time::SetTargetFrameRate(60);
+    engine::Input::SetMultiTouchEnabled(false);
+    Traced("EventManager");
+    eventManager->Init();
+    Traced("DataManager");
+    dataManager->Init();
+    Traced("UiManager");
+    uiManager->Init();
+    Traced("EventSystem");
+    if (!eventSystem) throw engine::MissingReferenceError("ObjectTemplate");
+    eventSystem->Instantiate();
+    eventManager->OnGameLoaded.Raise();
+}
+
+}  // namespace game

@@ -1,0 +1,46 @@
+#include "app/app_types.h"
+
+#include "app/app_manager.h"
+#include "app/config_manager.h"
+#include "app/data_manager.h"
+#include "app/event_manager.h"
+#include "app/startup.h"
+#include "app/ui_manager.h"
+#include "engine/assets/reflection.h"
+#include "levels/level_sequence.h"
+#include "ui/localization_style_config.h"
+
+namespace game {
+
+void RegisterAppTypes() {
+    auto& r = engine::TypeRegistry::Instance();
+    r.Asset<LocalizationStyleConfig>("LocalizationStyleConfig");
+    r.Asset<LevelObject>("LevelObject").Field("level", &LevelObject::level);
+    r.Asset<LevelSequence>("LevelSequence").Field("levels", &LevelSequence::levels);
+    r.Asset<EventManager>("EventManager");
+    r.Asset<DataManager>("DataManager")
+        .Field("levelSequence", &DataManager::levelSequence)
+        .Field("eventManager", &DataManager::eventManager)
+        .Field("defaultLcalizationStyleConfig", &DataManager::defaultLcalizationStyleConfig);
+    r.Asset<ConfigManager>("ConfigManager")
+        .Field("dataManager", &ConfigManager::dataManager)
+        .Field("localizationStyleConfig", &ConfigManager::localizationStyleConfig);
+    r.Asset<UiManager>("UiManager")
+        .Field("dataManager", &UiManager::dataManager)
+        .Field("eventManager", &UiManager::eventManager)
+        .Field("configManager", &UiManager::configManager)
+        .Field("zephPromoPopUp", &UiManager::zephPromoPopUp);
+    r.Asset<AppManager>("AppManager")
+        .Field("eventManager", &AppManager::eventManager)
+        .Field("dataManager", &AppManager::dataManager)
+        .Field("eventSystem", &AppManager::eventSystem)
+        .Field("configManager", &AppManager::configManager)
+        .Field("uiManager", &AppManager::uiManager);
+    r.Component<LoadingScene>("LoadingScene");
+    r.Component<ErasingModule>("ErasingModule");
+    r.Component<Loader>("Loader")
+        .Field("appManager", &Loader::appManager)
+        .Field("_erasingModule", &Loader::_erasingModule);
+}
+
+}  // namespace game

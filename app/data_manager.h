@@ -1,0 +1,80 @@
+// DataManager: what the player keeps between runs (progress and the three feedback switches),
+// read from and written to the preference store on every access, and the runtime state of the
+// stage on screen. Switch setters announce the change through the event hub every time.
+#pragma once
+
+#include <string>
+
+#include "engine/assets/config_asset.h"
+#include "engine/core/math.h"
+#include "levels/level_data.h"
+
+namespace game {
+
+class EventManager;
+class LevelSequence;
+class LocalizationStyleConfig;
+
+class DataManager : public engine::ConfigAsset {
+public:
+    // Editor references.
+    engine::AssetPtr<LevelSequence> levelSequence;
+    engine::AssetPtr<EventManager> eventManager;
+    engine::AssetPtr<LocalizationStyleConfig> defaultLcalizationStyleConfig;
+
+    // Runtime state.
+    engine::Vector2 _levelAndStage{};
+    LevelData levelData{};
+    int curLevelIndex = 0;
+
+    // Preference keys.
+    static constexpr const char* kLevel = "Level";
+    static constexpr const char* kLap = "Lap";
+    static constexpr const char* kSound = "Sound";
+    static constexpr const char* kMusic = "Music";
+    static constexpr const char* kVibration = "Vibration";
+    static constexpr const char* kSavedLength = "SavedLength";
+    static constexpr const char* kNewSequence = "NewSequence";
+    static constexpr const char* kLevelNumUpdateFix = "LevelNumUpdateFix";
+
+    // GameSegment = false, StageIndex = 0.
+    void Init();
+
+    int StageIndex() const { return _stageIndex; }
+    void SetStageIndex(int value) { _stageIndex = value; }
+    bool GameSegment() const { return _gameSegment; }
+    void SetGameSegment(bool value) { _gameSegment = value; }
+
+    // Persisted values (one store access each).
+    int LevelIndex() const;
+    void SetLevelIndex(int value);
+    int Lap() const;
+    void SetLap(int value);
+    bool IsSoundOn() const;
+    void SetIsSoundOn(bool on);  // raises SoundStateChanged
+    bool IsMusicOn() const;
+    void SetIsMusicOn(bool on);  // raises MusicStateChanged
+    bool IsVibroOn() const;
+    void SetIsVibroOn(bool on);  // raises VibroStateChanged
+    int SavedLevelSequenceLength() const;
+    void SetSavedLevelSequenceLength(int value);
+    std::string NewSequenceString() const;
+    void SetNewSequenceString(const std::string& value);
+    int LevelNumUpdateFix() const;
+    void SetLevelNumUpdateFix(int value);
+
+    // Computed.
+    int NumOfLevels() const;
+    // The 1-based level number shown to the player.
+    int LevelNum() const;
+    int LevelIndexWithUpdateFix() const;
+    LocalizationStyleConfig* LocalizationConfig() const;
+    void SetLocalizationConfig(LocalizationStyleConfig* config) { _localizationStyleConfig = config; }
+
+private:
+    int _stageIndex = 0;
+    bool _gameSegment = false;
+    LocalizationStyleConfig* _localizationStyleConfig = nullptr;
+};
+
+}  // namespace game

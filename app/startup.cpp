@@ -1,0 +1,26 @@
+#include "app/startup.h"
+
+#include "app/app_manager.h"
+#include "engine/core/game_object.h"
+#include "engine/core/world.h"
+#include "publishing/ovrin_sdk.h"
+
+namespace game {
+
+void LoadingScene::Update() {
+    if (OvrinSdk::IsInitialized() && !loading) GotoGame();
+}
+
+void LoadingScene::GotoGame() {
+    loading = engine::World::Current().Scenes().LoadSceneAsync("Game", engine::LoadSceneMode::Single);
+}
+
+void ErasingModule::Init() {}
+
+void Loader::Start() {
+    appManager->Init();
+    _erasingModule->gameObject()->SetActive(true);
+    _erasingModule->Init();
+}
+
+}  // namespace game

@@ -1,0 +1,43 @@
+// The start-up components of the two scenes: LoadingScene (boot scene: loads "Game" once the
+// publishing SDK is ready), Loader (game scene: runs AppManager.Init, then wakes the erasing
+// module) and ErasingModule (holds the gameplay and the game screen, asleep until then).
+#pragma once
+
+#include <memory>
+
+#include "engine/assets/config_asset.h"
+#include "engine/core/component.h"
+#include "engine/core/scene.h"
+
+namespace game {
+
+class AppManager;
+
+class LoadingScene : public engine::Behaviour {
+public:
+    // The pending load of the game scene; empty until it starts.
+    std::shared_ptr<engine::SceneLoadOperation> loading;
+
+    // Starts loading "Game" in single mode (it replaces the boot scene).
+    void GotoGame();
+
+protected:
+    void Update() override;
+};
+
+class ErasingModule : public engine::Behaviour {
+public:
+    // Starts the gameplay, then the game screen.
+    void Init();
+};
+
+class Loader : public engine::Behaviour {
+public:
+    engine::AssetPtr<AppManager> appManager;
+    engine::Ref<ErasingModule> _erasingModule;
+
+protected:
+    void Start() override;
+};
+
+}  // namespace game

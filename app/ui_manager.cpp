@@ -1,0 +1,16 @@
+#include "app/ui_manager.h"
+
+#include "app/config_manager.h"
+#include "app/data_manager.h"
+
+namespace game {
+
+void UiManager::Init() { _totalLevels = dataManager->NumOfLevels(); }
+
+engine::GameObject* UiManager::CheckZephOne() {
+    if (_totalLevels != dataManager->LevelIndex() + 1 || !configManager->IsZephPromoEnabled()) return nullptr;
+    if (!zephPromoPopUp) throw engine::MissingReferenceError("ObjectTemplate");
+    return zephPromoPopUp->Instantiate();
+}
+
+}  // namespace game

@@ -1,0 +1,31 @@
+// UiManager: records the sequence length at start-up and runs the sister-title promo check.
+#pragma once
+
+#include <memory>
+
+#include "engine/assets/config_asset.h"
+#include "engine/assets/object_template.h"
+
+namespace game {
+
+class DataManager;
+class EventManager;
+class ConfigManager;
+
+class UiManager : public engine::ConfigAsset {
+public:
+    engine::AssetPtr<DataManager> dataManager;
+    engine::AssetPtr<EventManager> eventManager;
+    engine::AssetPtr<ConfigManager> configManager;
+    std::shared_ptr<const engine::ObjectTemplate> zephPromoPopUp;
+
+    int _totalLevels = 0;
+
+    // _totalLevels = the number of levels in the sequence.
+    void Init();
+    // On the last entry of the sequence, with the promotion switched on remotely, shows the
+    // sister-title promo popup; otherwise does nothing. Returns the popup when one was made.
+    engine::GameObject* CheckZephOne();
+};
+
+}  // namespace game

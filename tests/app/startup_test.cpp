@@ -1,0 +1,145 @@
+// Start-up, as a run of the game shows it in its trace: the boot scene waits for the publishing
+// SDK, then loads "Game" exactly once; AppManager.Init runs its managers in order and ends with
+// OnGameLoaded. And the promo check of UiManager.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "app/config_manager.h"
+#include "app/data_manager.h"
+#include "app/ui_manager.h"
+#include "engine/assets/asset_database.h"
+#include "engine/core/settings.h"
+#include "engine/platform/preferences.h"
+#include "engine/sdk/sdk_config.h"
+#include "engine/sdk/stand_ins.h"
+#include "levels/level_sequence.h"
+#include "tools/runner/game_registry.h"
+
+namespace game {
+namespace {
+
+namespace fs = std::filesystem;
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("rubout-startup-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Runs the game headless for `frames` frames; returns the trace records (exit status in `status`).
+    std::vector<nlohmann::json> Run(const std::string& args, int frames, int* status = nullptr) {
+        const fs::path trace = dir_ / "trace.jsonl";
+        std::string cmd = std::string(RUBOUT_BINARY) + " --headless --no-gpu --data-dir '" +
+                          (dir_ / "data").string() + "' --frames " + std::to_string(frames) +
+                          " --trace '" + trace.string() + "' " + args + " >/dev/null 2>&1";
+        int raw = std::system(cmd.c_str());
+        if (status) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        std::vector<nlohmann::json> lines;
+        std::ifstream in(trace);
+        for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+        return lines;
+    }
+    static std::vector<std::string> Names(const std::vector<nlohmann::json>& lines, const std::string& kind,
+                                          const std::string& field = "name") {
+        std::vector<std::string> out;
+        for (const auto& l : lines)
+            if (l["kind"] == kind) out.push_back(l[field].get<std::string>() + (l.contains("op") ? ":" + l["op"].get<std::string>() : ""));
+        return out;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(StartupTest, AFreshRunInitialisesTheManagersInOrderThenRaisesOnGameLoaded) {
+    int status = -1;
+    auto lines = Run("", 60, &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(Names(lines, "scene"),
+              (std::vector<std::string>{"Boot:load", "Boot:activate", "Game:load", "Game:activate"}));
+    EXPECT_EQ(Names(lines, "init"),
+              (std::vector<std::string>{"EventManager", "DataManager", "UiManager", "EventSystem"}));
+    // OnGameLoaded comes after the last init line, in the same frame.
+    long long lastInit = -1, lastInitFrame = -1, gameLoaded = -1;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i]["kind"] == "init") lastInit = static_cast<long long>(i), lastInitFrame = lines[i]["frame"];
+        if (lines[i]["kind"] == "event" && lines[i]["name"] == "OnGameLoaded") gameLoaded = static_cast<long long>(i);
+    }
+    ASSERT_GE(gameLoaded, 0);
+    EXPECT_GT(gameLoaded, lastInit);
+    EXPECT_EQ(lines[static_cast<size_t>(gameLoaded)]["frame"], lastInitFrame);
+}
+
+TEST_F(StartupTest, TheGameSceneLoadStartsOnceWhenTheSdkIsReadyAtOnce) {
+    auto lines = Run("--set publishing.init_seconds=0", 120);
+    auto scenes = Names(lines, "scene");
+    EXPECT_EQ(std::count(scenes.begin(), scenes.end(), "Game:load"), 1);
+    for (const auto& l : lines)
+        if (l["kind"] == "scene" && l["name"] == "Game" && l["op"] == "load") {
+            EXPECT_EQ(l["frame"], 1) << "the SDK is ready on the first frame";
+        }
+}
+
+TEST_F(StartupTest, AnSdkThatNeverGetsReadyLeavesTheBootSceneUp) {
+    auto lines = Run("--set publishing.init_never=true", 300);
+    EXPECT_EQ(Names(lines, "scene"), (std::vector<std::string>{"Boot:load", "Boot:activate"}));
+    EXPECT_TRUE(Names(lines, "init").empty());
+}
+
+TEST_F(StartupTest, ABrokenSdkConfigStopsTheStart) {
+    fs::copy(RUBOUT_DEFAULT_ASSET_DIR, dir_ / "assets", fs::copy_options::recursive);
+    std::ofstream(dir_ / "assets/config/publishing.json") << R"({"init_seconds": "soon"})";
+    int status = -1;
+    auto lines = Run("--assets '" + (dir_ / "assets").string() + "'", 10, &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(Names(lines, "scene").empty()) << "nothing starts half-configured";
+}
+
+// The promo popup appears only on the last entry of the sequence, and only when switched on.
+TEST_F(StartupTest, ThePromoCheckNeedsTheLastLevelAndTheRemoteSwitch) {
+    engine::sdk::LoadSdkConfigs(RUBOUT_DEFAULT_ASSET_DIR);
+    engine::World world;
+    engine::sdk::StandIns sdk({}, {});
+    sdk.Attach(world);
+    auto store = engine::PreferenceStore::Open(dir_ / "prefs.db");
+    engine::PlayerPrefs::Use(store.get());
+    std::ofstream(dir_ / "popup.json") << R"({"name": "Promo"})";
+    engine::AssetDatabase db(dir_);
+
+    std::vector<std::unique_ptr<LevelObject>> entries;
+    LevelSequence sequence;
+    for (int i = 0; i < 5; ++i) {
+        entries.push_back(std::make_unique<LevelObject>());
+        sequence.levels.push_back(entries.back().get());
+    }
+    DataManager data;
+    data.levelSequence = &sequence;
+    ConfigManager config;
+    UiManager ui;
+    ui.dataManager = &data;
+    ui.configManager = &config;
+    ui.zephPromoPopUp = db.LoadTemplate("popup");
+    ui.Init();
+    EXPECT_EQ(ui._totalLevels, 5);
+
+    struct Case { int levelIndex; const char* promo; bool shown; };
+    for (Case c : {Case{4, "1", true}, Case{3, "1", false}, Case{4, "0", false}}) {
+        engine::Settings::Set("publishing.game_settings.gameplay_zephPromo", c.promo);
+        data.SetLevelIndex(c.levelIndex);
+        EXPECT_EQ(ui.CheckZephOne() != nullptr, c.shown) << "level index " << c.levelIndex << ", promo " << c.promo;
+    }
+    engine::Settings::ResetToDefaults();
+    engine::PlayerPrefs::Use(nullptr);
+}
+
+}  // namespace
+}  // namespace game
