@@ -21,7 +21,9 @@ AnimationCurve AnimationCurve::EaseInOut(float t0, float v0, float t1, float v1)
 int AnimationCurve::AddKey(Keyframe key) {
     auto at = std::upper_bound(keys.begin(), keys.end(), key,
                                [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
-    return static_cast<int>(keys.insert(at, key) - keys.begin());
+    auto index = at - keys.begin();
+    keys.insert(at, key);
+    return static_cast<int>(index);
 }
 
 namespace {
