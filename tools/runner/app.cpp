@@ -21,7 +21,10 @@
 #include "engine/platform/os.h"
 #include "engine/platform/preferences.h"
 #include "engine/platform/sdl_window.h"
+#include "engine/render/device.h"
 #include "engine/render/png.h"
+#include "engine/render/render_fields.h"
+#include "engine/render/scene_renderer.h"
 #include "engine/sdk/sdk_config.h"
 #include "engine/sdk/stand_ins.h"
 #include "engine/sdk/texts.h"
@@ -183,8 +186,23 @@ int RunRubout(int argc, char** argv) {
         engine::World world(worldOptions);
         engine::Addressables addressables(assets, world);
         sdk.Attach(world);
+        // The GPU: a window's GL ES 3 context; headless, SDL's offscreen driver on Mesa; --no-gpu,
+        // the null device. A headless run without any GL falls back to the null device.
+        std::unique_ptr<engine::GraphicsDevice> device;
         std::unique_ptr<engine::SdlWindow> window;
-        if (!o.headless) window = std::make_unique<engine::SdlWindow>(world, width, height, "Rub Out");
+        if (o.noGpu) device = engine::GraphicsDevice::CreateNull(width, height);
+        if (!o.headless) {
+            window = std::make_unique<engine::SdlWindow>(world, width, height, "Rub Out", !o.noGpu);
+        } else if (!o.noGpu) {
+            try {
+                device = engine::GraphicsDevice::CreateOffscreen(width, height);
+            } catch (const std::exception& e) {
+                engine::Log::Warning(std::string("no GL context, drawing nothing: ") + e.what());
+                device = engine::GraphicsDevice::CreateNull(width, height);
+            }
+        }
+        engine::RegisterRenderResources(assets);
+        engine::SceneRenderer sceneRenderer(world);
         // Sound: the audio device in a windowed run when one opens, the virtual clock otherwise.
         engine::AudioMixer mixer(world, {.openDevice = !o.headless});
         if (!o.headless) engine::Haptics::Open();
@@ -198,11 +216,9 @@ int RunRubout(int argc, char** argv) {
         game::OnApplicationStart();
         world.Scenes().LoadSceneNow(0);
 
-        // Until a renderer exists the back buffer is the clear colour.
-        auto screenshot = [width, height](const std::string& file, std::string& error) {
-            std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4, 0);
-            for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
-            return engine::WritePng(file, width, height, pixels, &error);
+        // The back buffer as it stands after the last frame's cameras and canvas.
+        auto screenshot = [](const std::string& file, std::string& error) {
+            return engine::GraphicsDevice::Current()->SaveScreenshot(file, &error);
         };
         std::unique_ptr<ScriptExecutor> executor;
         if (!o.script.empty())
