@@ -3,6 +3,7 @@
 #include "app/data_manager.h"
 #include "app/event_manager.h"
 #include "app/ui_manager.h"
+#include "levels/level_manager.h"
 #include "engine/core/input.h"
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
@@ -22,6 +23,8 @@ void AppManager::Init() {
     eventManager->Init();
     Traced("DataManager");
     dataManager->Init();
+    Traced("LevelManager");
+    levelManager->Init();
     Traced("UiManager");
     uiManager->Init();
     Traced("EventSystem");

@@ -14,9 +14,11 @@ class EventManager;
 class DataManager;
 class ConfigManager;
 class UiManager;
+class LevelManager;
 
 class AppManager : public engine::ConfigAsset {
 public:
+    engine::AssetPtr<LevelManager> levelManager;
     engine::AssetPtr<EventManager> eventManager;
     engine::AssetPtr<DataManager> dataManager;
     // The UI input event system, instantiated at the end of Init.

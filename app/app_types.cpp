@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "app/ui_manager.h"
 #include "engine/assets/reflection.h"
+#include "levels/level_manager.h"
 #include "levels/level_sequence.h"
 #include "ui/localization_style_config.h"
 
@@ -15,8 +16,6 @@ namespace game {
 void RegisterAppTypes() {
     auto& r = engine::TypeRegistry::Instance();
     r.Asset<LocalizationStyleConfig>("LocalizationStyleConfig");
-    r.Asset<LevelObject>("LevelObject").Field("level", &LevelObject::level);
-    r.Asset<LevelSequence>("LevelSequence").Field("levels", &LevelSequence::levels);
     r.Asset<EventManager>("EventManager");
     r.Asset<DataManager>("DataManager")
         .Field("levelSequence", &DataManager::levelSequence)
@@ -33,6 +32,7 @@ void RegisterAppTypes() {
     r.Asset<AppManager>("AppManager")
         .Field("eventManager", &AppManager::eventManager)
         .Field("dataManager", &AppManager::dataManager)
+        .Field("levelManager", &AppManager::levelManager)
         .Field("eventSystem", &AppManager::eventSystem)
         .Field("configManager", &AppManager::configManager)
         .Field("uiManager", &AppManager::uiManager);

@@ -36,7 +36,9 @@ struct Parser {
         node.name = "GameObject";
         for (auto& [key, value] : j.items()) {
             std::string at = JsonPath(path, key);
-            if (key == "name") {
+            if (IsComment(key)) {
+                continue;
+            } else if (key == "name") {
                 ReadValue(value, at, node.name, db);
             } else if (key == "active") {
                 ReadValue(value, at, node.active, db);
@@ -82,7 +84,7 @@ struct Parser {
         c.type = type;
         c.jsonPath = path;
         for (auto& [key, value] : j.items()) {
-            if (key == "type") continue;
+            if (key == "type" || IsComment(key)) continue;
             const FieldInfo* field = type->FindField(key);
             if (!field)
                 Fail(JsonPath(path, key), fmt::format("'{}' has no field '{}' (its fields: {})", typeName,

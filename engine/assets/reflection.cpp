@@ -106,12 +106,15 @@ const TypeInfo* TypeRegistry::TypeOf(const engine::Component& component) const {
 
 // ---- reading fields -----------------------------------------------------------------------------
 
+bool IsComment(std::string_view key) { return key.starts_with("//"); }
+
 void ReadFields(const TypeInfo& type, const nlohmann::json& object, void* instance, ReadContext& ctx,
                 std::initializer_list<std::string_view> skip) {
     if (!object.is_object())
         ctx.Fail(fmt::format("expected an object with the fields of '{}', got {}", type.name,
                              JsonKind(object)));
     for (auto& [key, value] : object.items()) {
+        if (IsComment(key)) continue;
         bool skipped = false;
         for (std::string_view s : skip) skipped |= key == s;
         if (skipped) continue;
@@ -130,6 +133,7 @@ void CheckFields(const TypeInfo& type, const nlohmann::json& object, ReadContext
         ctx.Fail(fmt::format("expected an object with the fields of '{}', got {}", type.name,
                              JsonKind(object)));
     for (auto& [key, value] : object.items()) {
+        if (IsComment(key)) continue;
         bool skipped = false;
         for (std::string_view s : skip) skipped |= key == s;
         if (skipped) continue;

@@ -180,6 +180,9 @@ TypeBuilder<T> TypeRegistry::Struct(std::string name) {
 // Registers the engine's own component types (idempotent).
 void RegisterEngineTypes();
 
+// JSON has no comments: a member whose name starts with "//" is one, and every reader skips it.
+bool IsComment(std::string_view key);
+
 // Reads the members of a JSON object into a registered struct/asset/component instance:
 // unknown members fail naming the type and its fields.
 void ReadFields(const TypeInfo& type, const nlohmann::json& object, void* instance,

@@ -1,11 +1,15 @@
 #include "tools/runner/game_registry.h"
 
 #include "app/app_types.h"
+#include "levels/level_types.h"
 #include "publishing/ovrin_app.h"
 
 namespace game {
 
-void RegisterGameTypes() { RegisterAppTypes(); }
+void RegisterGameTypes() {
+    RegisterLevelTypes();
+    RegisterAppTypes();
+}
 
 void DeclareGameSettings() {}
 

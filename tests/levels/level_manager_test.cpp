@@ -1,0 +1,128 @@
+// The level sequence: laps with positions 41 to 49 in place of 0 to 8, a level number that keeps
+// counting across laps and content updates, stage loads that fail cleanly, and a hundred load /
+// finish cycles that hold one stage at a time.
+#include <malloc.h>
+
+#include "tests/levels/level_test_support.h"
+
+namespace game::leveltest {
+namespace {
+
+struct SequenceCase {
+    const char* name;
+    int levels;        // entries in the sequence now
+    int recorded;      // "SavedLength" before start-up
+    int lap, index, fix;
+    bool win;          // a level is won after start-up, before the next load
+    // After start-up (and the win), then after the next load:
+    int recordedAfter, fixAfter, indexAfterStart, lapAfterStart, levelNum;
+    int position;      // loaded position, or -1 when no stage can be shown
+    int indexAfterLoad, lapAfterLoad;
+};
+
+class SequenceTest : public LevelFixture, public ::testing::WithParamInterface<SequenceCase> {};
+
+TEST_P(SequenceTest, PicksTheStageAndKeepsTheNumber) {
+    const SequenceCase& c = GetParam();
+    SetSequence(c.levels);
+    data.SetSavedLevelSequenceLength(c.recorded);
+    data.SetLap(c.lap);
+    data.SetLevelIndex(c.index);
+    data.SetLevelNumUpdateFix(c.fix);
+
+    levels.Init();
+    if (c.win) levels.LevelNumRaising();
+    EXPECT_EQ(data.SavedLevelSequenceLength(), c.recordedAfter);
+    EXPECT_EQ(data.LevelNumUpdateFix(), c.fixAfter);
+    EXPECT_EQ(data.LevelIndex(), c.indexAfterStart);
+    EXPECT_EQ(data.Lap(), c.lapAfterStart);
+
+    LoadAndWait();
+    EXPECT_EQ(data.LevelIndex(), c.indexAfterLoad);
+    EXPECT_EQ(data.Lap(), c.lapAfterLoad);
+    EXPECT_EQ(data.LevelNum(), c.levelNum);
+    if (c.position >= 0) {
+        EXPECT_EQ(levels.CurIndex(), c.position);
+        EXPECT_EQ(data.curLevelIndex, c.position);
+        EXPECT_TRUE(levels._currentStage) << "the stage is on screen";
+        EXPECT_EQ(loaded, 1);
+        EXPECT_TRUE(errors.empty()) << errors.front();
+    } else {
+        EXPECT_FALSE(levels._currentStage);
+        EXPECT_EQ(loaded, 0) << "no OnLevelLoaded";
+        EXPECT_EQ(errors.size(), 1u) << "the failure reaches the log";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Laps, SequenceTest,
+    ::testing::Values(
+        //            levels rec lap idx fix win | rec fix idx lap num | pos idx lap
+        SequenceCase{"FreshInstall", 60, 0, 0, 0, 0, false, 60, 0, 0, 0, 1, 0, 0, 0},
+        SequenceCase{"WinAtTheEnd", 60, 60, 0, 59, 0, true, 60, 0, 0, 1, 61, 41, 0, 1},
+        SequenceCase{"LapPositionEight", 60, 60, 1, 8, 0, false, 60, 0, 8, 1, 69, 49, 8, 1},
+        SequenceCase{"LapPositionNine", 60, 60, 1, 9, 0, false, 60, 0, 9, 1, 70, 9, 9, 1},
+        SequenceCase{"IndexOf130", 60, 60, 0, 130, 0, false, 60, 0, 130, 0, 71, 10, 10, 1},
+        SequenceCase{"GrowthInALaterLap", 60, 50, 2, 10, 0, false, 60, 60, 50, 0, 111, 50, 50, 0},
+        SequenceCase{"ASecondGrowth", 70, 60, 1, 3, 60, false, 70, 63, 60, 0, 124, 60, 60, 0},
+        SequenceCase{"GrowthInTheFirstPass", 60, 50, 0, 20, 0, false, 60, 0, 20, 0, 21, 20, 20, 0},
+        SequenceCase{"Shrinking", 50, 60, 0, 55, 0, false, 60, 0, 55, 0, 56, 46, 5, 1},
+        SequenceCase{"TooShortForALap", 45, 45, 1, 5, 0, false, 45, 0, 5, 1, 51, -1, 5, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LevelFixture, TheLevelManagerHandlesComeFirst) {
+    SetSequence(50);
+    levels.Init();
+    auto& e = *events.erasingEvents;
+    EXPECT_EQ(e.LoadLevel.Count(), 1u);
+    EXPECT_EQ(e.OnLevelFinished.Count(), 1u);
+    EXPECT_EQ(e.OnLevelWon.Count(), 1u);
+    EXPECT_EQ(events.OnGameLoaded.Count(), 1u);
+    Frames(4);
+    EXPECT_EQ(loader->ReferenceCount(LevelManager::kAnchorKey), 1) << "the anchor stays loaded";
+    EXPECT_EQ(levels.levelSequence.size(), 50u);
+    levels.levelSequence.pop_back();
+    EXPECT_EQ(sequence.levels.size(), 50u) << "the runtime copy never touches the asset";
+}
+
+TEST_F(LevelFixture, AHundredCyclesHoldOneStageAtATime) {
+    SetSequence(50);
+    levels.Init();
+    events.OnGameLoaded.Raise();
+    Frames(4);
+    size_t liveAfterFirst = 0, heapAfterTen = 0;
+    for (int cycle = 0; cycle < 100; ++cycle) {
+        ASSERT_TRUE(levels._currentStage) << "cycle " << cycle;
+        EXPECT_EQ(loader->LoadedCount(), 2u) << "the anchor and the stage on screen";
+        events.erasingEvents->FinishStage();
+        Frames(4);
+        if (cycle == 0) liveAfterFirst = engine::Object::LiveCount();
+        if (cycle == 10) heapAfterTen = mallinfo2().uordblks;
+        EXPECT_EQ(engine::Object::LiveCount(), liveAfterFirst) << "cycle " << cycle;
+        EXPECT_LE(db->CachedTemplateCount(), 2u);
+    }
+    EXPECT_EQ(loaded, 101);
+    EXPECT_LT(mallinfo2().uordblks, heapAfterTen + 256 * 1024) << "memory in use does not grow";
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(LevelFixture, AnEmptySequenceFailsCleanly) {
+    SetSequence(0);
+    levels.Init();
+    LoadAndWait();
+    EXPECT_EQ(loaded, 0);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("empty"), std::string::npos) << errors[0];
+}
+
+TEST_F(LevelFixture, AMissingStageFailsWithoutShowingAnything) {
+    SetSequence(50, "stages/missing");
+    levels.Init();
+    LoadAndWait();
+    EXPECT_EQ(loaded, 0);
+    EXPECT_FALSE(levels._currentStage);
+    EXPECT_FALSE(errors.empty());
+}
+
+}  // namespace
+}  // namespace game::leveltest

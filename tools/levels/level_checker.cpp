@@ -1,0 +1,135 @@
+#include "tools/levels/level_checker.h"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+
+#include "engine/assets/addressables.h"
+#include "engine/assets/asset_database.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/render/device.h"
+#include "engine/render/render_fields.h"
+#include "levels/level_manager.h"
+#include "levels/level_sequence.h"
+#include "levels/stage_check.h"
+#include "tools/runner/game_registry.h"
+
+namespace levels {
+namespace {
+
+// Laps after the first replay positions 41 to 49, so a sequence needs at least 50 entries.
+constexpr size_t kLapLength = 50;
+
+engine::LoadHandle Await(engine::World& world, engine::LoadHandle load) {
+    for (int i = 0; i < 10 && !load->IsDone(); ++i) world.Step();
+    return load;
+}
+
+}  // namespace
+
+std::vector<Problem> CheckLevels(const std::filesystem::path& assetsDir, const std::filesystem::path& generated) {
+    std::vector<Problem> problems;
+    engine::RegisterEngineTypes();
+    game::RegisterGameTypes();
+    engine::AssetDatabase assets(assetsDir, generated);
+    engine::RegisterRenderResources(assets);
+    auto device = engine::GraphicsDevice::CreateNull(540, 960);
+    engine::World world;
+    engine::Addressables loader(assets, world);
+
+    // Faults the loader logs (a missing key, a broken template) are problems too.
+    std::vector<std::string> logged;
+    int listener = engine::Log::AddListener([&](engine::LogLevel level, std::string_view m) {
+        if (level >= engine::LogLevel::Error) logged.emplace_back(m);
+    });
+
+    const std::string sequenceFile = assets.FileOf("data/LevelSequence").string();
+    game::LevelSequence* sequence = nullptr;
+    try {
+        sequence = assets.Get<game::LevelSequence>("LevelSequence");
+    } catch (const std::exception& e) {
+        problems.push_back({sequenceFile, "", e.what()});
+    }
+    if (sequence) {
+        if (sequence->levels.size() < kLapLength)
+            problems.push_back({sequenceFile, "/levels",
+                                fmt::format("the sequence has {} entries; one played in laps needs at least {}",
+                                            sequence->levels.size(), kLapLength)});
+        Await(world, loader.InitializeAsync());
+        for (size_t i = 0; i < sequence->levels.size(); ++i) {
+            const game::LevelObject* entry = sequence->levels[i];
+            if (!entry) {
+                problems.push_back({sequenceFile, fmt::format("/levels/{}", i), "the entry is not set"});
+                continue;
+            }
+            logged.clear();
+            engine::LoadHandle load = Await(world, loader.LoadAssetAsync(entry->level));
+            if (load->Status() != engine::LoadStatus::Succeeded) {
+                problems.push_back({sequenceFile, fmt::format("/levels/{}", i),
+                                    fmt::format("'{}' does not load: {}", entry->level, load->Error())});
+                continue;
+            }
+            const std::string file = load->Result()->File();
+            engine::GameObject* stage = nullptr;
+            try {
+                stage = load->Result()->Instantiate();
+            } catch (const engine::LoadError& e) {
+                problems.push_back({file, e.JsonPath(), e.Problem()});
+            }
+            if (stage) {
+                for (const auto& p : game::CheckStageRules(stage)) problems.push_back({file, p.objectPath, p.problem});
+                for (const auto& p : game::CheckSpriteConventions(stage)) problems.push_back({file, p.objectPath, p.problem});
+                for (const std::string& m : logged) problems.push_back({file, "", m});
+                world.DestroyImmediate(stage);
+            }
+            loader.Release(load);
+        }
+    }
+    engine::Log::RemoveListener(listener);
+    // One report per distinct problem: repeated entries name the same template.
+    std::vector<Problem> unique;
+    for (const Problem& p : problems) {
+        bool seen = false;
+        for (const Problem& u : unique) seen |= u.file == p.file && u.objectPath == p.objectPath && u.problem == p.problem;
+        if (!seen) unique.push_back(p);
+    }
+    return unique;
+}
+
+int RunLevelTool(int argc, char** argv) {
+    std::filesystem::path assets = RUBOUT_DEFAULT_ASSET_DIR;
+    bool check = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "check") {
+            check = true;
+        } else if (a == "--assets" && i + 1 < argc) {
+            assets = argv[++i];
+        } else {
+            std::fprintf(stderr, "rubout-levels: unknown argument '%s'\nusage: rubout-levels check [--assets DIR]\n",
+                         a.c_str());
+            return 2;
+        }
+    }
+    if (!check) {
+        std::fprintf(stderr, "usage: rubout-levels check [--assets DIR]\n");
+        return 2;
+    }
+    engine::Log::SetEchoLevel(engine::LogLevel::Exception);
+    std::vector<Problem> problems = CheckLevels(assets, RUBOUT_GENERATED_ASSET_DIR);
+    for (const Problem& p : problems) {
+        if (p.objectPath.empty())
+            std::printf("%s: %s\n", p.file.c_str(), p.problem.c_str());
+        else
+            std::printf("%s at %s: %s\n", p.file.c_str(), p.objectPath.c_str(), p.problem.c_str());
+    }
+    if (!problems.empty()) {
+        std::printf("%zu problem(s)\n", problems.size());
+        return 1;
+    }
+    std::printf("every level is well-formed\n");
+    return 0;
+}
+
+}  // namespace levels

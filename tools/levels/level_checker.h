@@ -1,0 +1,25 @@
+// The level checker: loads the level sequence and every stage template it names, instantiates
+// each on a null graphics device and checks the authoring rules and sprite conventions, and that
+// the sequence is long enough to be played in laps.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace levels {
+
+struct Problem {
+    std::string file;        // the template (or data) file
+    std::string objectPath;  // "" when the file as a whole
+    std::string problem;
+};
+
+// Every problem of the sequence and its stages in the assets folders.
+std::vector<Problem> CheckLevels(const std::filesystem::path& assets, const std::filesystem::path& generated);
+
+// `rubout-levels check [--assets DIR]`: prints every problem, returns 0 when there is none, 1
+// when there are, 2 for a bad command line.
+int RunLevelTool(int argc, char** argv);
+
+}  // namespace levels
