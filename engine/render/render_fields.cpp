@@ -5,6 +5,7 @@
 #include "engine/assets/asset_database.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/sprite_renderer.h"
+#include "engine/render/text.h"
 
 namespace engine {
 namespace {
@@ -104,6 +105,7 @@ void FieldCodec<CameraClearFlags>::Read(const nlohmann::json& j, CameraClearFlag
 
 void RegisterRenderTypes() {
     TypeRegistry& r = TypeRegistry::Instance();
+    RegisterTextTypes();
     r.Struct<Keyframe>("Keyframe")
         .Field("time", &Keyframe::time)
         .Field("value", &Keyframe::value)
