@@ -3,6 +3,7 @@
 #include "engine/assets/asset_database.h"
 #include "engine/assets/object_template.h"
 #include "engine/render/render_fields.h"
+#include "engine/ui/ui_fields.h"
 #include "engine/audio/audio_source.h"
 
 namespace engine {
@@ -264,6 +265,7 @@ void RegisterEngineTypes() {
     if (!r.Find("Transform")) r.Component<Transform>("Transform");
     RegisterAudioTypes();
     RegisterRenderTypes();
+    RegisterUiTypes();
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -28,6 +29,7 @@
 #include "engine/sdk/sdk_config.h"
 #include "engine/sdk/stand_ins.h"
 #include "engine/sdk/texts.h"
+#include "engine/ui/ui_system.h"
 #include "publishing/ovrin_sdk.h"
 #include "tools/runner/executor.h"
 #include "tools/runner/game_registry.h"
@@ -41,10 +43,15 @@ constexpr int kDefaultHeadlessFrames = 600;
 struct Options {
     bool headless = false;
     bool noGpu = false;
-    std::string script, trace, dataDir, screenshot, size, assets;
+    std::string script, trace, dataDir, screenshot, size, assets, scene;
     std::optional<int> frames;
     std::vector<std::string> sets;
     bool helpSettings = false;
+};
+
+// A command-line fault found only once the assets are open (an unknown --scene).
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
 };
 
 int Usage(const std::string& message) {
@@ -101,6 +108,7 @@ int RunRubout(int argc, char** argv) {
     cli.add_option("--set", o.sets, "override a setting: key=value (repeatable)");
     cli.add_option("--size", o.size, "back-buffer size WxH (default 540x960)");
     cli.add_option("--assets", o.assets, "assets folder (default: the source tree's assets/)");
+    cli.add_option("--scene", o.scene, "start in this scene of the build list instead of the first");
     cli.add_flag("--help-settings", o.helpSettings, "list the settings --set accepts");
     try {
         cli.parse(argc, argv);
@@ -203,18 +211,31 @@ int RunRubout(int argc, char** argv) {
         }
         engine::RegisterRenderResources(assets);
         engine::SceneRenderer sceneRenderer(world);
+        engine::UiSystem ui(world, &sceneRenderer);
         // Sound: the audio device in a windowed run when one opens, the virtual clock otherwise.
         engine::AudioMixer mixer(world, {.openDevice = !o.headless});
         if (!o.headless) engine::Haptics::Open();
 
-        world.Scenes().SetBuildList(ReadBuildList(assets));
+        std::vector<engine::SceneEntry> buildList = ReadBuildList(assets);
+        int firstScene = 0;
+        if (!o.scene.empty()) {
+            auto it = std::find_if(buildList.begin(), buildList.end(),
+                                   [&](const engine::SceneEntry& e) { return e.name == o.scene; });
+            if (it == buildList.end()) {
+                std::string names;
+                for (const auto& e : buildList) names += (names.empty() ? "" : ", ") + e.name;
+                throw UsageError(fmt::format("--scene '{}' is not in the build list ({})", o.scene, names));
+            }
+            firstScene = static_cast<int>(it - buildList.begin());
+        }
+        world.Scenes().SetBuildList(std::move(buildList));
         world.Scenes().SetResolver([&assets](const std::string& file) {
             std::shared_ptr<const engine::ObjectTemplate> scene = assets.LoadSceneFile(file);
             return std::function<void(engine::Scene&)>(
                 [scene](engine::Scene& target) { scene->InstantiateInto(target); });
         });
         game::OnApplicationStart();
-        world.Scenes().LoadSceneNow(0);
+        world.Scenes().LoadSceneNow(firstScene);
 
         // The back buffer as it stands after the last frame's cameras and canvas.
         auto screenshot = [](const std::string& file, std::string& error) {
@@ -242,6 +263,8 @@ int RunRubout(int argc, char** argv) {
             }
         }
         executor.reset();
+    } catch (const UsageError& e) {
+        status = Usage(e.what());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "rubout: the game could not start: %s\n", e.what());
         status = kExitStartFailed;

@@ -1,0 +1,33 @@
+// CanvasGroup: alpha, interactivity and pointer blocking for a whole UI subtree. Groups nest:
+// alphas multiply and the two switches combine with AND up the hierarchy, unless a group
+// ignores its parents' groups. Only enabled groups on active objects count.
+#pragma once
+
+#include "engine/core/component.h"
+
+namespace engine {
+
+class GameObject;
+
+class CanvasGroup : public Behaviour {
+public:
+    // ---- editor fields ------------------------------------------------------------------------
+    float alpha = 1;               // 0..1, multiplies every graphic beneath
+    bool interactable = true;      // false: buttons, sliders and fields beneath do not react
+    bool blocksRaycasts = true;    // false: graphics beneath are not hit by the pointer
+    bool ignoreParentGroups = false;
+
+    // What the groups above `object` (itself included) allow.
+    struct Effect {
+        float alpha = 1;
+        bool interactable = true;
+        bool blocksRaycasts = true;
+    };
+    static Effect EffectOn(const GameObject* object);
+    // Shorthands of EffectOn.
+    static float AlphaOf(const GameObject* object) { return EffectOn(object).alpha; }
+    static bool AllowsInteraction(const GameObject* object) { return EffectOn(object).interactable; }
+    static bool BlocksRaycasts(const GameObject* object) { return EffectOn(object).blocksRaycasts; }
+};
+
+}  // namespace engine

@@ -1,0 +1,28 @@
+#include "engine/ui/text_label.h"
+
+#include "engine/ui/rect_transform.h"
+
+namespace engine {
+
+float TextLabel::PreferredWidth() const {
+    if (!font || text.empty()) return 0;
+    return TextRenderer::Measure(text, *font, fontSize, 0, lineSpacing).x;
+}
+
+float TextLabel::PreferredHeight() const {
+    if (!font || text.empty()) return 0;
+    const float width = wrap ? RectTransform::FrameOf(gameObject()).local.width : 0;
+    return TextRenderer::Measure(text, *font, fontSize, width, lineSpacing).y;
+}
+
+void TextLabel::Draw(UiDrawContext& ctx) {
+    if (!font || text.empty()) return;
+    const Color c = DrawColor(1);
+    if (c.a * ctx.groupAlpha <= 0) return;
+    // Text draws on its own: what is batched so far goes first, so that order is kept.
+    ctx.Flush();
+    TextRenderer::Draw(text, *font, fontSize * ctx.scaleFactor, c, fontMaterial, ScreenRect(), alignment, wrap,
+                       lineSpacing, ctx.groupAlpha);
+}
+
+}  // namespace engine
