@@ -5,6 +5,7 @@
 #include "app/data_manager.h"
 #include "app/event_manager.h"
 #include "app/startup.h"
+#include "erasing/erasing_logic.h"
 #include "app/ui_manager.h"
 #include "engine/assets/reflection.h"
 #include "levels/level_manager.h"
@@ -37,7 +38,7 @@ void RegisterAppTypes() {
         .Field("configManager", &AppManager::configManager)
         .Field("uiManager", &AppManager::uiManager);
     r.Component<LoadingScene>("LoadingScene");
-    r.Component<ErasingModule>("ErasingModule");
+    r.Component<ErasingModule>("ErasingModule").Field("erasingLogic", &ErasingModule::erasingLogic);
     r.Component<Loader>("Loader")
         .Field("appManager", &Loader::appManager)
         .Field("_erasingModule", &Loader::_erasingModule);

@@ -3,6 +3,7 @@
 #include "app/app_manager.h"
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
+#include "erasing/erasing_logic.h"
 #include "publishing/ovrin_sdk.h"
 
 namespace game {
@@ -15,7 +16,7 @@ void LoadingScene::GotoGame() {
     loading = engine::World::Current().Scenes().LoadSceneAsync("Game", engine::LoadSceneMode::Single);
 }
 
-void ErasingModule::Init() {}
+void ErasingModule::Init() { erasingLogic->Init(); }
 
 void Loader::Start() {
     appManager->Init();

@@ -12,6 +12,7 @@
 namespace game {
 
 class AppManager;
+class ErasingLogic;
 
 class LoadingScene : public engine::Behaviour {
 public:
@@ -27,6 +28,8 @@ protected:
 
 class ErasingModule : public engine::Behaviour {
 public:
+    engine::Ref<ErasingLogic> erasingLogic;
+
     // Starts the gameplay, then the game screen.
     void Init();
 };

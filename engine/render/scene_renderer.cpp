@@ -81,14 +81,24 @@ void BindMaterialForDraw(Material& material, Texture* mainTexture, const Matrix4
     gl::ActiveTexture(GL_TEXTURE0);
 }
 
-SceneRenderer::SceneRenderer(World& world) : world_(world) {
+namespace {
+SceneRenderer* g_currentRenderer = nullptr;
+}
+
+SceneRenderer::SceneRenderer(World& world) : world_(world), previous_(g_currentRenderer) {
     vertices_.reserve(static_cast<size_t>(GraphicsDevice::kMaxQuadsPerDraw) * 4);
     items_.reserve(1024);
     cameras_.reserve(8);
     world_.AddSystem(this);
+    g_currentRenderer = this;
 }
 
-SceneRenderer::~SceneRenderer() { world_.RemoveSystem(this); }
+SceneRenderer::~SceneRenderer() {
+    world_.RemoveSystem(this);
+    if (g_currentRenderer == this) g_currentRenderer = previous_;
+}
+
+SceneRenderer* SceneRenderer::Current() { return g_currentRenderer; }
 
 int SceneRenderer::AddBeforeCameras(Hook hook) {
     before_.push_back({nextHook_, std::move(hook)});

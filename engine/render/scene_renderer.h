@@ -26,6 +26,8 @@ public:
     // Joins `world`'s frame; the device must outlive it.
     explicit SceneRenderer(World& world);
     ~SceneRenderer() override;
+    // The most recently made renderer still alive, or nullptr (no rendering in this run).
+    static SceneRenderer* Current();
 
     void Render() override;
 
@@ -72,6 +74,7 @@ private:
     void BindMaterial(Material& material, Texture* mainTexture);
 
     World& world_;
+    SceneRenderer* previous_ = nullptr;
     std::vector<HookEntry> before_, overlay_;
     int nextHook_ = 1;
     std::vector<Camera*> cameras_;

@@ -50,6 +50,14 @@ std::shared_ptr<Texture> Texture::LoadPng(const std::filesystem::path& file, boo
     return t;
 }
 
+std::shared_ptr<Texture> Texture::CopyOfKeptPixels() const {
+    if (pixels_.empty()) return nullptr;
+    auto copy = std::make_shared<Texture>(width_, height_, true);
+    copy->pixels_ = pixels_;
+    copy->SetName(name_);
+    return copy;
+}
+
 void Texture::SetFilter(FilterMode mode) {
     filter_ = mode;
     dirty_ = true;

@@ -52,6 +52,9 @@ public:
     // Copies `source` (pixels, origin bottom left) of the active render target into this texture
     // at (destX, destY); call Apply to upload. Out-of-range parts are clipped.
     void ReadPixels(Rect source, int destX, int destY);
+    // On the null device, where every texture keeps its pixels on the processor: a readable copy
+    // of them (what a GPU round trip would give); nullptr when this texture kept none.
+    std::shared_ptr<Texture> CopyOfKeptPixels() const;
     // Uploads the CPU pixels; `makeNoLongerReadable` frees them afterwards (GPU only).
     void Apply(bool makeNoLongerReadable = false);
 

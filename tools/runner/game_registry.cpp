@@ -1,6 +1,7 @@
 #include "tools/runner/game_registry.h"
 
 #include "app/app_types.h"
+#include "erasing/erasing_types.h"
 #include "levels/level_types.h"
 #include "publishing/ovrin_app.h"
 
@@ -8,6 +9,7 @@ namespace game {
 
 void RegisterGameTypes() {
     RegisterLevelTypes();
+    RegisterErasingTypes();
     RegisterAppTypes();
 }
 

@@ -1,0 +1,493 @@
+#include "erasing/erasing_logic.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/data_manager.h"
+#include "app/event_manager.h"
+#include "channel/lumo_sdk.h"
+#include "engine/core/input.h"
+#include "engine/core/time.h"
+#include "engine/render/camera.h"
+#include "engine/render/graphics.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/scene_renderer.h"
+#include "engine/render/shader.h"
+#include "engine/render/sprite_renderer.h"
+#include "erasing/interactable_area.h"
+#include "erasing/tools.h"
+
+namespace game {
+
+using engine::Bounds;
+using engine::Vector2;
+using engine::Vector3;
+
+int ErasingLogic::MinPos() {
+    static const int id = engine::Shader::PropertyToID("_MinPos");
+    return id;
+}
+int ErasingLogic::MaxPos() {
+    static const int id = engine::Shader::PropertyToID("_MaxPos");
+    return id;
+}
+int ErasingLogic::IsHint() {
+    static const int id = engine::Shader::PropertyToID("_IsHint");
+    return id;
+}
+int ErasingLogic::HintAlphaAnimation() {
+    static const int id = engine::Shader::PropertyToID("_AnimatedAlpha");
+    return id;
+}
+
+// ---- start-up -----------------------------------------------------------------------------------
+
+void ErasingLogic::Init() {
+    SetBasicLevelData();
+    ResetData();
+    auto& e = *eventManager->erasingEvents;
+    e.OnLevelLoaded.Add(this, &ErasingLogic::GetStageData);
+    e.OnLevelWon.Add(this, &ErasingLogic::CloseGameSegment);
+    e.OnLevelStarted.Add(this, &ErasingLogic::ResetData);
+    e.OnLevelStarted.Add(this, &ErasingLogic::RequestInterstitial);
+    e.StartGameSegment.Add(this, &ErasingLogic::OpenGameSegment);
+    e.OnHintClicked.Add(this, &ErasingLogic::OnHintClicked);
+    if (!showRewardVideo) {
+        // Straight to the channel's advert service until the channel manager takes over.
+        showRewardVideo = [](const char* adName, std::function<void(bool)> done) {
+            LumoAds::Open(adName, [done](int result, const std::string&) {
+                if (done) done(result == LumoAds::kSuccess);
+            });
+        };
+    }
+    initialised_ = true;
+}
+
+void ErasingLogic::SetBasicLevelData() {
+    _mainCam = engine::Camera::Main();
+    engine::Camera& main = *_mainCam.Required();
+    _maskSize = {16, 16};
+    _maskCenterInPixels = {8, 8};
+    const int w = main.PixelWidth(), h = main.PixelHeight();
+    _mainRenderTexture = engine::RenderTexture::Create(w, h, engine::RenderTextureFormat::R8);
+    _pointerRenderTexture = engine::RenderTexture::Create(w, h, engine::RenderTextureFormat::R8);
+    _mainRenderTexture->Create();
+    _pointerRenderTexture->Create();
+    materialForCopy->SetTexture("_MainTex", _mainRenderTexture);
+    materialForCopy->SetTexture("_PrevFrame", _pointerRenderTexture);
+    materialForErasing->SetTexture("_MainTex", _mainRenderTexture);
+    materialForErasing->SetTexture("_MaskTex", _pointerRenderTexture);
+    ReleaseRenderTextures();
+    camForErasing->targetTexture = _mainRenderTexture;
+    if (auto* renderer = engine::SceneRenderer::Current())
+        mergeHook_ = renderer->AddBeforeCameras([this] { MergeMarks(); });
+}
+
+void ErasingLogic::OnDestroy() {
+    if (mergeHook_)
+        if (auto* renderer = engine::SceneRenderer::Current()) renderer->RemoveHook(mergeHook_);
+    mergeHook_ = 0;
+}
+
+void ErasingLogic::ResetData() {
+    _currentIndex = 0;
+    _currentQuantityObjForWin = 0;
+    _blockProgress = false;
+    _objectToEraseChose = false;
+    _currentClearPixelsNum = 0;
+    particleForErasing->main.startColor = {0, 0, 0, 0};
+    _pointerPos = _previousDragPosition = _oldPosForLerp = {0, 0};
+    _isHintActive = false;
+    _isHintOnPause = false;
+    winParticles->Stop();
+    winParticles->Clear();
+    _wasInPlayableZone = false;
+    camForErasing->ResetAspect();
+    ReleaseRenderTextures();
+    checkmark->SetActive(false);
+    stepCheckmark->SetActive(false);
+}
+
+void ErasingLogic::ReleaseRenderTextures() {
+    engine::Graphics::Blit(_pointerRenderTexture.get(), _pointerRenderTexture.get(), blackMaterial.get());
+    engine::Graphics::Blit(_mainRenderTexture.get(), _mainRenderTexture.get(), blackMaterial.get());
+}
+
+void ErasingLogic::MergeMarks() {
+    if (_mainRenderTexture && _pointerRenderTexture)
+        engine::Graphics::Blit(_mainRenderTexture.get(), _pointerRenderTexture.get(), materialForCopy.get());
+}
+
+// ---- stage start --------------------------------------------------------------------------------
+
+void ErasingLogic::GetStageData() {
+    const LevelData& data = dataManager->levelData;
+    const size_t n = data.ArrayOfErasingSpriteRenderers.size();
+    _arrayOfMaskPixels.assign(n, Grid{});
+    _arrayOfErasingSpritePixels.assign(n, {});
+    _clearPixelsNumArray.assign(n, 0);
+    _currentMaskPixelsArray = nullptr;  // the previous stage's grids are gone
+    _totalObjForWin = static_cast<int>(n);
+    SetDefaultMat();
+    for (size_t i = 0; i < n; ++i) {
+        engine::SpriteRenderer& r = *data.ArrayOfErasingSpriteRenderers[i].Required();
+        Grid& grid = _arrayOfMaskPixels[i];
+        grid.fill(_white32);
+        if (r.sprite && r.sprite->texture()) {
+            auto copy = Tools::DuplicateTexture(*r.sprite->texture());
+            _arrayOfErasingSpritePixels[i] = copy->GetPixels();
+        }
+        SetErasingMat(r);
+        if (r.sprite) CreateMasks(grid, _arrayOfErasingSpritePixels[i], *r.sprite, static_cast<int>(i));
+        if (r.transform()->ChildCount() > 2 && data.NonPlayableErasingObjectsPerIndex[i])
+            for (engine::SpriteRenderer* inner :
+                 data.NonPlayableErasingObjectsPerIndex[i]->GetComponentsInChildren<engine::SpriteRenderer>(false))
+                SetErasingMat(*inner);
+    }
+    if (data.HasNonPlayableErasingObjects)
+        for (const auto& r : data.NonPlayableErasingObjects)
+            if (r) SetErasingMat(*r);
+    eventManager->erasingEvents->OnLevelStarted.Raise();
+    eventManager->erasingEvents->StartGameSegment.Raise();
+}
+
+void ErasingLogic::SetDefaultMat() {
+    const LevelData& data = dataManager->levelData;
+    engine::Transform* root = data.DisableWhenErased.Required()->transform()->Parent();
+    if (!root) return;
+    for (engine::SpriteRenderer* r : root->gameObject()->GetComponentsInChildren<engine::SpriteRenderer>(true))
+        r->SetSharedMaterial(defaultSpriteMaterial);
+    for (engine::ParticleSystem* p : root->gameObject()->GetComponentsInChildren<engine::ParticleSystem>(true))
+        p->renderer.material = p->textureSheetAnimation.enabled ? defaultSpriteMaterial : defaultParticlesMaterial;
+}
+
+void ErasingLogic::SetErasingMat(engine::SpriteRenderer& r) {
+    r.SetMaterial(materialForErasing);
+    const engine::Camera& cam = *_mainCam.Required();
+    const Bounds b = r.Bounds();
+    const Vector3 lo = cam.WorldToScreenPoint(b.min());
+    const Vector3 hi = cam.WorldToScreenPoint(b.max());
+    const float X = static_cast<float>(cam.PixelWidth()), Y = static_cast<float>(cam.PixelHeight());
+    r.Material()->SetVector(MinPos(), {lo.x / X, lo.y / Y, 0, 0});
+    r.Material()->SetVector(MaxPos(), {hi.x / X, hi.y / Y, 0, 0});
+}
+
+void ErasingLogic::CreateMasks(Grid& grid, const std::vector<engine::Color>& pixels, const engine::Sprite& sprite,
+                               int index) {
+    const engine::Rect rect = sprite.rect();
+    const float xMax = rect.x + rect.width, yMax = rect.y + rect.height;
+    const float sx = xMax / 16.0f, sy = yMax / 16.0f;
+    const int row = static_cast<int>(xMax);
+    int& empty = _clearPixelsNumArray[static_cast<size_t>(index)];
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const size_t at = static_cast<size_t>(static_cast<int>(sy * static_cast<float>(y)) * row +
+                                                  static_cast<int>(sx * static_cast<float>(x)));
+            const bool opaque = at < pixels.size() && pixels[at].a > 0.1f;
+            grid[static_cast<size_t>(y * 16 + x)] = opaque ? _blue32 : _white32;
+            if (!opaque) ++empty;
+        }
+    }
+}
+
+// ---- the stroke ---------------------------------------------------------------------------------
+
+void ErasingLogic::Update() {
+    if (!initialised_ || !dataManager->GameSegment()) return;
+    const LevelData& data = dataManager->levelData;
+    engine::ParticleSystem& emitter = *particleForErasing.Required();
+    engine::Transform& emitterTransform = *particleForErasingTransform.Required();
+
+    if (interactableArea->inInteractableArea && engine::Input::PointerHeld()) {
+        const Vector2 screen = engine::Input::PointerPosition();
+        if (_wasInPlayableZone) {
+            emitter.Clear();
+            if (_isHintActive) _isHintOnPause = true;
+            if (!_objectToEraseChose) ChooseObjectToErase();
+            if (!_isHintActive) CheckBounds();
+            emitter.main.startColor = {1, 0, 0, 1};
+            _pointerPos = Tools::PointerPos({screen.x, screen.y, 0}, *_mainCam.Required());
+            _oldPosForLerp = emitterTransform.Position().XY();
+            _lerpPos = Tools::LerpPointerPos(_oldPosForLerp, _pointerPos);
+            emitterTransform.SetPosition({_lerpPos.x, _lerpPos.y, 0});
+            if (!_blockProgress && _objectToEraseChose) Erase(_lerpPos);
+        } else {
+            emitter.main.startColor = {0, 0, 0, 0};
+            _pointerPos = Tools::PointerPos({screen.x, screen.y, 0}, *_mainCam.Required());
+            emitterTransform.SetPosition({_pointerPos.x, _pointerPos.y, 0});
+            _previousDragPosition = {0, 0};
+            emitter.Clear();
+            _wasInPlayableZone = true;
+        }
+    }
+
+    if (engine::Input::PointerUp()) {
+        if (_isHintActive) _isHintOnPause = false;
+        emitter.Clear();
+        emitter.main.startColor = {0, 0, 0, 0};
+        _previousDragPosition = {0, 0};
+        float f = static_cast<size_t>(_currentIndex) < data.CustomErasingPercent.size()
+                      ? data.CustomErasingPercent[static_cast<size_t>(_currentIndex)]
+                      : 0.0f;
+        if (!(f > 0)) f = 1;
+        if (_currentMaskPixelsArray && _objectToEraseChose && f * 256.0f <= static_cast<float>(_currentClearPixelsNum) &&
+            !_blockProgress) {
+            OnStageWon();
+        } else {
+            CancelAttempt();
+            if (_wasInPlayableZone) eventManager->erasingEvents->OnAttemptCanceled.Raise();
+        }
+        _wasInPlayableZone = false;
+    }
+
+    if (_isHintActive) HintAnim(_isHintOnPause ? 1 : 0);
+}
+
+Bounds ErasingLogic::ErasableZone(int index) const {
+    const LevelData& data = dataManager->levelData;
+    const size_t i = static_cast<size_t>(index);
+    Bounds b = data.ArrayOfErasingSpriteRenderers[i]->Bounds();
+    b.center = b.center + data.OffsetPosArray[i];
+    const Vector2 grow = data.ExtendedZonesArray[i];
+    b.Expand({grow.x, grow.y, 0});
+    return b;
+}
+
+Bounds ErasingLogic::NonPlayableZone(int index) const {
+    const LevelData& data = dataManager->levelData;
+    const size_t j = static_cast<size_t>(index);
+    Bounds b = data.NonPlayableErasingObjects[j]->Bounds();
+    if (j < data.NonPlayOffsetPosArray.size()) b.center = b.center + data.NonPlayOffsetPosArray[j];
+    if (j < data.NonPlayExtendedZonesArray.size()) {
+        const Vector2 grow = data.NonPlayExtendedZonesArray[j];
+        b.Expand({grow.x, grow.y, 0});
+    }
+    return b;
+}
+
+void ErasingLogic::ChooseObjectToErase() {
+    const LevelData& data = dataManager->levelData;
+    const Bounds pointer = pointerSpriteRenderer->Bounds();
+    const Vector3 at = pointerTransform->Position();
+    float best = kChoiceThreshold;
+    int picked = -1;
+    for (size_t i = 0; i < data.ArrayOfErasingSpriteRenderers.size(); ++i) {
+        engine::SpriteRenderer* r = data.ArrayOfErasingSpriteRenderers[i].Get();
+        if (!r) continue;
+        const Bounds zone = ErasableZone(static_cast<int>(i));
+        if (!pointer.Intersects(zone) || !r->IsVisible()) continue;
+        const float d = zone.SqrDistance(at);
+        if (d < best) {
+            best = d;
+            picked = static_cast<int>(i);
+        }
+    }
+    if (picked >= 0)
+        AssignErasingVariablesAfterChoose(*data.ArrayOfErasingSpriteRenderers[static_cast<size_t>(picked)], picked);
+}
+
+void ErasingLogic::AssignErasingVariablesAfterChoose(engine::SpriteRenderer& r, int index) {
+    const LevelData& data = dataManager->levelData;
+    _objectToEraseChose = true;
+    _erasingSpriteRenderer = &r;
+    _erasingObjectTransform = r.transform();
+    _spriteToErase = r.sprite;
+    _erasingSpritePos = r.transform()->Position().XY();
+    _erasingSpriteScale = r.transform()->LossyScale().XY();
+    const engine::Rect rect = r.sprite ? r.sprite->rect() : engine::Rect{};
+    _erasingSpriteCenterInPixels = rect.Center();
+
+    const engine::SpriteRenderer& p = *pointerSpriteRenderer.Required();
+    const engine::Rect pr = p.sprite ? p.sprite->rect() : engine::Rect{};
+    const Vector3 ps = pointerTransform->LossyScale();
+    const Vector3 os = r.transform()->LossyScale();
+    auto half = [](float pointerPx, float pointerScale, float objectPx, float objectScale) {
+        const float v = (pointerPx * pointerScale) / (objectPx * objectScale) * 16.0f * 0.5f;
+        return std::isnan(v) ? 1.0f : std::clamp(v, 1.0f, 1000.0f);
+    };
+    _logicPixelScale = {half(pr.width, ps.x, rect.width, os.x), half(pr.height, ps.y, rect.height, os.y)};
+
+    const size_t i = static_cast<size_t>(index);
+    _currentMaskPixelsArray = &_arrayOfMaskPixels[i];
+    _currentClearPixelsNum = _clearPixelsNumArray[i];
+    _disableWhenErased = data.DisableWhenErased;
+    _enableWhenErased = data.EnableWhenErasedArray[i];
+    _currentIndex = index;
+}
+
+void ErasingLogic::CheckBounds() {
+    const LevelData& data = dataManager->levelData;
+    const Bounds pointer = pointerSpriteRenderer->Bounds();
+    const bool onChosen = static_cast<size_t>(_currentIndex) < data.ArrayOfErasingSpriteRenderers.size() &&
+                          data.ArrayOfErasingSpriteRenderers[static_cast<size_t>(_currentIndex)] &&
+                          pointer.Intersects(ErasableZone(_currentIndex));
+    if (onChosen) {
+        if (!data.HasBlockBounds) return;
+        for (const auto& block : data.BlockBounds)
+            if (block && pointer.Intersects(block->Bounds())) _blockProgress = true;
+        return;
+    }
+    if (_blockProgress || !data.HasNonPlayableErasingObjects) return;
+    for (size_t j = 0; j < data.NonPlayableErasingObjects.size(); ++j) {
+        if (!data.NonPlayableErasingObjects[j]) continue;
+        if (pointer.Intersects(NonPlayableZone(static_cast<int>(j)))) {
+            _blockProgress = true;
+            return;
+        }
+    }
+}
+
+Vector2 ErasingLogic::GridPosition(Vector2 world) const {
+    const float gx = 8.0f + ((world.x - _erasingSpritePos.x) / _erasingSpriteScale.x / _erasingSpriteCenterInPixels.x *
+                             static_cast<float>(_pixelsPerUnit)) * 8.0f;
+    const float gy = 8.0f + ((world.y - _erasingSpritePos.y) / _erasingSpriteScale.y / _erasingSpriteCenterInPixels.y *
+                             static_cast<float>(_pixelsPerUnit)) * 8.0f;
+    return {gx, gy};
+}
+
+void ErasingLogic::Erase(Vector2 world) {
+    const Vector2 g = GridPosition(world);
+    const Vector2 prev = _previousDragPosition;
+    if (prev.x * prev.x + prev.y * prev.y < 1e-10f) {
+        _previousDragPosition = g;
+        PixelFinder(g);
+        return;
+    }
+    _previousDragPosition = g;
+    const float d = (g - prev).Magnitude();
+    const float step = 1.0f / d;
+    for (float t = 0; t <= 1.0f; t += step) PixelFinder(g + (prev - g) * std::min(t, 1.0f));
+}
+
+namespace {
+
+// The first whole cell index a brush row or column starting at `from` visits, among 0..16.
+int FirstCell(float from) {
+    if (!(from > 0)) return 0;  // also NaN: nothing below 0 is a cell
+    if (from > 15) return 16;
+    return static_cast<int>(from);
+}
+
+}  // namespace
+
+void ErasingLogic::PixelFinder(Vector2 g) {
+    if (!_currentMaskPixelsArray) return;
+    Grid& grid = *_currentMaskPixelsArray;
+    const Vector2 s = _logicPixelScale;
+    // Same cells as counting up from trunc(g - s) while below g + s, restricted to the grid.
+    for (int y = FirstCell(g.y - s.y); y <= 15 && static_cast<float>(y) < g.y + s.y; ++y) {
+        for (int x = FirstCell(g.x - s.x); x <= 15 && static_cast<float>(x) < g.x + s.x; ++x) {
+            Color32& cell = grid[static_cast<size_t>(y * 16 + x)];
+            if (cell.b != 128) continue;
+            ++_currentClearPixelsNum;
+            cell = kCleared;
+        }
+    }
+}
+
+// ---- outcomes -----------------------------------------------------------------------------------
+
+void ErasingLogic::OnStageWon() {
+    ++_currentQuantityObjForWin;
+    if (_currentQuantityObjForWin < _totalObjForWin) {
+        ShowIntermediateResult();
+    } else {
+        eventManager->erasingEvents->OnLevelWon.Raise();
+        ShowResult();
+    }
+    ReleaseRenderTextures();
+}
+
+void ErasingLogic::ShowIntermediateResult() {
+    const LevelData& data = dataManager->levelData;
+    if (_enableWhenErased) _enableWhenErased->SetActive(true);
+    _erasingSpriteRenderer->SetEnabled(false);
+    stepCheckmark->SetActive(false);
+    stepCheckmark->transform()->SetPosition(_erasingObjectTransform->Position());
+    stepCheckmark->SetActive(true);
+    if (_erasingObjectTransform->ChildCount() > 2) {
+        const size_t i = static_cast<size_t>(_currentIndex);
+        if (data.DisableWhenErasedPerIndex[i]) data.DisableWhenErasedPerIndex[i]->SetActive(false);
+        if (data.NonPlayableErasingObjectsPerIndex[i]) data.NonPlayableErasingObjectsPerIndex[i]->SetActive(false);
+    }
+    CancelAttempt();
+    eventManager->erasingEvents->OnStepWon.Raise();
+}
+
+void ErasingLogic::ShowResult() {
+    const LevelData& data = dataManager->levelData;
+    _isHintActive = false;
+    if (_disableWhenErased) _disableWhenErased->SetActive(false);
+    if (_enableWhenErased) _enableWhenErased->SetActive(true);
+    for (const auto& r : data.ArrayOfErasingSpriteRenderers)
+        if (r) r->SetEnabled(false);
+    if (data.HasNonPlayableErasingObjects)
+        for (const auto& r : data.NonPlayableErasingObjects)
+            if (r) r->SetEnabled(false);
+    if (_erasingObjectTransform && _erasingObjectTransform->ChildCount() > 2) {
+        const size_t i = static_cast<size_t>(_currentIndex);
+        if (data.DisableWhenErasedPerIndex[i]) data.DisableWhenErasedPerIndex[i]->SetActive(false);
+        if (data.NonPlayableErasingObjectsPerIndex[i]) data.NonPlayableErasingObjectsPerIndex[i]->SetActive(false);
+    }
+    if (data.EnableOnFinish) data.EnableOnFinish->SetActive(true);
+    if (_erasingSpriteRenderer) _erasingSpriteRenderer->SetEnabled(false);
+    winParticles->Play();
+    checkmark->SetActive(true);
+    CancelAttempt();
+}
+
+void ErasingLogic::CancelAttempt() {
+    ReleaseRenderTextures();
+    _blockProgress = false;
+    _objectToEraseChose = false;
+    const size_t i = static_cast<size_t>(_currentIndex);
+    _currentClearPixelsNum = i < _clearPixelsNumArray.size() ? _clearPixelsNumArray[i] : 0;
+    if (_currentMaskPixelsArray)
+        for (Color32& cell : *_currentMaskPixelsArray)
+            if (cell == kCleared) cell = _blue32;
+}
+
+// ---- hints and the game segment -----------------------------------------------------------------
+
+void ErasingLogic::OnHintClicked() {
+    engine::Ref<ErasingLogic> self(this);
+    showRewardVideo(kRewardedVideo, [self](bool result) {
+        if (self) self->OnRewarded(result);
+    });
+}
+
+void ErasingLogic::OnRewarded(bool result) {
+    const LevelData& data = dataManager->levelData;
+    if (!result) {
+        eventManager->adEvents->OnRewardedReturnedFalse.Raise();
+        return;
+    }
+    for (const auto& r : data.ArrayOfErasingSpriteRenderers)
+        if (r) r->Material()->SetInt(IsHint(), 1);
+    _isHintActive = true;
+    if (data.HasNonPlayableErasingObjects)
+        for (const auto& r : data.NonPlayableErasingObjects)
+            if (r) r->SetSharedMaterial(defaultSpriteMaterial);
+    eventManager->adEvents->OnRewardedReturnedTrue.Raise();
+    if (onHintGranted) onHintGranted();
+}
+
+void ErasingLogic::HintAnim(int alp) {
+    const LevelData& data = dataManager->levelData;
+    if (data.ArrayOfErasingSpriteRenderers.empty()) return;
+    const float v = alp != 0 ? 1.0f : animationCurve.Evaluate(static_cast<float>(engine::Time::GameTime()));
+    for (size_t i = 0; i < data.ArrayOfErasingSpriteRenderers.size(); ++i) {
+        engine::SpriteRenderer* r = data.ArrayOfErasingSpriteRenderers[i].Get();
+        if (!r) break;
+        r->Material()->SetFloat(HintAlphaAnimation(), static_cast<int>(i) <= _currentQuantityObjForWin ? v : 1.0f);
+    }
+}
+
+void ErasingLogic::OpenGameSegment() { dataManager->SetGameSegment(true); }
+void ErasingLogic::CloseGameSegment() { dataManager->SetGameSegment(false); }
+
+void ErasingLogic::RequestInterstitial() {
+    if (showInterstitial) showInterstitial(kAfterLevelInterstitial);
+}
+
+}  // namespace game

@@ -1,0 +1,153 @@
+// ErasingLogic: the erasing gameplay. What the player sees is drawn on the GPU: an emitter that
+// follows the finger paints marks into a screen-sized R8 target, which is merged every frame into
+// a second target that keeps every mark; the erasable sprites' material hides them where marked.
+// What decides the win is measured on the CPU: each erasable object has a 16 x 16 progress grid
+// made from its sprite's alpha at stage start; the brush clears cells; an object is won when the
+// share of clear cells reaches its win fraction. Also the outcomes (step, level, cancel), the
+// rewarded hint and the game-segment switch.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/assets/config_asset.h"
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/render/animation_curve.h"
+#include "engine/render/material.h"
+#include "engine/render/render_texture.h"
+#include "engine/render/sprite.h"
+#include "engine/render/texture.h"
+
+namespace engine {
+class Camera;
+class ParticleSystem;
+class SpriteRenderer;
+class Sprite;
+}  // namespace engine
+
+namespace game {
+
+class EventManager;
+class DataManager;
+class InteractableArea;
+
+class ErasingLogic : public engine::Behaviour {
+public:
+    using Color32 = engine::Color32;
+    using Grid = std::array<Color32, 256>;
+
+    // ---- editor references ----------------------------------------------------------------------
+    engine::AssetPtr<EventManager> eventManager;
+    engine::AssetPtr<DataManager> dataManager;
+    engine::Ref<engine::Camera> camForErasing;
+    std::shared_ptr<engine::Material> materialForErasing;
+    std::shared_ptr<engine::Material> materialForCopy;
+    std::shared_ptr<engine::Material> defaultSpriteMaterial;
+    std::shared_ptr<engine::Material> defaultParticlesMaterial;
+    std::shared_ptr<engine::Material> blackMaterial;
+    engine::Ref<engine::Transform> particleForErasingTransform;
+    engine::Ref<engine::ParticleSystem> particleForErasing;
+    engine::Ref<engine::ParticleSystem> winParticles;
+    engine::Ref<engine::GameObject> checkmark;
+    engine::Ref<engine::GameObject> stepCheckmark;
+    engine::Ref<engine::Transform> pointerTransform;
+    engine::Ref<engine::SpriteRenderer> pointerSpriteRenderer;
+    engine::Ref<InteractableArea> interactableArea;
+    engine::AnimationCurve animationCurve;
+
+    // ---- fixed values -------------------------------------------------------------------------
+    static constexpr int _maskWidth = 16;
+    static constexpr int _pixelsPerUnit = 100;
+    static constexpr float kChoiceThreshold = 10.0f;  // squared world distance
+    static constexpr Color32 _blue32{0, 0, 128, 255};
+    static constexpr Color32 _white32{255, 255, 255, 255};
+    static constexpr Color32 kCleared{0, 0, 0, 0};
+    static constexpr const char* kRewardedVideo = "dj_mfzs";
+    static constexpr const char* kAfterLevelInterstitial = "ad_interstitial_afterLevel";
+
+    // ---- run-time state -----------------------------------------------------------------------
+    std::shared_ptr<engine::RenderTexture> _mainRenderTexture;     // the camera target
+    std::shared_ptr<engine::RenderTexture> _pointerRenderTexture;  // the accumulated mask target
+    engine::Ref<engine::Camera> _mainCam;
+    std::vector<Grid> _arrayOfMaskPixels;
+    std::vector<std::vector<engine::Color>> _arrayOfErasingSpritePixels;
+    Grid* _currentMaskPixelsArray = nullptr;
+    std::vector<int> _clearPixelsNumArray;
+    int _currentClearPixelsNum = 0;
+    engine::Vector2 _maskSize{16, 16};
+    engine::Vector2 _maskCenterInPixels{8, 8};
+    engine::Vector2 _pointerPos{}, _previousDragPosition{}, _oldPosForLerp{}, _lerpPos{};
+    engine::Vector2 _logicPixelScale{}, _erasingSpriteScale{}, _erasingSpritePos{}, _erasingSpriteCenterInPixels{};
+    engine::Ref<engine::Transform> _erasingObjectTransform;
+    std::shared_ptr<engine::Sprite> _spriteToErase;
+    engine::Ref<engine::SpriteRenderer> _erasingSpriteRenderer;
+    engine::Ref<engine::GameObject> _enableWhenErased, _disableWhenErased;
+    bool _objectToEraseChose = false, _blockProgress = false, _wasInPlayableZone = false;
+    int _currentIndex = 0;
+    int _totalObjForWin = 0;
+    int _currentQuantityObjForWin = 0;
+    bool _isHintActive = false, _isHintOnPause = false;
+
+    // Shader property ids, looked up once.
+    static int MinPos();
+    static int MaxPos();
+    static int IsHint();
+    static int HintAlphaAnimation();
+
+    // The rewarded video and the interstitial go through the channel manager and the advert
+    // controller; these hooks reach them (tests put their own in).
+    std::function<void(const char* adName, std::function<void(bool)> onComplete)> showRewardVideo;
+    std::function<void(const char* placement)> showInterstitial;
+    std::function<void()> onHintGranted;  // the channel's "a hint was used" mark
+
+    // ---- start-up and stage start ----------------------------------------------------------------
+    void Init();
+    void SetBasicLevelData();
+    void ResetData();
+    void GetStageData();
+    void SetDefaultMat();
+    void SetErasingMat(engine::SpriteRenderer& renderer);
+    void CreateMasks(Grid& grid, const std::vector<engine::Color>& pixels, const engine::Sprite& sprite, int index);
+    void ReleaseRenderTextures();
+    // The end-of-frame merge of the camera target into the accumulated one.
+    void MergeMarks();
+
+    // ---- the stroke -----------------------------------------------------------------------------
+    void ChooseObjectToErase();
+    void AssignErasingVariablesAfterChoose(engine::SpriteRenderer& renderer, int index);
+    void CheckBounds();
+    engine::Vector2 GridPosition(engine::Vector2 world) const;
+    void Erase(engine::Vector2 world);
+    void PixelFinder(engine::Vector2 g);
+    // The chosen object's touch zone, and a non-playable object's.
+    engine::Bounds ErasableZone(int index) const;
+    engine::Bounds NonPlayableZone(int index) const;
+
+    // ---- outcomes and hints ---------------------------------------------------------------------
+    void OnStageWon();
+    void ShowIntermediateResult();
+    void ShowResult();
+    void CancelAttempt();
+    void OnHintClicked();
+    void OnRewarded(bool result);
+    void HintAnim(int alp);
+    void OpenGameSegment();
+    void CloseGameSegment();
+    void RequestInterstitial();
+
+    // For tests and tools: the grid of object `index`, its clear count and the win threshold.
+    const Grid& MaskOf(int index) const { return _arrayOfMaskPixels.at(static_cast<size_t>(index)); }
+
+protected:
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    int mergeHook_ = 0;
+    bool initialised_ = false;
+};
+
+}  // namespace game

@@ -1,0 +1,37 @@
+#include "erasing/tools.h"
+
+#include "engine/render/camera.h"
+#include "engine/render/device.h"
+#include "engine/render/graphics.h"
+#include "engine/render/render_texture.h"
+
+namespace game {
+
+engine::Vector2 Tools::PointerPos(engine::Vector3 mousePos, const engine::Camera& mainCam) {
+    engine::Vector3 world = mainCam.ScreenToWorldPoint(mousePos);
+    return {world.x, world.y + 1.0f};
+}
+
+engine::Vector2 Tools::LerpPointerPos(engine::Vector2 oldPos, engine::Vector2 newPos) {
+    return oldPos + (newPos - oldPos) * kLerp;
+}
+
+std::shared_ptr<engine::Texture> Tools::DuplicateTexture(engine::Texture& source) {
+    // Without a GPU every texture still holds its pixels: the copy is exact.
+    if (!engine::GraphicsDevice::HasGpu()) {
+        auto kept = source.CopyOfKeptPixels();
+        return kept ? kept : std::make_shared<engine::Texture>(source.Width(), source.Height(), true);
+    }
+    auto temporary = engine::RenderTexture::GetTemporary(source.Width(), source.Height(), 0);
+    engine::Graphics::Blit(&source, temporary.get(), nullptr);
+    engine::RenderTexture* previous = engine::RenderTexture::Active();
+    engine::RenderTexture::SetActive(temporary.get());
+    auto copy = std::make_shared<engine::Texture>(source.Width(), source.Height(), true);
+    copy->ReadPixels({0, 0, static_cast<float>(source.Width()), static_cast<float>(source.Height())}, 0, 0);
+    copy->Apply();
+    engine::RenderTexture::SetActive(previous);
+    engine::RenderTexture::ReleaseTemporary(temporary);
+    return copy;
+}
+
+}  // namespace game

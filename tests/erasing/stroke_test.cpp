@@ -1,0 +1,255 @@
+// The erase stroke and its outcomes: the choice of the object, decoys and forbidden areas, the
+// progress grid and the win fraction, steps and the level, cancels, and the rewarded hint.
+#include "tests/erasing/erasing_test_support.h"
+
+#include "engine/core/input.h"
+
+namespace game::erasingtest {
+namespace {
+
+// The brush is 1.2 x 0.8 world units; a 1 x 1 object therefore takes a half-size of 9.6 x 6.4
+// cells: one press anywhere on it clears a big footprint.
+constexpr Vector2 kCentre{0, 0};
+
+TEST_F(ErasingFixture, GridsFollowTheSpritesAlpha) {
+    BuildStage({{.position = {-1.5f, 0}, .opaque = [](int, int) { return true; }},
+                {.position = {1.5f, 0}, .opaque = [](int, int) { return false; }},
+                {.position = {0, 2}, .opaque = [](int x, int) { return x < 50; }}});
+    EXPECT_EQ(logic->_clearPixelsNumArray, (std::vector<int>{0, 256, 128}));
+    EXPECT_EQ(logic->MaskOf(0)[0], ErasingLogic::_blue32);
+    EXPECT_EQ(logic->MaskOf(1)[255], ErasingLogic::_white32);
+    // Cell (x, y) samples pixel (trunc(x * w / 16), trunc(y * h / 16)): the left half is opaque.
+    EXPECT_EQ(logic->MaskOf(2)[7], ErasingLogic::_blue32);
+    EXPECT_EQ(logic->MaskOf(2)[8], ErasingLogic::_white32);
+}
+
+TEST_F(ErasingFixture, AnAlphaOfExactlyOneTenthIsAnEmptyCell) {
+    BuildStage({{.position = kCentre}});
+    struct Case { float alpha; bool object; };
+    for (Case c : {Case{0.1f, false}, Case{0.10001f, true}, Case{0.0f, false}, Case{1.0f, true}}) {
+        std::vector<engine::Color> pixels(100 * 100, engine::Color{1, 1, 1, c.alpha});
+        ErasingLogic::Grid grid{};
+        logic->_clearPixelsNumArray[0] = 0;
+        logic->CreateMasks(grid, pixels, *Erasable(0)->sprite, 0);
+        EXPECT_EQ(grid[0] == ErasingLogic::_blue32, c.object) << c.alpha;
+        EXPECT_EQ(logic->_clearPixelsNumArray[0], c.object ? 0 : 256) << c.alpha;
+    }
+}
+
+struct FractionCase {
+    float fraction;
+    int clear;
+    bool wins;
+};
+
+class WinFractionTest : public ErasingFixture, public ::testing::WithParamInterface<FractionCase> {};
+
+TEST_P(WinFractionTest, DecidesTheRelease) {
+    const FractionCase& c = GetParam();
+    BuildStage({{.position = kCentre, .winFraction = c.fraction}});
+    Press(kCentre);
+    MoveTo(kCentre);
+    ASSERT_TRUE(logic->_objectToEraseChose);
+    logic->_currentClearPixelsNum = c.clear;
+    Release();
+    EXPECT_EQ(Count("OnLevelWon"), c.wins ? 1 : 0) << "fraction " << c.fraction << ", clear " << c.clear;
+    EXPECT_EQ(Count("OnAttemptCanceled"), c.wins ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fractions, WinFractionTest,
+                         ::testing::Values(FractionCase{0, 255, false}, FractionCase{0, 256, true},
+                                           FractionCase{-1, 256, true}, FractionCase{0.9f, 230, false},
+                                           FractionCase{0.9f, 231, true}, FractionCase{1, 256, true},
+                                           FractionCase{1, 255, false}));
+
+TEST_F(ErasingFixture, AnObjectWithNothingToRubIsWonByAnyPressThatChoosesIt) {
+    BuildStage({{.position = kCentre, .opaque = [](int, int) { return false; }}});
+    Press(kCentre);
+    MoveTo(kCentre);
+    Release();
+    EXPECT_EQ(Count("OnLevelWon"), 1);
+}
+
+TEST_F(ErasingFixture, ReleasesWithoutAChoiceCancel) {
+    BuildStage({{.position = kCentre}});
+    // On the area, far from the object: cancelled, and announced.
+    Press({2.2f, -3.0f});
+    MoveTo({2.2f, -3.0f}, 3);
+    Release();
+    EXPECT_EQ(Count("OnAttemptCanceled"), 1);
+    // A tap that did not begin on the area: cancelled silently.
+    Press(kCentre, false);
+    Release();
+    EXPECT_EQ(Count("OnAttemptCanceled"), 1);
+    EXPECT_EQ(Count("OnLevelWon"), 0);
+}
+
+TEST_F(ErasingFixture, StrayingOntoADecoyBlocksEvenAtTheWinFraction) {
+    BuildStage({{.position = {-1.5f, 0}}}, {{.position = {1.5f, 0}}});
+    Press({-1.5f, 0});
+    MoveTo({-1.5f, 0}, 2);
+    ASSERT_TRUE(logic->_objectToEraseChose);
+    MoveTo({1.5f, 0}, 30);
+    EXPECT_TRUE(logic->_blockProgress);
+    logic->_currentClearPixelsNum = 256;
+    Release();
+    EXPECT_EQ(Count("OnLevelWon"), 0);
+    EXPECT_EQ(Count("OnAttemptCanceled"), 1);
+    EXPECT_FALSE(logic->_blockProgress) << "the next press starts unblocked";
+}
+
+TEST_F(ErasingFixture, AForbiddenAreaInsideTheObjectBlocks) {
+    BuildStage({{.position = kCentre, .width = 300, .height = 300}}, {}, {{.position = {1.2f, 1.2f}, .width = 20, .height = 20}});
+    Press({-1.0f, -1.0f});
+    MoveTo({-1.0f, -1.0f}, 3);
+    EXPECT_FALSE(logic->_blockProgress);
+    MoveTo({1.2f, 1.2f}, 40);
+    EXPECT_TRUE(logic->_blockProgress);
+}
+
+TEST_F(ErasingFixture, AHintStopsDecoysAndForbiddenAreasFromBlocking) {
+    BuildStage({{.position = {-1.5f, 0}}}, {{.position = {1.5f, 0}}});
+    events.erasingEvents->OnHintClicked.Raise();
+    ASSERT_EQ(rewardedAsked, (std::vector<std::string>{"dj_mfzs"}));
+    pendingReward(true);
+    EXPECT_EQ(Count("OnRewardedReturnedTrue"), 1);
+    EXPECT_EQ(Erasable(0)->Material()->GetInt(ErasingLogic::IsHint()), 1);
+    Press({-1.5f, 0});
+    MoveTo({-1.5f, 0}, 2);
+    MoveTo({1.5f, 0}, 30);
+    EXPECT_FALSE(logic->_blockProgress);
+}
+
+TEST_F(ErasingFixture, AFailedVideoChangesNothing) {
+    BuildStage({{.position = {-1.5f, 0}}}, {{.position = {1.5f, 0}}});
+    auto decoyMaterial = data.levelData.NonPlayableErasingObjects[0]->SharedMaterial();
+    events.erasingEvents->OnHintClicked.Raise();
+    pendingReward(false);
+    EXPECT_EQ(Count("OnRewardedReturnedFalse"), 1);
+    EXPECT_FALSE(logic->_isHintActive);
+    EXPECT_EQ(Erasable(0)->Material()->GetInt(ErasingLogic::IsHint()), 0);
+    EXPECT_EQ(data.levelData.NonPlayableErasingObjects[0]->SharedMaterial(), decoyMaterial);
+    Press({-1.5f, 0});
+    MoveTo({-1.5f, 0}, 2);
+    MoveTo({1.5f, 0}, 30);
+    EXPECT_TRUE(logic->_blockProgress) << "decoys still spoil attempts";
+}
+
+TEST_F(ErasingFixture, ATieGoesToTheLowerIndex) {
+    BuildStage({{.position = kCentre}, {.position = kCentre}});
+    Press(kCentre);
+    MoveTo(kCentre);
+    ASSERT_TRUE(logic->_objectToEraseChose);
+    EXPECT_EQ(logic->_currentIndex, 0);
+}
+
+TEST_F(ErasingFixture, TheBrushNeverFallsBelowOneCell) {
+    pointerRenderer->sprite = engine::Sprite::Create(MakeTexture(2, 2, [](int, int) { return true; }));
+    BuildStage({{.position = kCentre, .width = 400, .height = 400}});
+    Press(kCentre);
+    MoveTo(kCentre);
+    ASSERT_TRUE(logic->_objectToEraseChose);
+    EXPECT_EQ(logic->_logicPixelScale, Vector2(1, 1));
+}
+
+TEST_F(ErasingFixture, TheFirstFrameClearsOneFootprintAndLaterFramesFillTheSegment) {
+    // A 4 x 4 unit object: the brush half-size is 2.4 x 1.6 cells.
+    BuildStage({{.position = kCentre, .width = 400, .height = 400}});
+    Press({-1.5f, 0});
+    MoveTo({-1.5f, 0});  // the choice and the first sample
+    ASSERT_TRUE(logic->_objectToEraseChose);
+    const int first = logic->_currentClearPixelsNum;
+    EXPECT_GT(first, 0);
+    EXPECT_LE(first, 6 * 4) << "one footprint of (2 * 2.4 + 1) x (2 * 1.6 + 1) cells at most";
+    MoveTo({1.5f, 0}, 20);
+    const int later = logic->_currentClearPixelsNum;
+    // The segment across the middle is cleared without gaps: every cell of row 8 between them.
+    int cleared = 0;
+    for (int x = 3; x <= 12; ++x) cleared += logic->MaskOf(0)[static_cast<size_t>(8 * 16 + x)] == ErasingLogic::kCleared;
+    EXPECT_EQ(cleared, 10);
+    EXPECT_GT(later, first);
+}
+
+TEST_F(ErasingFixture, ACancelRestoresExactlyTheCellsThePressCleared) {
+    BuildStage({{.position = kCentre, .width = 400, .height = 400, .opaque = [](int x, int) { return x < 200; }}});
+    const auto before = logic->MaskOf(0);
+    Press({-1.5f, 0});
+    MoveTo({-1.5f, 0}, 3);
+    MoveTo({1.5f, 0}, 20);
+    ASSERT_GT(logic->_currentClearPixelsNum, 128);
+    Release();
+    EXPECT_EQ(logic->MaskOf(0), before) << "cleared cells are object cells again; empty cells stay";
+    EXPECT_EQ(logic->_currentClearPixelsNum, 128) << "the next press starts from the empty-cell count";
+}
+
+TEST_F(ErasingFixture, OneObjectNeverRaisesAStep) {
+    BuildStage({{.position = kCentre}});
+    RubBox(kCentre, {0.5f, 0.5f});
+    EXPECT_EQ(Count("OnStepWon"), 0);
+    EXPECT_EQ(Count("OnLevelWon"), 1);
+    EXPECT_FALSE(data.GameSegment()) << "the stroke logic goes idle";
+    EXPECT_TRUE(checkmark->ActiveSelf());
+    EXPECT_FALSE(data.levelData.DisableWhenErased->ActiveSelf());
+    EXPECT_TRUE(data.levelData.EnableWhenErasedArray[0]->ActiveSelf());
+}
+
+TEST_F(ErasingFixture, ThreeObjectsAreTwoStepsAndTheLevel) {
+    BuildStage({{.position = {-1.8f, 0}}, {.position = {0, 0}, .children = 4}, {.position = {1.8f, 0}}});
+    RubBox({-1.8f, 0}, {0.5f, 0.5f});
+    EXPECT_EQ(raised, (std::vector<std::string>{"OnStepWon"}));
+    EXPECT_EQ(stepCheckmark->transform()->Position(), Vector3(-1.8f, 0, 0));
+    EXPECT_FALSE(checkmark->ActiveSelf());
+    EXPECT_FALSE(Erasable(0)->Enabled()) << "a won object no longer draws nor can be chosen";
+    RubBox({0, 0}, {0.5f, 0.5f});
+    EXPECT_EQ(Count("OnStepWon"), 2);
+    EXPECT_EQ(stepCheckmark->transform()->Position(), Vector3(0, 0, 0));
+    EXPECT_FALSE(data.levelData.DisableWhenErasedPerIndex[1]->ActiveSelf()) << "its third child is hidden";
+    EXPECT_FALSE(data.levelData.NonPlayableErasingObjectsPerIndex[1]->ActiveSelf()) << "and its fourth";
+    RubBox({1.8f, 0}, {0.5f, 0.5f});
+    EXPECT_EQ(raised, (std::vector<std::string>{"OnStepWon", "OnStepWon", "OnLevelWon"}));
+    EXPECT_TRUE(checkmark->ActiveSelf());
+}
+
+TEST_F(ErasingFixture, TheHintPulsesTheNextObjectAndHoldsWhileTheFingerIsDown) {
+    BuildStage({{.position = {-1.5f, 0}}, {.position = {1.5f, 0}}});
+    events.erasingEvents->OnHintClicked.Raise();
+    pendingReward(true);
+    auto alpha = [&](int i) { return Erasable(i)->Material()->GetFloat(ErasingLogic::HintAlphaAnimation()); };
+    // Let the curve move away from its rest value.
+    for (int i = 0; i < 20 && alpha(0) > 0.95f; ++i) world->Step();
+    EXPECT_LT(alpha(0), 0.95f) << "object 0 pulses";
+    EXPECT_EQ(alpha(1), 1.0f) << "later objects rest";
+    Press({-1.5f, 0});
+    MoveTo({-1.5f, 0}, 2);
+    EXPECT_EQ(alpha(0), 1.0f) << "finger down: everything at 1";
+    EXPECT_EQ(alpha(1), 1.0f);
+    Release();
+    logic->_currentQuantityObjForWin = 1;  // as if object 0 had been won
+    for (int i = 0; i < 40 && alpha(1) > 0.95f; ++i) world->Step();
+    EXPECT_LT(alpha(1), 0.95f) << "after one step object 1 pulses";
+}
+
+TEST_F(ErasingFixture, ALevelStartResetsTheStrokeAndTheHint) {
+    BuildStage({{.position = kCentre}});
+    events.erasingEvents->OnHintClicked.Raise();
+    pendingReward(true);
+    Press(kCentre);
+    MoveTo(kCentre, 2);
+    events.erasingEvents->OnLevelStarted.Raise();
+    EXPECT_FALSE(logic->_isHintActive);
+    EXPECT_FALSE(logic->_objectToEraseChose);
+    EXPECT_EQ(logic->_currentIndex, 0);
+    EXPECT_FALSE(stepCheckmark->ActiveSelf());
+}
+
+TEST_F(ErasingFixture, APressThatDidNotBeginOnTheAreaMovesNothing) {
+    BuildStage({{.position = kCentre}});
+    const Vector3 emitterBefore = emitter->transform()->Position();
+    Press(kCentre, false);
+    MoveTo({1, 1}, 5);
+    EXPECT_EQ(emitter->transform()->Position(), emitterBefore);
+    EXPECT_FALSE(logic->_objectToEraseChose);
+}
+
+}  // namespace
+}  // namespace game::erasingtest
