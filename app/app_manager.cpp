@@ -3,6 +3,8 @@
 #include "app/data_manager.h"
 #include "app/event_manager.h"
 #include "app/ui_manager.h"
+#include "feedback/sound_manager.h"
+#include "feedback/vibration_manager.h"
 #include "levels/level_manager.h"
 #include "engine/core/input.h"
 #include "engine/core/time.h"
@@ -27,6 +29,10 @@ void AppManager::Init() {
     levelManager->Init();
     Traced("UiManager");
     uiManager->Init();
+    Traced("SoundManager");
+    soundManager->Init();
+    Traced("VibrationManager");
+    vibrationManager->Init();
     Traced("EventSystem");
     if (!eventSystem) throw engine::MissingReferenceError("ObjectTemplate");
     eventSystem->Instantiate();

@@ -15,6 +15,8 @@ class DataManager;
 class ConfigManager;
 class UiManager;
 class LevelManager;
+class SoundManager;
+class VibrationManager;
 
 class AppManager : public engine::ConfigAsset {
 public:
@@ -23,6 +25,8 @@ public:
     engine::AssetPtr<DataManager> dataManager;
     // The UI input event system, instantiated at the end of Init.
     std::shared_ptr<const engine::ObjectTemplate> eventSystem;
+    engine::AssetPtr<SoundManager> soundManager;
+    engine::AssetPtr<VibrationManager> vibrationManager;
     engine::AssetPtr<ConfigManager> configManager;
     engine::AssetPtr<UiManager> uiManager;
 

@@ -8,6 +8,8 @@
 #include "erasing/erasing_logic.h"
 #include "app/ui_manager.h"
 #include "engine/assets/reflection.h"
+#include "feedback/sound_manager.h"
+#include "feedback/vibration_manager.h"
 #include "levels/level_manager.h"
 #include "levels/level_sequence.h"
 #include "ui/localization_style_config.h"
@@ -35,6 +37,8 @@ void RegisterAppTypes() {
         .Field("dataManager", &AppManager::dataManager)
         .Field("levelManager", &AppManager::levelManager)
         .Field("eventSystem", &AppManager::eventSystem)
+        .Field("soundManager", &AppManager::soundManager)
+        .Field("vibrationManager", &AppManager::vibrationManager)
         .Field("configManager", &AppManager::configManager)
         .Field("uiManager", &AppManager::uiManager);
     r.Component<LoadingScene>("LoadingScene");

@@ -2,6 +2,7 @@
 
 #include "app/app_types.h"
 #include "erasing/erasing_types.h"
+#include "feedback/feedback_types.h"
 #include "levels/level_types.h"
 #include "publishing/ovrin_app.h"
 
@@ -10,6 +11,7 @@ namespace game {
 void RegisterGameTypes() {
     RegisterLevelTypes();
     RegisterErasingTypes();
+    RegisterFeedbackTypes();
     RegisterAppTypes();
 }
 

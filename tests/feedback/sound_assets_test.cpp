@@ -1,0 +1,117 @@
+// The game's sounds as the build makes them: every clip of tools/synth/clips.h exists in the
+// generated asset folder, decodes, has its length, starts and stops on silence (or, for the
+// looping ones, joins its end to its start without a click); the shipped SoundConfig finds them;
+// a volume outside 0..1 is refused naming the field.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/assets/asset_database.h"
+#include "engine/audio/audio_clip.h"
+#include "feedback/sound_config.h"
+#include "tools/runner/game_registry.h"
+#include "tools/synth/clips.h"
+
+namespace game {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Measure {
+    float peak = 0;      // loudest sample
+    float maxStep = 0;   // largest change between neighbouring samples of one channel
+    float seamStep = 0;  // change from the last sample back to the first (per channel, largest)
+    float edge = 0;      // loudest of the first and last samples
+};
+
+Measure MeasureClip(const engine::AudioClip& clip) {
+    const auto& d = clip.Data();
+    const size_t n = clip.samples();
+    Measure m;
+    for (int c = 0; c < 2; ++c) {
+        for (size_t i = 0; i < n; ++i) {
+            m.peak = std::max(m.peak, std::abs(d[2 * i + c]));
+            if (i + 1 < n) m.maxStep = std::max(m.maxStep, std::abs(d[2 * (i + 1) + c] - d[2 * i + c]));
+        }
+        m.seamStep = std::max(m.seamStep, std::abs(d[c] - d[2 * (n - 1) + c]));
+        m.edge = std::max({m.edge, std::abs(d[c]), std::abs(d[2 * (n - 1) + c])});
+    }
+    return m;
+}
+
+TEST(SynthesisedSoundsTest, EveryClipIsBuiltDecodesAndHasItsLength) {
+    for (const synth::ClipSpec& spec : synth::kClips) {
+        SCOPED_TRACE(spec.name);
+        const fs::path file = fs::path(RUBOUT_GENERATED_ASSET_DIR) / "audio" / (std::string(spec.name) + ".wav");
+        ASSERT_TRUE(fs::is_regular_file(file)) << file << " is made by the build (rubout-synth)";
+        std::shared_ptr<engine::AudioClip> clip = engine::AudioClip::LoadFile(file);
+        EXPECT_EQ(clip->samples(), static_cast<size_t>(std::lround(spec.seconds * synth::kRate)));
+        const Measure m = MeasureClip(*clip);
+        EXPECT_GT(m.peak, 0.2f) << "audible";
+        EXPECT_LT(m.peak, 0.95f) << "headroom left for the mix";
+        if (spec.loops) {
+            EXPECT_LE(m.seamStep, m.maxStep) << "the loop's seam is no bigger a jump than the clip already has";
+        } else {
+            EXPECT_LT(m.edge, 1e-3f) << "starts and ends on silence";
+        }
+    }
+}
+
+TEST(SynthesisedSoundsTest, TheTuneIsHalfAMinuteOrMoreAndLoopsWithoutAClick) {
+    const fs::path file = fs::path(RUBOUT_GENERATED_ASSET_DIR) / "audio/music.wav";
+    ASSERT_TRUE(fs::is_regular_file(file));
+    auto clip = engine::AudioClip::LoadFile(file);
+    EXPECT_GE(clip->length(), 30.0);
+    EXPECT_LE(clip->length(), 40.0);
+    const Measure m = MeasureClip(*clip);
+    EXPECT_LT(m.seamStep, 0.01f) << "first and last samples are close";
+    EXPECT_GT(m.edge, 1e-3f) << "the tune is still sounding at the seam: it does not fade out and in";
+}
+
+TEST(SynthesisedSoundsTest, TheShippedSoundConfigFindsEveryClip) {
+    engine::RegisterEngineTypes();
+    RegisterGameTypes();
+    engine::AssetDatabase db(RUBOUT_DEFAULT_ASSET_DIR, RUBOUT_GENERATED_ASSET_DIR);
+    auto* config = db.Get<SoundConfig>("SoundConfig");
+    struct Case { const std::shared_ptr<engine::AudioClip>& clip; const char* name; };
+    for (Case c : {Case{config->winSound, "win"}, Case{config->winSound2, "win2"},
+                   Case{config->failSound, "fail"}, Case{config->UISound, "ui_click"},
+                   Case{config->stepWonSound, "step_won"}, Case{config->nextLevelSound, "next_level"},
+                   Case{config->backgroundMusic, "music"}, Case{config->drawingSound, "drawing"}}) {
+        ASSERT_NE(c.clip, nullptr) << c.name;
+        EXPECT_EQ(c.clip->name(), c.name);
+    }
+    for (float v : {config->soundsVolume.value, config->uiVolume.value, config->musicVolume.value}) {
+        EXPECT_GT(v, 0.0f);
+        EXPECT_LE(v, 1.0f);
+    }
+}
+
+TEST(SynthesisedSoundsTest, AVolumeOutsideZeroToOneIsRefusedNamingTheField) {
+    engine::RegisterEngineTypes();
+    RegisterGameTypes();
+    const fs::path dir = fs::temp_directory_path() / ("rubout-soundconfig-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "data");
+    struct Case { const char* json; const char* field; const char* says; };
+    for (Case c : {Case{R"({"type": "SoundConfig", "musicVolume": 1.5})", "/musicVolume", "outside 0 to 1"},
+                   Case{R"({"type": "SoundConfig", "uiVolume": -0.1})", "/uiVolume", "outside 0 to 1"},
+                   Case{R"({"type": "SoundConfig", "soundsVolume": "loud"})", "/soundsVolume", "expected a volume"}}) {
+        std::ofstream(dir / "data/SoundConfig.json") << c.json;
+        engine::AssetDatabase db(dir);
+        try {
+            db.Get<SoundConfig>("SoundConfig");
+            ADD_FAILURE() << c.json << " was accepted";
+        } catch (const engine::LoadError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.field), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace game

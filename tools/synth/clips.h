@@ -1,0 +1,34 @@
+// The game's synthesised sounds: which clips the build makes, how long each is and whether it is
+// meant to loop. Shared by the synthesiser (tools/synth) and the tests that check its output.
+// The clips are written as assets/audio/<name>.wav into the build's generated asset folder.
+#pragma once
+
+#include <array>
+
+namespace synth {
+
+inline constexpr int kRate = 48000;  // frames per second, the mixer's rate
+inline constexpr int kChannels = 2;  // interleaved left, right
+
+struct ClipSpec {
+    const char* name;  // file name without extension ("win" -> audio/win.wav)
+    double seconds;    // exact length of the clip
+    bool loops;        // made to repeat seamlessly (its last sample leads into its first)
+};
+
+// Background tune: 90 beats a minute, 12 bars of 4 beats (C, Am, F, G three times) = 32 s.
+inline constexpr double kMusicBpm = 90;
+inline constexpr int kMusicBars = 12;
+
+inline constexpr std::array<ClipSpec, 8> kClips{{
+    {"win", 1.4, false},         // happy rising arpeggio ending on a held chord
+    {"win2", 1.8, false},        // gentle major chord, softly swelling
+    {"fail", 0.5, false},        // short descending blip
+    {"ui_click", 0.06, false},   // soft tick
+    {"step_won", 0.7, false},    // bright two-note chime
+    {"next_level", 0.8, false},  // whoosh up
+    {"music", kMusicBars * 4 * 60.0 / kMusicBpm, true},  // calm looping tune, 32 s
+    {"drawing", 2.0, true},      // soft scratch of filtered noise
+}};
+
+}  // namespace synth
