@@ -88,7 +88,11 @@ Shader::~Shader() {
 
 std::shared_ptr<Shader> Shader::Find(std::string_view name) {
     auto& cache = Cache();
-    if (auto it = cache.find(name); it != cache.end()) return it->second;
+    if (auto it = cache.find(name); it != cache.end()) {
+        // A shader found while there was no GPU (or on a context that is gone) is made again.
+        if (!GraphicsDevice::HasGpu() || it->second->IsLive()) return it->second;
+        cache.erase(it);
+    }
     if (name.empty() || name.find('/') != std::string_view::npos || name.find('.') != std::string_view::npos)
         throw std::runtime_error(fmt::format("'{}' is not a shader name (a file name in shaders/ without extension)", name));
     std::filesystem::path vert = Folder() / (std::string(name) + ".vert");
