@@ -19,8 +19,9 @@ float Slider::NormalizedValue() const {
     return mathf::Clamp01((Value() - minValue) / (maxValue - minValue));
 }
 
-void Slider::Set(float v, bool notify) {
-    const float before = Value();
+void Slider::Set(float v, bool notify) { SetFrom(Value(), v, notify); }
+
+void Slider::SetFrom(float before, float v, bool notify) {
     value_ = Clamp(v);
     UpdateVisuals();
     if (!notify || value_ == before) return;
@@ -28,19 +29,23 @@ void Slider::Set(float v, bool notify) {
     onValueChanged.Raise(value_);
 }
 
+// The value as it read before the change is what a notification compares against.
 void Slider::SetMinValue(float v) {
+    const float before = Value();
     minValue = v;
-    Set(value_, true);
+    SetFrom(before, value_, true);
 }
 
 void Slider::SetMaxValue(float v) {
+    const float before = Value();
     maxValue = v;
-    Set(value_, true);
+    SetFrom(before, value_, true);
 }
 
 void Slider::SetWholeNumbers(bool on) {
+    const float before = Value();
     wholeNumbers = on;
-    Set(value_, true);
+    SetFrom(before, value_, true);
 }
 
 bool Slider::IsInteractable() const {

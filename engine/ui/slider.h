@@ -55,6 +55,7 @@ private:
     friend void RegisterUiTypes();
     float Clamp(float v) const;
     void Set(float v, bool notify);
+    void SetFrom(float before, float v, bool notify);
     void UpdateVisuals();
     void MoveTo(Vector2 screenPoint);
     float value_ = 0;
