@@ -1,5 +1,6 @@
 // Sound at start-up, as a run of the game shows it in its trace: the music starts in the frame of
-// OnGameLoaded when music is on, and never when the player switched it off.
+// OnGameLoaded when music is on, and neither then nor at the first stage start when the player
+// switched it off.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,10 +70,15 @@ TEST_F(FeedbackStartupTest, MusicSwitchedOffInThePreferencesPlaysNothing) {
         prefs->SetInt(DataManager::kMusic, 0);
     }
     auto lines = Run(240);
-    bool started = false;
-    for (const auto& l : lines) started |= l["kind"] == "init" && l["name"] == "SoundManager";
+    bool started = false, stageStarted = false;
+    for (const auto& l : lines) {
+        started |= l["kind"] == "init" && l["name"] == "SoundManager";
+        stageStarted |= l["kind"] == "event" && l["name"] == "OnLevelStarted";
+    }
     ASSERT_TRUE(started) << "the sound manager was initialised";
-    EXPECT_TRUE(MusicRecords(lines).empty()) << MusicRecords(lines).front().dump();
+    EXPECT_TRUE(stageStarted) << "the first stage started within the run";
+    EXPECT_TRUE(MusicRecords(lines).empty()) << "no music at start-up nor at the stage start: "
+                                             << MusicRecords(lines).front().dump();
 }
 
 }  // namespace
