@@ -17,17 +17,17 @@ struct Volume {
 };
 
 class SoundConfig : public engine::ConfigAsset {
-public:
-    std::shared_ptr<engine::AudioClip> winSound;        // the last object of a level is cleared
-    std::shared_ptr<engine::AudioClip> winSound2;       // the result panel appears
-    std::shared_ptr<engine::AudioClip> failSound;       // not wired to any event
-    std::shared_ptr<engine::AudioClip> UISound;         // every button click
-    std::shared_ptr<engine::AudioClip> stepWonSound;    // an object is cleared and others remain
-    std::shared_ptr<engine::AudioClip> nextLevelSound;  // the player moves on to the next level
-    std::shared_ptr<engine::AudioClip> backgroundMusic; // looped while music is on
-    Volume soundsVolume;                                // the game-sounds player
-    Volume uiVolume;                                    // the UI-sounds player
-    Volume musicVolume;                                 // the music player
+  public:
+    std::shared_ptr<engine::AudioClip> winSound;         // the last object of a level is cleared
+    std::shared_ptr<engine::AudioClip> winSound2;        // the result panel appears
+    std::shared_ptr<engine::AudioClip> failSound;        // not wired to any event
+    std::shared_ptr<engine::AudioClip> UISound;          // every button click
+    std::shared_ptr<engine::AudioClip> stepWonSound;     // an object is cleared and others remain
+    std::shared_ptr<engine::AudioClip> nextLevelSound;   // the player moves on to the next level
+    std::shared_ptr<engine::AudioClip> backgroundMusic;  // looped while music is on
+    Volume soundsVolume;                                 // the game-sounds player
+    Volume uiVolume;                                     // the UI-sounds player
+    Volume musicVolume;                                  // the music player
     // Looped on the drawing player while a press rubs out an object (volume follows the stroke).
     std::shared_ptr<engine::AudioClip> drawingSound;
 };
@@ -37,7 +37,8 @@ public:
 template <>
 struct engine::FieldCodec<game::Volume> {
     static void Read(const nlohmann::json& j, game::Volume& out, ReadContext& ctx) {
-        if (!j.is_number()) ctx.Fail(fmt::format("expected a volume from 0 to 1, got {}", JsonKind(j)));
+        if (!j.is_number())
+            ctx.Fail(fmt::format("expected a volume from 0 to 1, got {}", JsonKind(j)));
         const double v = j.get<double>();
         if (!(v >= 0 && v <= 1)) ctx.Fail(fmt::format("the volume {} is outside 0 to 1", j.dump()));
         out.value = static_cast<float>(v);

@@ -44,7 +44,8 @@ void SoundManager::GetSoundData() {
     drawingClip = config.drawingSound;
 }
 
-engine::AudioSource* SoundManager::MakePlayer(const char* name, engine::Ref<engine::GameObject>& object) {
+engine::AudioSource* SoundManager::MakePlayer(const char* name,
+                                              engine::Ref<engine::GameObject>& object) {
     engine::GameObject* made = engine::GameObject::Create(name, soundMusicHolder->transform());
     object = made;
     return made->AddComponent<engine::AudioSource>();
@@ -83,13 +84,27 @@ void SoundManager::PlayEffect(const engine::Ref<engine::AudioSource>& player,
     source->Play();
 }
 
-void SoundManager::WinSound() { PlayEffect(audioSource, winClip); }
-void SoundManager::WinSound2() { PlayEffect(audioSource, winClip2); }
-void SoundManager::StepWonSound() { PlayEffect(audioSource, stepWonClip); }
-void SoundManager::NextLevelSound() { PlayEffect(audioSource, nextLevelClip); }
-void SoundManager::FailSound() { PlayEffect(audioSource, failClip); }
-void SoundManager::HintSound() { PlayEffect(audioSource, hintClip); }
-void SoundManager::UiSound() { PlayEffect(audioSourceForUi, uIClip); }
+void SoundManager::WinSound() {
+    PlayEffect(audioSource, winClip);
+}
+void SoundManager::WinSound2() {
+    PlayEffect(audioSource, winClip2);
+}
+void SoundManager::StepWonSound() {
+    PlayEffect(audioSource, stepWonClip);
+}
+void SoundManager::NextLevelSound() {
+    PlayEffect(audioSource, nextLevelClip);
+}
+void SoundManager::FailSound() {
+    PlayEffect(audioSource, failClip);
+}
+void SoundManager::HintSound() {
+    PlayEffect(audioSource, hintClip);
+}
+void SoundManager::UiSound() {
+    PlayEffect(audioSourceForUi, uIClip);
+}
 
 // ---- music --------------------------------------------------------------------------------------
 

@@ -20,18 +20,18 @@ class EventManager;
 class SoundConfig;
 
 class SoundManager : public engine::ConfigAsset {
-public:
+  public:
     // ---- editor references ----
     engine::AssetPtr<EventManager> eventManager;
     engine::AssetPtr<DataManager> dataManager;
     engine::AssetPtr<SoundConfig> sound;  // clips and volumes
 
     // ---- runtime: the players (weak; empty once the game scene is gone) ----
-    engine::Ref<engine::GameObject> soundMusicHolder;  // "Sounds And Music"
-    engine::Ref<engine::GameObject> soundObject;       // "Game Sounds"
-    engine::Ref<engine::GameObject> soundObjectForUi;  // "UISounds"
-    engine::Ref<engine::GameObject> soundObjectForDrawing;  // "DrawingSounds"
-    engine::Ref<engine::GameObject> soundObjectMusic;  // "MusicSource"
+    engine::Ref<engine::GameObject> soundMusicHolder;        // "Sounds And Music"
+    engine::Ref<engine::GameObject> soundObject;             // "Game Sounds"
+    engine::Ref<engine::GameObject> soundObjectForUi;        // "UISounds"
+    engine::Ref<engine::GameObject> soundObjectForDrawing;   // "DrawingSounds"
+    engine::Ref<engine::GameObject> soundObjectMusic;        // "MusicSource"
     engine::Ref<engine::AudioSource> audioSource;            // game effects, soundsVolume
     engine::Ref<engine::AudioSource> audioSourceForUi;       // button clicks, uiVolume
     engine::Ref<engine::AudioSource> audioSourceForDrawing;  // looping scratch while rubbing
@@ -43,14 +43,16 @@ public:
     float drawingClipTime = 0;   // seconds into the drawing clip where it resumes
     float drawingMaxVolume = 1;  // upper bound of the drawing player's volume
 
-    // Stroke speeds (world units a second) of the drawing-volume mapping; see DrawingVolumeForSpeed.
+    // Stroke speeds (world units a second) of the drawing-volume mapping; see
+    // DrawingVolumeForSpeed.
     static constexpr float kDrawingRestSpeed = 0.3f;   // at or below: silent (finger resting)
     static constexpr float kDrawingBriskSpeed = 8.0f;  // at or above: full volume
     // Share of the way the drawing volume moves towards its target on each ChangedDrawingVolume.
     static constexpr float kDrawingVolumeSmoothing = 0.4f;
 
     // ---- start-up ----
-    // Copies the clips, makes the players, then subscribes the handlers (see the .cpp for the list).
+    // Copies the clips, makes the players, then subscribes the handlers (see the .cpp for the
+    // list).
     void Init();
     void GetSoundData();
     void MakeAudioSources();
@@ -84,7 +86,7 @@ public:
     // range up to 1 at a brisk stroke (>= kDrawingBriskSpeed), so slow rubbing is still heard.
     static float DrawingVolumeForSpeed(float speed);
 
-private:
+  private:
     void PlayEffect(const engine::Ref<engine::AudioSource>& player,
                     const std::shared_ptr<engine::AudioClip>& clip);
     engine::AudioSource* MakePlayer(const char* name, engine::Ref<engine::GameObject>& object);

@@ -6,7 +6,9 @@
 
 namespace game {
 
-void Taptic::LightFeedback() const { engine::Haptics::LightFeedback(); }
+void Taptic::LightFeedback() const {
+    engine::Haptics::LightFeedback();
+}
 
 void VibrationManager::Init() {
     taptic = std::make_unique<Taptic>();

@@ -15,7 +15,7 @@ class EventManager;
 
 // The haptics plugin as the game sees it: made for one kind of device, asked for light taps.
 class Taptic {
-public:
+  public:
     enum class Device { None, Android, Ios };
 
     void SetDevice(Device device) { _device = device; }
@@ -23,12 +23,12 @@ public:
     // One short, light vibration (the platform's haptics; traced as {"op": "light"}).
     void LightFeedback() const;
 
-private:
+  private:
     Device _device = Device::None;
 };
 
 class VibrationManager : public engine::ConfigAsset {
-public:
+  public:
     // ---- editor references ----
     engine::AssetPtr<EventManager> eventManager;
     engine::AssetPtr<DataManager> dataManager;  // IsVibroOn, read at every tap

@@ -19,10 +19,11 @@ namespace {
 namespace fs = std::filesystem;
 
 class FeedbackStartupTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("rubout-feedback-run-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() /
+               ("rubout-feedback-run-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "data");
     }
@@ -37,7 +38,8 @@ protected:
         EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << cmd;
         std::vector<nlohmann::json> lines;
         std::ifstream in(trace);
-        for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(nlohmann::json::parse(line));
         return lines;
     }
     static std::vector<nlohmann::json> MusicRecords(const std::vector<nlohmann::json>& lines) {
@@ -77,8 +79,8 @@ TEST_F(FeedbackStartupTest, MusicSwitchedOffInThePreferencesPlaysNothing) {
     }
     ASSERT_TRUE(started) << "the sound manager was initialised";
     EXPECT_TRUE(stageStarted) << "the first stage started within the run";
-    EXPECT_TRUE(MusicRecords(lines).empty()) << "no music at start-up nor at the stage start: "
-                                             << MusicRecords(lines).front().dump();
+    EXPECT_TRUE(MusicRecords(lines).empty())
+        << "no music at start-up nor at the stage start: " << MusicRecords(lines).front().dump();
 }
 
 }  // namespace

@@ -28,18 +28,21 @@ namespace game::feedbacktest {
 namespace fs = std::filesystem;
 
 // A clip of `seconds` at the constant level `level` on both channels.
-inline std::shared_ptr<engine::AudioClip> Constant(const std::string& name, double seconds, float level) {
+inline std::shared_ptr<engine::AudioClip> Constant(const std::string& name, double seconds,
+                                                   float level) {
     const auto frames = static_cast<size_t>(seconds * engine::kMixerRate);
-    return std::make_shared<engine::AudioClip>(name, std::vector<float>(frames * engine::kMixerChannels, level));
+    return std::make_shared<engine::AudioClip>(
+        name, std::vector<float>(frames * engine::kMixerChannels, level));
 }
 
 class FeedbackFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::RegisterEngineTypes();
         RegisterGameTypes();
-        dir = fs::temp_directory_path() / ("rubout-feedback-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() /
+              ("rubout-feedback-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         store = engine::PreferenceStore::Open(dir / "prefs.db");
         engine::PlayerPrefs::Use(store.get());

@@ -35,7 +35,8 @@ Measure MeasureClip(const engine::AudioClip& clip) {
     for (int c = 0; c < 2; ++c) {
         for (size_t i = 0; i < n; ++i) {
             m.peak = std::max(m.peak, std::abs(d[2 * i + c]));
-            if (i + 1 < n) m.maxStep = std::max(m.maxStep, std::abs(d[2 * (i + 1) + c] - d[2 * i + c]));
+            if (i + 1 < n)
+                m.maxStep = std::max(m.maxStep, std::abs(d[2 * (i + 1) + c] - d[2 * i + c]));
         }
         m.seamStep = std::max(m.seamStep, std::abs(d[c] - d[2 * (n - 1) + c]));
         m.edge = std::max({m.edge, std::abs(d[c]), std::abs(d[2 * (n - 1) + c])});
@@ -46,7 +47,8 @@ Measure MeasureClip(const engine::AudioClip& clip) {
 TEST(SynthesisedSoundsTest, EveryClipIsBuiltDecodesAndHasItsLength) {
     for (const synth::ClipSpec& spec : synth::kClips) {
         SCOPED_TRACE(spec.name);
-        const fs::path file = fs::path(RUBOUT_GENERATED_ASSET_DIR) / "audio" / (std::string(spec.name) + ".wav");
+        const fs::path file =
+            fs::path(RUBOUT_GENERATED_ASSET_DIR) / "audio" / (std::string(spec.name) + ".wav");
         ASSERT_TRUE(fs::is_regular_file(file)) << file << " is made by the build (rubout-synth)";
         std::shared_ptr<engine::AudioClip> clip = engine::AudioClip::LoadFile(file);
         EXPECT_EQ(clip->samples(), static_cast<size_t>(std::lround(spec.seconds * synth::kRate)));
@@ -54,7 +56,8 @@ TEST(SynthesisedSoundsTest, EveryClipIsBuiltDecodesAndHasItsLength) {
         EXPECT_GT(m.peak, 0.2f) << "audible";
         EXPECT_LT(m.peak, 0.95f) << "headroom left for the mix";
         if (spec.loops) {
-            EXPECT_LE(m.seamStep, m.maxStep) << "the loop's seam is no bigger a jump than the clip already has";
+            EXPECT_LE(m.seamStep, m.maxStep)
+                << "the loop's seam is no bigger a jump than the clip already has";
         } else {
             EXPECT_LT(m.edge, 1e-3f) << "starts and ends on silence";
         }
@@ -69,7 +72,8 @@ TEST(SynthesisedSoundsTest, TheTuneIsHalfAMinuteOrMoreAndLoopsWithoutAClick) {
     EXPECT_LE(clip->length(), 40.0);
     const Measure m = MeasureClip(*clip);
     EXPECT_LT(m.seamStep, 0.01f) << "first and last samples are close";
-    EXPECT_GT(m.edge, 1e-3f) << "the tune is still sounding at the seam: it does not fade out and in";
+    EXPECT_GT(m.edge, 1e-3f)
+        << "the tune is still sounding at the seam: it does not fade out and in";
 }
 
 TEST(SynthesisedSoundsTest, TheShippedSoundConfigFindsEveryClip) {
@@ -77,15 +81,20 @@ TEST(SynthesisedSoundsTest, TheShippedSoundConfigFindsEveryClip) {
     RegisterGameTypes();
     engine::AssetDatabase db(RUBOUT_DEFAULT_ASSET_DIR, RUBOUT_GENERATED_ASSET_DIR);
     auto* config = db.Get<SoundConfig>("SoundConfig");
-    struct Case { const std::shared_ptr<engine::AudioClip>& clip; const char* name; };
-    for (Case c : {Case{config->winSound, "win"}, Case{config->winSound2, "win2"},
-                   Case{config->failSound, "fail"}, Case{config->UISound, "ui_click"},
-                   Case{config->stepWonSound, "step_won"}, Case{config->nextLevelSound, "next_level"},
-                   Case{config->backgroundMusic, "music"}, Case{config->drawingSound, "drawing"}}) {
+    struct Case {
+        const std::shared_ptr<engine::AudioClip>& clip;
+        const char* name;
+    };
+    for (Case c :
+         {Case{config->winSound, "win"}, Case{config->winSound2, "win2"},
+          Case{config->failSound, "fail"}, Case{config->UISound, "ui_click"},
+          Case{config->stepWonSound, "step_won"}, Case{config->nextLevelSound, "next_level"},
+          Case{config->backgroundMusic, "music"}, Case{config->drawingSound, "drawing"}}) {
         ASSERT_NE(c.clip, nullptr) << c.name;
         EXPECT_EQ(c.clip->name(), c.name);
     }
-    for (float v : {config->soundsVolume.value, config->uiVolume.value, config->musicVolume.value}) {
+    for (float v :
+         {config->soundsVolume.value, config->uiVolume.value, config->musicVolume.value}) {
         EXPECT_GT(v, 0.0f);
         EXPECT_LE(v, 1.0f);
     }
@@ -94,12 +103,19 @@ TEST(SynthesisedSoundsTest, TheShippedSoundConfigFindsEveryClip) {
 TEST(SynthesisedSoundsTest, AVolumeOutsideZeroToOneIsRefusedNamingTheField) {
     engine::RegisterEngineTypes();
     RegisterGameTypes();
-    const fs::path dir = fs::temp_directory_path() / ("rubout-soundconfig-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("rubout-soundconfig-" + std::to_string(::getpid()));
     fs::create_directories(dir / "data");
-    struct Case { const char* json; const char* field; const char* says; };
-    for (Case c : {Case{R"({"type": "SoundConfig", "musicVolume": 1.5})", "/musicVolume", "outside 0 to 1"},
-                   Case{R"({"type": "SoundConfig", "uiVolume": -0.1})", "/uiVolume", "outside 0 to 1"},
-                   Case{R"({"type": "SoundConfig", "soundsVolume": "loud"})", "/soundsVolume", "expected a volume"}}) {
+    struct Case {
+        const char* json;
+        const char* field;
+        const char* says;
+    };
+    for (Case c :
+         {Case{R"({"type": "SoundConfig", "musicVolume": 1.5})", "/musicVolume", "outside 0 to 1"},
+          Case{R"({"type": "SoundConfig", "uiVolume": -0.1})", "/uiVolume", "outside 0 to 1"},
+          Case{R"({"type": "SoundConfig", "soundsVolume": "loud"})", "/soundsVolume",
+               "expected a volume"}}) {
         std::ofstream(dir / "data/SoundConfig.json") << c.json;
         engine::AssetDatabase db(dir);
         try {

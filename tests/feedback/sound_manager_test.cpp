@@ -24,7 +24,13 @@ TEST_F(SoundManagerTest, InitMakesFourSilentPlayersUnderOneHolder) {
     ASSERT_NE(holder, nullptr) << "the holder is a root object of the active scene";
     EXPECT_EQ(sound.soundMusicHolder.Get(), holder);
 
-    struct Case { const char* name; engine::AudioSource* player; float volume; bool loop; const char* clip; };
+    struct Case {
+        const char* name;
+        engine::AudioSource* player;
+        float volume;
+        bool loop;
+        const char* clip;
+    };
     const Case cases[] = {
         {"Game Sounds", sound.audioSource.Get(), 0.8f, false, nullptr},
         {"UISounds", sound.audioSourceForUi.Get(), 0.6f, false, nullptr},
@@ -70,7 +76,8 @@ TEST_F(SoundManagerTest, WithoutPlayersEveryOperationDoesNothing) {
     everything();
     events.erasingEvents->OnLevelWon.Raise();
     events.OnUiClickedSound.Raise();
-    EXPECT_TRUE(trace.records.empty()) << "after the holder is gone: " << ::testing::PrintToString(Sounds(trace));
+    EXPECT_TRUE(trace.records.empty())
+        << "after the holder is gone: " << ::testing::PrintToString(Sounds(trace));
 }
 
 // ---- music --------------------------------------------------------------------------------------
@@ -103,8 +110,13 @@ TEST_F(SoundManagerTest, MusicOffInThePreferencesIsSilentUntilSwitchedOn) {
 TEST_F(SoundManagerTest, TheToggleSecondRaiseChangesNothing) {
     InitManagers();
     events.OnGameLoaded.Raise();
-    struct Case { bool on; const char* expected; bool playing; };
-    for (Case c : {Case{false, "MusicSource:stop:music", false}, Case{true, "MusicSource:play:music", true}}) {
+    struct Case {
+        bool on;
+        const char* expected;
+        bool playing;
+    };
+    for (Case c : {Case{false, "MusicSource:stop:music", false},
+                   Case{true, "MusicSource:play:music", true}}) {
         SCOPED_TRACE(c.on ? "switched on" : "switched off");
         TraceCapture trace("sound");
         data.SetIsMusicOn(c.on);
@@ -115,11 +127,16 @@ TEST_F(SoundManagerTest, TheToggleSecondRaiseChangesNothing) {
 }
 
 TEST_F(SoundManagerTest, AdvertsPauseTheMusicAndItsEndResumesIt) {
-    struct Case { const char* name; CallbackList AdEvents::*start; CallbackList AdEvents::*end; };
+    struct Case {
+        const char* name;
+        CallbackList AdEvents::*start;
+        CallbackList AdEvents::*end;
+    };
     const Case cases[] = {
         {"interstitial", &AdEvents::OnInterstitialStarted, &AdEvents::OnInterstitialFinished},
         {"rewarded, granted", &AdEvents::OnRewardVideoStarted, &AdEvents::OnRewardedReturnedTrue},
-        {"rewarded, not granted", &AdEvents::OnRewardVideoStarted, &AdEvents::OnRewardedReturnedFalse},
+        {"rewarded, not granted", &AdEvents::OnRewardVideoStarted,
+         &AdEvents::OnRewardedReturnedFalse},
     };
     InitManagers();
     events.OnGameLoaded.Raise();
@@ -160,11 +177,17 @@ struct EffectCase {
 };
 
 const EffectCase kEffects[] = {
-    {"OnLevelWon", [](EventManager& e) -> CallbackList& { return e.erasingEvents->OnLevelWon; }, "Game Sounds:play:win"},
-    {"OnLevelWon2", [](EventManager& e) -> CallbackList& { return e.erasingEvents->OnLevelWon2; }, "Game Sounds:play:win2"},
-    {"OnStepWon", [](EventManager& e) -> CallbackList& { return e.erasingEvents->OnStepWon; }, "Game Sounds:play:step_won"},
-    {"OnLevelFinished", [](EventManager& e) -> CallbackList& { return e.erasingEvents->OnLevelFinished; }, "Game Sounds:play:next_level"},
-    {"OnUiClickedSound", [](EventManager& e) -> CallbackList& { return e.OnUiClickedSound; }, "UISounds:play:ui_click"},
+    {"OnLevelWon", [](EventManager& e) -> CallbackList& { return e.erasingEvents->OnLevelWon; },
+     "Game Sounds:play:win"},
+    {"OnLevelWon2", [](EventManager& e) -> CallbackList& { return e.erasingEvents->OnLevelWon2; },
+     "Game Sounds:play:win2"},
+    {"OnStepWon", [](EventManager& e) -> CallbackList& { return e.erasingEvents->OnStepWon; },
+     "Game Sounds:play:step_won"},
+    {"OnLevelFinished",
+     [](EventManager& e) -> CallbackList& { return e.erasingEvents->OnLevelFinished; },
+     "Game Sounds:play:next_level"},
+    {"OnUiClickedSound", [](EventManager& e) -> CallbackList& { return e.OnUiClickedSound; },
+     "UISounds:play:ui_click"},
 };
 
 TEST_F(SoundManagerTest, EachEffectFollowsItsEventWhenEffectsAreOn) {
@@ -199,11 +222,12 @@ TEST_F(SoundManagerTest, SwitchingEffectsOffLetsThePlayingOneFinish) {
 // Both wins in one frame: the game-sounds player plays one clip, so only the second is heard.
 TEST_F(SoundManagerTest, TwoEffectsInOneFrameOnlyTheSecondIsHeard) {
     InitManagers();
-    events.erasingEvents->OnStepWon.Raise();  // step_won, level 0.3
+    events.erasingEvents->OnStepWon.Raise();   // step_won, level 0.3
     events.erasingEvents->OnLevelWon.Raise();  // win, level 0.1
     std::vector<float> out(2 * 256);
     mixer->Render(out.data(), 256);
-    EXPECT_NEAR(out[0], 0.1f * 0.8f, 1e-6) << "win at the game-sounds volume, and nothing of step_won";
+    EXPECT_NEAR(out[0], 0.1f * 0.8f, 1e-6)
+        << "win at the game-sounds volume, and nothing of step_won";
     EXPECT_NEAR(out[511], 0.1f * 0.8f, 1e-6);
 }
 
@@ -248,13 +272,18 @@ TEST_F(SoundManagerTest, TheDrawingSoundNeedsEffectsOn) {
 }
 
 TEST(DrawingVolumeTest, SpeedMapsFromSilentAtRestToFullAtABriskStroke) {
-    struct Case { float speed; float volume; };
-    const float mid = SoundManager::kDrawingRestSpeed + 0.25f * (SoundManager::kDrawingBriskSpeed - SoundManager::kDrawingRestSpeed);
+    struct Case {
+        float speed;
+        float volume;
+    };
+    const float mid = SoundManager::kDrawingRestSpeed +
+                      0.25f * (SoundManager::kDrawingBriskSpeed - SoundManager::kDrawingRestSpeed);
     for (Case c : {Case{0, 0}, Case{SoundManager::kDrawingRestSpeed, 0}, Case{-3, 0},
                    Case{std::numeric_limits<float>::quiet_NaN(), 0}, Case{mid, 0.5f},
                    Case{SoundManager::kDrawingBriskSpeed, 1}, Case{1000, 1},
                    Case{std::numeric_limits<float>::infinity(), 1}})
-        EXPECT_NEAR(SoundManager::DrawingVolumeForSpeed(c.speed), c.volume, 1e-5) << "speed " << c.speed;
+        EXPECT_NEAR(SoundManager::DrawingVolumeForSpeed(c.speed), c.volume, 1e-5)
+            << "speed " << c.speed;
     float last = 0;
     for (float s = 0; s <= 10; s += 0.125f) {
         const float v = SoundManager::DrawingVolumeForSpeed(s);

@@ -8,7 +8,7 @@ namespace {
 using engine::coretest::TraceCapture;
 
 class VibrationManagerTest : public FeedbackFixture {
-protected:
+  protected:
     // What the erasing logic raises for a stage of `objects` objects, all cleared.
     void ClearStage(int objects) {
         for (int i = 1; i < objects; ++i) events.erasingEvents->OnStepWon.Raise();
@@ -24,12 +24,16 @@ TEST_F(VibrationManagerTest, InitMakesTheAndroidPluginAndSubscribesToBothWins) {
     InitManagers();
     ASSERT_NE(vibration.taptic, nullptr);
     EXPECT_EQ(vibration.taptic->GetDevice(), Taptic::Device::Android);
-    EXPECT_EQ(events.erasingEvents->OnAttemptCanceled.Count(), 0u) << "a cancelled stroke has no handler";
+    EXPECT_EQ(events.erasingEvents->OnAttemptCanceled.Count(), 0u)
+        << "a cancelled stroke has no handler";
 }
 
 TEST_F(VibrationManagerTest, EveryClearedObjectGivesOneTap) {
     InitManagers();
-    struct Case { int objects; size_t taps; };
+    struct Case {
+        int objects;
+        size_t taps;
+    };
     for (Case c : {Case{1, 1}, Case{3, 3}, Case{5, 5}}) {
         TraceCapture trace("haptic");
         ClearStage(c.objects);

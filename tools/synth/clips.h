@@ -28,7 +28,7 @@ inline constexpr std::array<ClipSpec, 8> kClips{{
     {"step_won", 0.7, false},    // bright two-note chime
     {"next_level", 0.8, false},  // whoosh up
     {"music", kMusicBars * 4 * 60.0 / kMusicBpm, true},  // calm looping tune, 32 s
-    {"drawing", 2.0, true},      // soft scratch of filtered noise
+    {"drawing", 2.0, true},                              // soft scratch of filtered noise
 }};
 
 }  // namespace synth

@@ -30,7 +30,8 @@ struct Buffer {
     bool wraps = false;  // looping clip: writes past the end continue at the start
 
     explicit Buffer(const ClipSpec& spec)
-        : left(static_cast<size_t>(std::lround(spec.seconds * kRate))), right(left.size()),
+        : left(static_cast<size_t>(std::lround(spec.seconds * kRate))),
+          right(left.size()),
           wraps(spec.loops) {}
     size_t Frames() const { return left.size(); }
     // Adds a sample at frame `i` (may be past the end: wrapped or dropped) with the gains of
@@ -55,11 +56,13 @@ enum class Shape { Sine, Triangle, Bell };
 // One oscillator cycle at phase x (radians).
 double Wave(Shape shape, double x) {
     switch (shape) {
-        case Shape::Sine: return std::sin(x);
+        case Shape::Sine:
+            return std::sin(x);
         case Shape::Triangle:  // the first three odd harmonics: round, not buzzy
             return 8 / (std::numbers::pi * std::numbers::pi) *
                    (std::sin(x) - std::sin(3 * x) / 9 + std::sin(5 * x) / 25);
-        case Shape::Bell: return std::sin(x) + 0.25 * std::sin(2 * x) + 0.1 * std::sin(3 * x);
+        case Shape::Bell:
+            return std::sin(x) + 0.25 * std::sin(2 * x) + 0.1 * std::sin(3 * x);
     }
     return 0;
 }
@@ -67,7 +70,7 @@ double Wave(Shape shape, double x) {
 // One cycle of each shape, sampled finely and read with linear interpolation (keeps the build
 // step fast; the error is far below 16-bit resolution).
 class WaveTable {
-public:
+  public:
     static constexpr size_t kSize = 8192;
     explicit WaveTable(Shape shape) : table_(kSize + 1) {
         for (size_t i = 0; i <= kSize; ++i)
@@ -84,11 +87,13 @@ public:
         return shape == Shape::Sine ? sine : shape == Shape::Triangle ? triangle : bell;
     }
 
-private:
+  private:
     std::vector<double> table_;
 };
 
-double Midi(double note) { return 440 * std::pow(2.0, (note - 69) / 12); }
+double Midi(double note) {
+    return 440 * std::pow(2.0, (note - 69) / 12);
+}
 
 struct Tone {
     double start = 0;     // seconds
@@ -108,7 +113,8 @@ void AddTone(Buffer& b, const Tone& t) {
     const auto first = static_cast<size_t>(std::lround(t.start * kRate));
     const auto count = static_cast<size_t>(std::lround(t.length * kRate));
     const double decayStep = t.decay > 0 ? std::exp(-1.0 / (t.decay * kRate)) : 1.0;
-    const double glideStep = t.freqEnd > 0 ? std::pow(t.freqEnd / t.freq, 1.0 / static_cast<double>(count)) : 1.0;
+    const double glideStep =
+        t.freqEnd > 0 ? std::pow(t.freqEnd / t.freq, 1.0 / static_cast<double>(count)) : 1.0;
     const auto gains = Buffer::Pan(t.pan);
     double cycle = 0, decay = 1, freq = t.freq;
     for (size_t k = 0; k < count; ++k) {
@@ -126,7 +132,7 @@ void AddTone(Buffer& b, const Tone& t) {
 
 // White noise, deterministic (xorshift32), -1..1.
 class Noise {
-public:
+  public:
     double Next() {
         state_ ^= state_ << 13;
         state_ ^= state_ >> 17;
@@ -134,13 +140,13 @@ public:
         return static_cast<double>(state_) / 2147483648.0 - 1.0;
     }
 
-private:
+  private:
     uint32_t state_ = 0x9e3779b9u;
 };
 
 // State-variable band-pass filter (Chamberlin); `cutoff` may change per sample.
 class BandPass {
-public:
+  public:
     double Step(double in, double cutoff, double damping) {
         const double f = 2 * std::sin(std::numbers::pi * std::min(cutoff, kRate / 6.0) / kRate);
         const double high = in - low_ - damping * band_;
@@ -149,7 +155,7 @@ public:
         return band_;
     }
 
-private:
+  private:
     double low_ = 0, band_ = 0;
 };
 
@@ -164,7 +170,8 @@ void Finish(Buffer& b, double peak) {
     for (size_t i = 0; i < b.Frames(); ++i) {
         double g = gain;
         if (i < fade) g *= static_cast<double>(i) / static_cast<double>(fade);
-        if (b.Frames() - 1 - i < fade) g *= static_cast<double>(b.Frames() - 1 - i) / static_cast<double>(fade);
+        if (b.Frames() - 1 - i < fade)
+            g *= static_cast<double>(b.Frames() - 1 - i) / static_cast<double>(fade);
         b.left[i] = static_cast<float>(b.left[i] * g);
         b.right[i] = static_cast<float>(b.right[i] * g);
     }
@@ -176,12 +183,24 @@ void Finish(Buffer& b, double peak) {
 void Win(Buffer& b) {
     const double notes[] = {72, 76, 79, 84};
     for (int i = 0; i < 4; ++i)
-        AddTone(b, {.start = 0.09 * i, .length = 0.5, .freq = Midi(notes[i]), .amp = 0.3,
-                    .shape = Shape::Bell, .attack = 0.005, .decay = 0.22, .release = 0.1,
+        AddTone(b, {.start = 0.09 * i,
+                    .length = 0.5,
+                    .freq = Midi(notes[i]),
+                    .amp = 0.3,
+                    .shape = Shape::Bell,
+                    .attack = 0.005,
+                    .decay = 0.22,
+                    .release = 0.1,
                     .pan = -0.3 + 0.2 * i});
     for (double n : {72.0, 76.0, 79.0, 84.0})
-        AddTone(b, {.start = 0.4, .length = 1.0, .freq = Midi(n), .amp = 0.14, .shape = Shape::Triangle,
-                    .attack = 0.03, .decay = 0.45, .release = 0.3});
+        AddTone(b, {.start = 0.4,
+                    .length = 1.0,
+                    .freq = Midi(n),
+                    .amp = 0.14,
+                    .shape = Shape::Triangle,
+                    .attack = 0.03,
+                    .decay = 0.45,
+                    .release = 0.3});
 }
 
 // A soft, open C major chord (with a ninth) that swells in and fades; two slightly detuned voices
@@ -189,33 +208,77 @@ void Win(Buffer& b) {
 void Win2(Buffer& b) {
     for (double n : {60.0, 67.0, 74.0, 76.0})
         for (double side : {-1.0, 1.0})
-            AddTone(b, {.start = 0, .length = 1.8, .freq = Midi(n) + side * 0.8, .amp = 0.12,
-                        .shape = Shape::Triangle, .attack = 0.15, .decay = 0.8, .release = 0.5,
+            AddTone(b, {.start = 0,
+                        .length = 1.8,
+                        .freq = Midi(n) + side * 0.8,
+                        .amp = 0.12,
+                        .shape = Shape::Triangle,
+                        .attack = 0.15,
+                        .decay = 0.8,
+                        .release = 0.5,
                         .pan = 0.5 * side});
 }
 
 // Two short gliding notes stepping down.
 void Fail(Buffer& b) {
-    AddTone(b, {.start = 0, .length = 0.18, .freq = Midi(67), .freqEnd = Midi(65), .amp = 0.3,
-                .shape = Shape::Triangle, .attack = 0.005, .decay = 0.12, .release = 0.04});
-    AddTone(b, {.start = 0.19, .length = 0.3, .freq = Midi(64), .freqEnd = Midi(57), .amp = 0.3,
-                .shape = Shape::Triangle, .attack = 0.005, .decay = 0.14, .release = 0.08});
+    AddTone(b, {.start = 0,
+                .length = 0.18,
+                .freq = Midi(67),
+                .freqEnd = Midi(65),
+                .amp = 0.3,
+                .shape = Shape::Triangle,
+                .attack = 0.005,
+                .decay = 0.12,
+                .release = 0.04});
+    AddTone(b, {.start = 0.19,
+                .length = 0.3,
+                .freq = Midi(64),
+                .freqEnd = Midi(57),
+                .amp = 0.3,
+                .shape = Shape::Triangle,
+                .attack = 0.005,
+                .decay = 0.14,
+                .release = 0.08});
 }
 
 // A short, soft tick.
 void UiClick(Buffer& b) {
-    AddTone(b, {.start = 0, .length = 0.06, .freq = 1760, .amp = 0.3, .attack = 0.002,
-                .decay = 0.012, .release = 0.01});
-    AddTone(b, {.start = 0, .length = 0.06, .freq = 880, .amp = 0.2, .attack = 0.002,
-                .decay = 0.018, .release = 0.01});
+    AddTone(b, {.start = 0,
+                .length = 0.06,
+                .freq = 1760,
+                .amp = 0.3,
+                .attack = 0.002,
+                .decay = 0.012,
+                .release = 0.01});
+    AddTone(b, {.start = 0,
+                .length = 0.06,
+                .freq = 880,
+                .amp = 0.2,
+                .attack = 0.002,
+                .decay = 0.018,
+                .release = 0.01});
 }
 
 // A bright chime: A5 then E6.
 void StepWon(Buffer& b) {
-    AddTone(b, {.start = 0, .length = 0.6, .freq = Midi(81), .amp = 0.3, .shape = Shape::Bell,
-                .attack = 0.003, .decay = 0.25, .release = 0.15, .pan = -0.15});
-    AddTone(b, {.start = 0.11, .length = 0.59, .freq = Midi(88), .amp = 0.3, .shape = Shape::Bell,
-                .attack = 0.003, .decay = 0.25, .release = 0.15, .pan = 0.15});
+    AddTone(b, {.start = 0,
+                .length = 0.6,
+                .freq = Midi(81),
+                .amp = 0.3,
+                .shape = Shape::Bell,
+                .attack = 0.003,
+                .decay = 0.25,
+                .release = 0.15,
+                .pan = -0.15});
+    AddTone(b, {.start = 0.11,
+                .length = 0.59,
+                .freq = Midi(88),
+                .amp = 0.3,
+                .shape = Shape::Bell,
+                .attack = 0.003,
+                .decay = 0.25,
+                .release = 0.15,
+                .pan = 0.15});
 }
 
 // Filtered noise sweeping up, with a faint rising tone inside it.
@@ -225,12 +288,17 @@ void NextLevel(Buffer& b) {
     const double length = static_cast<double>(b.Frames()) / kRate;
     for (size_t i = 0; i < b.Frames(); ++i) {
         const double s = static_cast<double>(i) / kRate, u = s / length;
-        const double cutoff = 250 * std::pow(16.0, u);           // 250 Hz to 4 kHz
+        const double cutoff = 250 * std::pow(16.0, u);                     // 250 Hz to 4 kHz
         const double env = std::sin(std::numbers::pi * std::pow(u, 0.7));  // swells, then fades
         b.Add(i, 0.6 * env * filter.Step(noise.Next(), cutoff, 0.6), Buffer::Pan(0));
     }
-    AddTone(b, {.start = 0.05, .length = 0.7, .freq = 300, .freqEnd = 1200, .amp = 0.06,
-                .attack = 0.3, .release = 0.3});
+    AddTone(b, {.start = 0.05,
+                .length = 0.7,
+                .freq = 300,
+                .freqEnd = 1200,
+                .amp = 0.06,
+                .attack = 0.3,
+                .release = 0.3});
 }
 
 // A soft pencil-like scratch: band-passed noise with a gentle grain. The noise is crossfaded
@@ -247,7 +315,8 @@ void Drawing(Buffer& b) {
     for (size_t i = 0; i < n; ++i) {
         double v = x[i];
         if (i < fade) {
-            const double w = static_cast<double>(i) / static_cast<double>(fade) * std::numbers::pi / 2;
+            const double w =
+                static_cast<double>(i) / static_cast<double>(fade) * std::numbers::pi / 2;
             v = x[i] * std::sin(w) + x[n + i] * std::cos(w);
         }
         const double s = static_cast<double>(i) / kRate;
@@ -261,9 +330,9 @@ void Drawing(Buffer& b) {
 // ---- the tune -----------------------------------------------------------------------------------
 
 struct Note {
-    double beat;    // from the start of the tune
-    double beats;   // how long
-    double pitch;   // MIDI note
+    double beat;   // from the start of the tune
+    double beats;  // how long
+    double pitch;  // MIDI note
 };
 
 // Calm C major tune over C, Am, F, G (three four-bar phrases), with a sine bass, soft triangle
@@ -278,33 +347,98 @@ void Music(Buffer& b) {
         const int c = bar % 4;
         const double t = bar * 4 * beat;
         for (double n : chords[c])
-            AddTone(b, {.start = t, .length = 4 * beat + 0.4, .freq = Midi(n), .amp = 0.07,
-                        .shape = Shape::Triangle, .attack = 0.35, .release = 0.7});
+            AddTone(b, {.start = t,
+                        .length = 4 * beat + 0.4,
+                        .freq = Midi(n),
+                        .amp = 0.07,
+                        .shape = Shape::Triangle,
+                        .attack = 0.35,
+                        .release = 0.7});
         for (int h = 0; h < 2; ++h)
-            AddTone(b, {.start = t + 2 * h * beat, .length = 2 * beat, .freq = Midi(bass[c][h]),
-                        .amp = 0.28, .shape = Shape::Sine, .attack = 0.02, .decay = 1.2, .release = 0.3});
+            AddTone(b, {.start = t + 2 * h * beat,
+                        .length = 2 * beat,
+                        .freq = Midi(bass[c][h]),
+                        .amp = 0.28,
+                        .shape = Shape::Sine,
+                        .attack = 0.02,
+                        .decay = 1.2,
+                        .release = 0.3});
         const int pattern[8] = {0, 1, 2, 1, 0, 1, 2, 1};
         for (int e = 0; e < 8; ++e)
-            AddTone(b, {.start = t + e * beat / 2, .length = 0.5, .freq = Midi(chords[c][pattern[e]] + 12),
-                        .amp = 0.045, .shape = Shape::Bell, .attack = 0.004, .decay = 0.15,
-                        .release = 0.1, .pan = -0.35});
+            AddTone(b, {.start = t + e * beat / 2,
+                        .length = 0.5,
+                        .freq = Midi(chords[c][pattern[e]] + 12),
+                        .amp = 0.045,
+                        .shape = Shape::Bell,
+                        .attack = 0.004,
+                        .decay = 0.15,
+                        .release = 0.1,
+                        .pan = -0.35});
     }
     // Melody, one phrase (16 beats) per row group.
     const double phrases[3][16][2] = {
-        {{76, 1}, {79, 1}, {76, 1}, {74, 1}, {72, 1.5}, {76, 0.5}, {74, 2}, {72, 1}, {69, 1}, {72, 1},
-         {74, 1}, {76, 1}, {74, 1}, {71, 2}, {0, 0}, {0, 0}},
-        {{79, 1}, {81, 1}, {79, 1}, {76, 1}, {76, 1}, {74, 1}, {72, 2}, {69, 1}, {72, 1}, {74, 1},
-         {76, 1}, {74, 3}, {71, 1}, {0, 0}, {0, 0}, {0, 0}},
-        {{72, 1}, {76, 1}, {79, 2}, {81, 1}, {79, 1}, {76, 2}, {77, 1}, {76, 1}, {74, 1}, {72, 1},
-         {74, 2}, {71, 1}, {74, 1}, {0, 0}, {0, 0}, {0, 0}},
+        {{76, 1},
+         {79, 1},
+         {76, 1},
+         {74, 1},
+         {72, 1.5},
+         {76, 0.5},
+         {74, 2},
+         {72, 1},
+         {69, 1},
+         {72, 1},
+         {74, 1},
+         {76, 1},
+         {74, 1},
+         {71, 2},
+         {0, 0},
+         {0, 0}},
+        {{79, 1},
+         {81, 1},
+         {79, 1},
+         {76, 1},
+         {76, 1},
+         {74, 1},
+         {72, 2},
+         {69, 1},
+         {72, 1},
+         {74, 1},
+         {76, 1},
+         {74, 3},
+         {71, 1},
+         {0, 0},
+         {0, 0},
+         {0, 0}},
+        {{72, 1},
+         {76, 1},
+         {79, 2},
+         {81, 1},
+         {79, 1},
+         {76, 2},
+         {77, 1},
+         {76, 1},
+         {74, 1},
+         {72, 1},
+         {74, 2},
+         {71, 1},
+         {74, 1},
+         {0, 0},
+         {0, 0},
+         {0, 0}},
     };
     double at = 0;
     for (const auto& phrase : phrases)
         for (const auto& [pitch, beats] : phrase) {
             if (beats == 0) continue;
-            AddTone(b, {.start = at * beat, .length = beats * beat + 0.3, .freq = Midi(pitch),
-                        .amp = 0.2, .shape = Shape::Bell, .attack = 0.012, .decay = 0.6,
-                        .release = 0.25, .pan = 0.15});
+            AddTone(b, {.start = at * beat,
+                        .length = beats * beat + 0.3,
+                        .freq = Midi(pitch),
+                        .amp = 0.2,
+                        .shape = Shape::Bell,
+                        .attack = 0.012,
+                        .decay = 0.6,
+                        .release = 0.25,
+                        .pan = 0.15});
             at += beats;
         }
 }
@@ -386,14 +520,16 @@ Recipe RecipeFor(const std::string& name) {
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: rubout-synth OUTPUT_FOLDER  (writes the game's sounds as WAV files)\n");
+        std::fprintf(
+            stderr, "usage: rubout-synth OUTPUT_FOLDER  (writes the game's sounds as WAV files)\n");
         return 2;
     }
     const fs::path folder = argv[1];
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) {
-        std::fprintf(stderr, "rubout-synth: cannot create %s: %s\n", folder.c_str(), error.message().c_str());
+        std::fprintf(stderr, "rubout-synth: cannot create %s: %s\n", folder.c_str(),
+                     error.message().c_str());
         return 1;
     }
     for (const synth::ClipSpec& spec : synth::kClips) {
@@ -405,7 +541,8 @@ int main(int argc, char** argv) {
         synth::Buffer buffer(spec);
         recipe.make(buffer);
         synth::Finish(buffer, recipe.peak);
-        if (!synth::WriteFile(folder / (std::string(spec.name) + ".wav"), synth::EncodeWav(buffer))) return 1;
+        if (!synth::WriteFile(folder / (std::string(spec.name) + ".wav"), synth::EncodeWav(buffer)))
+            return 1;
     }
     return 0;
 }
