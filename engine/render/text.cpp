@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -570,7 +571,12 @@ std::shared_ptr<Font> Font::Find(const std::string& family, const std::string& l
     auto& cache = FontCache();
     if (auto it = cache.find(key); it != cache.end()) return it->second;
 
-    if (!FcInit()) throw std::runtime_error(fmt::format("font \"{}\": fontconfig cannot start", family));
+    static const bool started = [] {
+        if (!FcInit()) return false;
+        std::atexit([] { FcFini(); });  // frees fontconfig's configuration (else it shows as a leak)
+        return true;
+    }();
+    if (!started) throw std::runtime_error(fmt::format("font \"{}\": fontconfig cannot start", family));
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     if (!language.empty()) FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(language.c_str()));
@@ -648,8 +654,8 @@ void TextRenderer::Draw(const std::string& utf8, const Font& font, float sizePx,
 
     const float scale = sizePx / static_cast<float>(l.raster);
     const float spread = static_cast<float>(SpreadFor(l.raster));
-    FontMaterial plain;
-    const FontMaterial& m = material ? *material : plain;
+    static const FontMaterial* plain = new FontMaterial();
+    const FontMaterial& m = material ? *material : *plain;
     const float maxReach = (spread - 1) * scale;
     const float weight = std::clamp(m.weight, -maxReach, maxReach);
     const float outline = std::clamp(m.outlineWidth, 0.0f, std::max(0.0f, maxReach - std::max(weight, 0.0f)));

@@ -3,6 +3,12 @@
 // two CJK characters) and drawn in one call per label through the text shader, which also does
 // the outline, dilation and (soft) shadow of a FontMaterial.
 //
+// Layout uses each character's advance and the font's kerning pairs from SDL2_ttf (its HarfBuzz
+// shaping runs only inside its own whole-string renderers, which give no glyph positions): right
+// for Latin and CJK; ligatures and complex scripts are not shaped. Lines break at spaces, at
+// '\n', between any two CJK characters (not before closing punctuation such as 。，！ nor after
+// opening brackets), and inside a word that alone is wider than the line.
+//
 // Field forms for the asset loader:
 //   font       "font:Noto Sans" | "font:Noto Sans CJK SC" | "font:Noto Sans CJK SC@zh-cn"
 //              (family, optionally "@language" to pick the face of a collection); null = none
@@ -28,9 +34,13 @@ enum class TextAlign { TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, 
 class Font {
 public:
     // Finds `family` (fontconfig family name, case-insensitive) for `language` (an RFC 3066 tag
-    // like "en", "zh-cn", "ja"; empty = any). Fontconfig substitutes freely, so the match is
-    // accepted only when its family (any of its names) equals the request; otherwise throws
-    // std::runtime_error naming the family (and what fontconfig offered instead).
+    // like "en", "zh-cn", "ja"; empty = any), regular weight, upright. Fallback rules: fontconfig
+    // would substitute any installed font, so its best match is accepted only when one of its
+    // family names equals the request, else std::runtime_error names the family and what
+    // fontconfig offered; with a language, the face of that family whose language set covers it
+    // is preferred (the SC face of the CJK collection for "zh-cn") and a family with no face
+    // covering it is an error too. There is no per-character fallback: characters the face
+    // lacks draw as its missing-glyph box, so pick the font per language.
     static std::shared_ptr<Font> Find(const std::string& family, const std::string& language = "");
 
     // The matched family name as fontconfig reports it (e.g. "Noto Sans CJK SC").
@@ -61,6 +71,9 @@ private:
 
 // How text is drawn: face colour comes from the label; outline and shadow from here. Widths,
 // offsets and softness are in pixels of the target; shadowOffset is y-up (negative y = below).
+// Outline + weight reach at most the glyphs' distance-field spread less a pixel (a quarter of the
+// size, 4 to 16 px); wider values are clamped. A shadow is drawn when its colour is not fully
+// transparent and it has an offset or softness; it shadows the outlined text.
 struct FontMaterial : ConfigAsset {  // a data asset, so text styles can reference "asset:HeaderMaterial"
     float outlineWidth = 0;
     Color outlineColor{0, 0, 0, 1};
@@ -75,16 +88,20 @@ public:
     // Size of the laid-out text in pixels; wraps at maxWidth when > 0. Works without a GPU.
     static Vector2 Measure(const std::string& utf8, const Font& font, float sizePx, float maxWidth = 0,
                            float lineSpacing = 1.0f);
-    // Draws into the active render target (back-buffer pixels, origin bottom left) inside `rect`,
-    // wrapping at rect.width when `wrap`. `material` may be nullptr (plain text). `alpha`
-    // multiplies every colour. Does nothing on the null device.
+    // Draws into the bound render target (its pixels, origin bottom left) inside `rect`, wrapping
+    // at rect.width when `wrap` (text is not clipped to the rect). `material` may be nullptr
+    // (plain text). `alpha` multiplies every colour's alpha. One draw call per label (more only
+    // past 4096 quads or when its glyphs sit on several atlas pages). Layouts are cached by
+    // text, font, size, width and spacing, so redrawing unchanged text allocates nothing. Does
+    // nothing on the null device.
     static void Draw(const std::string& utf8, const Font& font, float sizePx, Color color,
                      const FontMaterial* material, Rect rect, TextAlign align, bool wrap = true,
                      float lineSpacing = 1.0f, float alpha = 1.0f);
 
     // Draw calls issued by Draw since the start (each label is one draw call).
     static uint64_t DrawCalls();
-    // Pixel size of each atlas page and how many pages exist now (for tests and tools).
+    // Pixel size of the newest atlas page (pages start at 512 and double up to 2048, then a new
+    // page starts) and how many pages exist now (for tests and tools).
     static int AtlasPageSize();
     static int AtlasPageCount();
     // Drops every cached glyph, layout and GL object (call before the device goes away).
