@@ -16,6 +16,7 @@
 #include "engine/render/sprite_renderer.h"
 #include "erasing/interactable_area.h"
 #include "erasing/tools.h"
+#include "feedback/sound_manager.h"
 
 namespace game {
 
@@ -211,6 +212,7 @@ void ErasingLogic::Update() {
             _lerpPos = Tools::LerpPointerPos(_oldPosForLerp, _pointerPos);
             emitterTransform.SetPosition({_lerpPos.x, _lerpPos.y, 0});
             if (!_blockProgress && _objectToEraseChose) Erase(_lerpPos);
+            UpdateDrawingSound(!_blockProgress && _objectToEraseChose);
         } else {
             emitter.main.startColor = {0, 0, 0, 0};
             _pointerPos = Tools::PointerPos({screen.x, screen.y, 0}, *_mainCam.Required());
@@ -222,6 +224,7 @@ void ErasingLogic::Update() {
     }
 
     if (engine::Input::PointerUp()) {
+        UpdateDrawingSound(false);
         if (_isHintActive) _isHintOnPause = false;
         emitter.Clear();
         emitter.main.startColor = {0, 0, 0, 0};
@@ -481,6 +484,19 @@ void ErasingLogic::HintAnim(int alp) {
         if (!r) break;
         r->Material()->SetFloat(HintAlphaAnimation(), static_cast<int>(i) <= _currentQuantityObjForWin ? v : 1.0f);
     }
+}
+
+void ErasingLogic::UpdateDrawingSound(bool erasing) {
+    if (!soundManager) return;
+    if (!erasing) {
+        if (_drawingSoundOn) soundManager->StopDrawingSound();
+        _drawingSoundOn = false;
+        return;
+    }
+    if (!_drawingSoundOn) soundManager->DrawingSound();
+    _drawingSoundOn = true;
+    const float dt = engine::Time::DeltaTime();
+    soundManager->ChangedDrawingVolume(dt > 0 ? (_lerpPos - _oldPosForLerp).Magnitude() / dt : 0.0f);
 }
 
 void ErasingLogic::OpenGameSegment() { dataManager->SetGameSegment(true); }

@@ -33,6 +33,7 @@ namespace game {
 class EventManager;
 class DataManager;
 class InteractableArea;
+class SoundManager;
 
 class ErasingLogic : public engine::Behaviour {
 public:
@@ -57,6 +58,8 @@ public:
     engine::Ref<engine::SpriteRenderer> pointerSpriteRenderer;
     engine::Ref<InteractableArea> interactableArea;
     engine::AnimationCurve animationCurve;
+    // Optional: the scratch that plays while a press rubs an object out.
+    engine::AssetPtr<SoundManager> soundManager;
 
     // ---- fixed values -------------------------------------------------------------------------
     static constexpr int _maskWidth = 16;
@@ -90,6 +93,7 @@ public:
     int _totalObjForWin = 0;
     int _currentQuantityObjForWin = 0;
     bool _isHintActive = false, _isHintOnPause = false;
+    bool _drawingSoundOn = false;
 
     // Shader property ids, looked up once.
     static int MinPos();
@@ -137,6 +141,8 @@ public:
     void OpenGameSegment();
     void CloseGameSegment();
     void RequestInterstitial();
+    // Starts, follows (volume from the stroke's speed) or stops the drawing sound.
+    void UpdateDrawingSound(bool erasing);
 
     // For tests and tools: the grid of object `index`, its clear count and the win threshold.
     const Grid& MaskOf(int index) const { return _arrayOfMaskPixels.at(static_cast<size_t>(index)); }

@@ -10,6 +10,7 @@
 #include "erasing/erasing_logic.h"
 #include "erasing/erasing_pointer.h"
 #include "erasing/interactable_area.h"
+#include "feedback/sound_manager.h"
 
 namespace game {
 
@@ -37,7 +38,8 @@ void RegisterErasingTypes() {
         .Field("pointerTransform", &ErasingLogic::pointerTransform)
         .Field("pointerSpriteRenderer", &ErasingLogic::pointerSpriteRenderer)
         .Field("interactableArea", &ErasingLogic::interactableArea)
-        .Field("animationCurve", &ErasingLogic::animationCurve);
+        .Field("animationCurve", &ErasingLogic::animationCurve)
+        .Field("soundManager", &ErasingLogic::soundManager);
 }
 
 }  // namespace game
