@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "engine/assets/addressables.h"
@@ -13,6 +15,7 @@
 #include "levels/level_manager.h"
 #include "levels/level_sequence.h"
 #include "levels/stage_check.h"
+#include "tools/runner/app.h"
 #include "tools/runner/game_registry.h"
 
 namespace levels {
@@ -97,6 +100,41 @@ std::vector<Problem> CheckLevels(const std::filesystem::path& assetsDir, const s
     return unique;
 }
 
+std::vector<Problem> PlayLevels(const std::filesystem::path& assetsDir, const std::filesystem::path& generated) {
+    size_t length = 0;
+    std::string sequenceFile;
+    {
+        engine::RegisterEngineTypes();
+        game::RegisterGameTypes();
+        engine::AssetDatabase assets(assetsDir, generated);
+        sequenceFile = assets.FileOf("data/LevelSequence").string();
+        try {
+            length = assets.Get<game::LevelSequence>("LevelSequence")->levels.size();
+        } catch (const std::exception& e) {
+            return {{sequenceFile, "", e.what()}};
+        }
+    }
+    if (length == 0) return {};
+    // Fresh progress, so the run starts at the first entry and plays the sequence through.
+    const std::filesystem::path data =
+        std::filesystem::temp_directory_path() / fmt::format("rubout-levels-play-{}", ::getpid());
+    std::filesystem::remove_all(data);
+    std::vector<std::string> args = {"rubout",    "--headless",  "--no-gpu",        "--autoplay",
+                                     std::to_string(length), "--data-dir", data.string(), "--assets",
+                                     assetsDir.string()};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int status = runner::RunRubout(static_cast<int>(args.size()), argv.data());
+    std::error_code ec;
+    std::filesystem::remove_all(data, ec);
+    if (status == 0) return {};
+    return {{sequenceFile, "/levels",
+             fmt::format("the automatic player did not win all {} levels of the sequence (rubout --autoplay "
+                         "ended with status {}; the lines above name the level)",
+                         length, status)}};
+}
+
 int RunLevelTool(int argc, char** argv) {
     std::filesystem::path assets = RUBOUT_DEFAULT_ASSET_DIR;
     bool check = false;
@@ -118,6 +156,8 @@ int RunLevelTool(int argc, char** argv) {
     }
     engine::Log::SetEchoLevel(engine::LogLevel::Exception);
     std::vector<Problem> problems = CheckLevels(assets, RUBOUT_GENERATED_ASSET_DIR);
+    // Well-formed levels must also be winnable: the automatic player plays the whole sequence.
+    if (problems.empty()) problems = PlayLevels(assets, RUBOUT_GENERATED_ASSET_DIR);
     for (const Problem& p : problems) {
         if (p.objectPath.empty())
             std::printf("%s: %s\n", p.file.c_str(), p.problem.c_str());
@@ -128,7 +168,7 @@ int RunLevelTool(int argc, char** argv) {
         std::printf("%zu problem(s)\n", problems.size());
         return 1;
     }
-    std::printf("every level is well-formed\n");
+    std::printf("every level is well-formed and was won by the automatic player\n");
     return 0;
 }
 

@@ -45,6 +45,7 @@ struct Options {
     bool noGpu = false;
     std::string script, trace, dataDir, screenshot, size, assets, scene;
     std::optional<int> frames;
+    std::optional<int> autoplay;
     std::vector<std::string> sets;
     bool helpSettings = false;
 };
@@ -104,6 +105,8 @@ int RunRubout(int argc, char** argv) {
     cli.add_option("--trace", o.trace, "write the trace (JSON lines) to this file");
     cli.add_option("--data-dir", o.dataDir, "where progress lives (default: XDG data dir/rubout)");
     cli.add_option("--frames", o.frames, "run at most this many frames")->check(CLI::PositiveNumber);
+    cli.add_option("--autoplay", o.autoplay, "play N levels from the stored progress, one report line each")
+        ->check(CLI::PositiveNumber);
     cli.add_option("--screenshot", o.screenshot, "save the last frame to this PNG file");
     cli.add_option("--set", o.sets, "override a setting: key=value (repeatable)");
     cli.add_option("--size", o.size, "back-buffer size WxH (default 540x960)");
@@ -153,6 +156,8 @@ int RunRubout(int argc, char** argv) {
     engine::Screen::SetSize(width, height);
 
     std::vector<Command> commands;
+    if (o.autoplay && !o.script.empty()) return Usage("--autoplay and --script cannot be used together");
+    if (o.autoplay) commands.push_back(Command{.kind = CommandKind::SolveAll, .levels = *o.autoplay});
     if (!o.script.empty()) {
         try {
             commands = LoadScript(o.script);
@@ -244,6 +249,14 @@ int RunRubout(int argc, char** argv) {
         std::unique_ptr<ScriptExecutor> executor;
         if (!o.script.empty())
             executor = std::make_unique<ScriptExecutor>(world, std::move(commands), o.script, screenshot);
+        if (o.autoplay) {
+            executor = std::make_unique<ScriptExecutor>(world, std::move(commands), "--autoplay", screenshot);
+            executor->SetLevelReporter([](const LevelReport& r) {
+                std::printf("level %d  position %d  template %s  %s  %d frames\n", r.levelNum, r.position,
+                            r.key.empty() ? "?" : r.key.c_str(), r.won ? "won" : "not won", r.frames);
+                std::fflush(stdout);
+            });
+        }
 
         int limit = o.frames.value_or(o.headless && !executor ? kDefaultHeadlessFrames : -1);
         for (int frame = 0; limit < 0 || frame < limit; ++frame) {

@@ -5,7 +5,8 @@
 
 namespace runner {
 
-// 0 finished, 1 the game failed to start, 2 bad command line or script, 3 an `until` timed out.
+// 0 finished, 1 the game failed to start, 2 bad command line or script, 3 an `until` timed out,
+// 4 a level a solve (or --autoplay) played was not won within its frames.
 int RunRubout(int argc, char** argv);
 
 }  // namespace runner

@@ -19,7 +19,8 @@ ScriptExecutor::ScriptExecutor(engine::World& world, std::vector<Command> comman
     : world_(world),
       commands_(std::move(commands)),
       fileName_(std::move(fileName)),
-      screenshot_(std::move(screenshot)) {
+      screenshot_(std::move(screenshot)),
+      player_(world) {
     traceListener_ = engine::Trace::AddListener([this](const engine::Trace::Record& record) {
         if (until_ && !untilMatched_ && UntilMatches(*until_, record)) untilMatched_ = true;
     });
@@ -34,7 +35,9 @@ ScriptExecutor::~ScriptExecutor() {
 void ScriptExecutor::Fail(int code, const Command& at, const std::string& problem) {
     finished_ = true;
     exitCode_ = code;
-    message_ = fmt::format("{}:{}: {}", fileName_, at.line, problem);
+    // Commands made by the runner itself (--autoplay) have no line.
+    message_ = at.line > 0 ? fmt::format("{}:{}: {}", fileName_, at.line, problem)
+                           : fmt::format("{}: {}", fileName_, problem);
 }
 
 engine::GameObject* ScriptExecutor::FindObject(const Command& c) {
@@ -69,6 +72,9 @@ void ScriptExecutor::PlatformEvents() {
         --waitFrames_;
         return;
     }
+    if (playing_) {
+        if (PlayerStep()) return;
+    }
     if (until_) {
         if (!untilMatched_) {
             if (untilFrames_ >= until_->frames) {
@@ -86,6 +92,42 @@ void ScriptExecutor::PlatformEvents() {
         if (Issue(c) || finished_) return;
     }
     finished_ = true;
+}
+
+bool ScriptExecutor::PlayerStep() {
+    AutoPlayer::Status status = player_.Step();
+    if (status == AutoPlayer::Status::Failed) {
+        Fail(player_.ErrorCode(), *playing_, player_.Error());
+        playing_ = nullptr;
+        return true;
+    }
+    pointer_ = player_.Finger();
+    if (status == AutoPlayer::Status::Running) return true;
+    playing_ = nullptr;  // done: the next command may use this frame unless this one took it
+    return player_.IssuedInput();
+}
+
+bool ScriptExecutor::StartPlayer(const Command& c) {
+    bool started = false;
+    if (c.kind == CommandKind::Rub) {
+        RubTarget target;
+        target.index = c.index;
+        target.path = c.path;
+        target.kind = c.target == "path"    ? RubTarget::Kind::Path
+                      : c.target == "decoy" ? RubTarget::Kind::Decoy
+                      : c.target == "block" ? RubTarget::Kind::Block
+                                            : RubTarget::Kind::Erasable;
+        started = player_.StartRub(target);
+    } else {
+        started = player_.StartSolve(c.levels);
+    }
+    if (!started) {
+        Fail(player_.ErrorCode(), c, player_.Error());
+        return true;
+    }
+    playing_ = &c;
+    // The player's first input goes in this frame.
+    return PlayerStep() || finished_;
 }
 
 bool ScriptExecutor::Issue(const Command& c) {
@@ -167,6 +209,10 @@ bool ScriptExecutor::Issue(const Command& c) {
             finished_ = true;
             exitCode_ = 0;
             return true;
+        case CommandKind::Rub:
+        case CommandKind::Solve:
+        case CommandKind::SolveAll:
+            return StartPlayer(c);
     }
     return false;
 }

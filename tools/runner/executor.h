@@ -1,7 +1,8 @@
 // Runs a parsed script against a world: at the start of each frame it issues the input of the
 // commands due in that frame. Each input command takes one frame (press, move, release, key
 // down, type), tap/click/key take two (down, then up), drag takes 1 + N, wait N takes N,
-// `until` runs until its trace record arrives; screenshot and quit take none.
+// `until` runs until its trace record arrives; screenshot and quit take none; `rub`, `solve` and
+// `solve-all` issue one pointer input a frame through the automatic player until they are done.
 #pragma once
 
 #include <functional>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/world.h"
+#include "tools/runner/auto_player.h"
 #include "tools/runner/script.h"
 
 namespace runner {
@@ -28,11 +30,15 @@ public:
     bool Finished() const { return finished_; }
     int ExitCode() const { return exitCode_; }
     const std::string& Message() const { return message_; }
+    // Told about every level a `solve` or `solve-all` plays (the runner's --autoplay prints it).
+    void SetLevelReporter(std::function<void(const LevelReport&)> report) { player_.onLevel = std::move(report); }
 
 private:
     void Fail(int code, const Command& at, const std::string& problem);
     bool Issue(const Command& c);  // true when the command took this frame
     engine::GameObject* FindObject(const Command& c);
+    bool StartPlayer(const Command& c);  // rub, solve, solve-all
+    bool PlayerStep();                   // true when the player took this frame
 
     engine::World& world_;
     std::vector<Command> commands_;
@@ -53,6 +59,8 @@ private:
     int untilFrames_ = 0;
     bool untilMatched_ = false;
     int traceListener_ = 0;
+    AutoPlayer player_;
+    const Command* playing_ = nullptr;  // the rub or solve the player is running
 };
 
 }  // namespace runner

@@ -190,6 +190,33 @@ void ReadUntil(Arguments& a, Command& c) {
     }
 }
 
+// rub TARGET: erasable:I, decoy:J, block:K (indices from 0) or a scene path.
+void ReadRubTarget(Arguments& a, Command& c) {
+    std::string_view word = a.Word(0);
+    if (!word.empty() && word.front() == '/') {
+        c.target = "path";
+        c.path = a.Path(0);
+        return;
+    }
+    size_t colon = word.find(':');
+    std::string_view kind = word.substr(0, colon);
+    if (colon == std::string_view::npos || (kind != "erasable" && kind != "decoy" && kind != "block")) {
+        a.Problem(fmt::format("'rub' expects erasable:I, decoy:J, block:K or a scene path, got '{}'", word));
+        return;
+    }
+    std::string_view number = word.substr(colon + 1);
+    long long value = -1;
+    auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (number.empty() || ec != std::errc() || end != number.data() + number.size() || value < 0 ||
+        value > INT_MAX) {
+        a.Problem(fmt::format("'rub' expects a whole number index (0 or more) after '{}:', got '{}'", kind,
+                              number));
+        return;
+    }
+    c.target = std::string(kind);
+    c.index = static_cast<int>(value);
+}
+
 const CommandSyntax kCommands[] = {
     {"wait", CommandKind::Wait, "FRAMES", 1, 1,
      [](Arguments& a, Command& c) { c.frames = a.WholeNumber(0, 0, "frames"); }},
@@ -220,6 +247,10 @@ const CommandSyntax kCommands[] = {
     {"screenshot", CommandKind::Screenshot, "FILE", 1, 1,
      [](Arguments& a, Command& c) { c.file = std::string(a.Word(0)); }},
     {"quit", CommandKind::Quit, "", 0, 0, ReadNothing},
+    {"rub", CommandKind::Rub, "TARGET", 1, 1, ReadRubTarget},
+    {"solve", CommandKind::Solve, "", 0, 0, [](Arguments&, Command& c) { c.levels = 1; }},
+    {"solve-all", CommandKind::SolveAll, "N", 1, 1,
+     [](Arguments& a, Command& c) { c.levels = a.WholeNumber(0, 1, "levels"); }},
 };
 
 const CommandSyntax* FindCommand(std::string_view name) {

@@ -25,7 +25,10 @@ enum class CommandKind {
     Type,
     Until,
     Screenshot,
-    Quit
+    Quit,
+    Rub,
+    Solve,
+    SolveAll
 };
 
 // The word that names `kind` in a script ("wait-seconds" for WaitSeconds).
@@ -53,6 +56,10 @@ struct Command {
     std::string traceKind{};  // until: trace kind to wait for ("event", "log", ...)
     std::string traceName{};  // until: name to match (a substring of the message for "log")
     std::string file{};       // screenshot: image file to write
+    // rub: what to sweep: "erasable", "decoy" or "block" with `index`, or "path" with `path`.
+    std::string target{};
+    int index = 0;   // rub: index into the stage's erasable, decoy or forbidden-area objects
+    int levels = 0;  // solve-all: levels to play in a row (>= 1); solve: 1
 
     bool operator==(const Command&) const = default;
 };

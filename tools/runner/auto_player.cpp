@@ -1,0 +1,498 @@
+#include "tools/runner/auto_player.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+
+#include "app/data_manager.h"
+#include "app/event_manager.h"
+#include "engine/assets/asset_database.h"
+#include "engine/core/game_object.h"
+#include "engine/core/screen.h"
+#include "engine/core/trace.h"
+#include "engine/render/camera.h"
+#include "engine/render/sprite_renderer.h"
+#include "erasing/erasing_logic.h"
+#include "levels/level_manager.h"
+#include "levels/level_sequence.h"
+
+namespace runner {
+
+using engine::Bounds;
+using engine::PointerPhase;
+using engine::Vector2;
+
+namespace {
+
+constexpr int kAttemptsPerObject = 3;
+constexpr int kResultFrames = 30;  // frames a release may take to show its result
+constexpr float kClearanceMargin = 0.05f;  // world units kept between the brush and a forbidden area
+constexpr const char* kNextButtonName = "NextButton";
+
+bool Overlaps2D(const Bounds& a, const Bounds& b) {
+    return a.min().x <= b.max().x && a.max().x >= b.min().x && a.min().y <= b.max().y && a.max().y >= b.min().y;
+}
+
+template <class F>
+void ForEachObject(engine::World& world, F&& visit) {
+    std::vector<engine::Transform*> stack;
+    for (const auto& scene : world.Scenes().LoadedScenes())
+        for (engine::GameObject* root : scene->RootObjects()) stack.push_back(root->transform());
+    while (!stack.empty()) {
+        engine::Transform* t = stack.back();
+        stack.pop_back();
+        visit(*t->gameObject());
+        for (int i = t->ChildCount() - 1; i >= 0; --i) stack.push_back(t->GetChild(i));
+    }
+}
+
+template <class T>
+T* FindConfig(const char* key) {
+    engine::AssetDatabase* db = engine::AssetDatabase::CurrentOrNull();
+    if (!db) return nullptr;
+    try {
+        return db->Get<T>(key);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+AutoPlayer::AutoPlayer(engine::World& world, GameHandles handles) : world_(world), given_(handles) {
+    traceListener_ = engine::Trace::AddListener([this](const engine::Trace::Record& r) {
+        auto kind = r.find("kind");
+        auto name = r.find("name");
+        if (kind == r.end() || *kind != "event" || name == r.end() || !name->is_string()) return;
+        const std::string& n = name->get_ref<const std::string&>();
+        if (n == "OnStepWon") sawStepWon_ = true;
+        if (n == "OnLevelWon") sawLevelWon_ = true;
+        if (n == "OnAttemptCanceled") sawCanceled_ = true;
+        if (n == "OnLevelStarted") sawStarted_ = true;
+    });
+}
+
+AutoPlayer::~AutoPlayer() { engine::Trace::RemoveListener(traceListener_); }
+
+// ---- finding the game ---------------------------------------------------------------------------
+
+bool AutoPlayer::Resolve() {
+    game_ = given_;
+    if (!game_.data) game_.data = FindConfig<game::DataManager>("DataManager");
+    if (!game_.events) game_.events = FindConfig<game::EventManager>("EventManager");
+    if (!game_.levels) game_.levels = FindConfig<game::LevelManager>("LevelManager");
+    if (!game_.logic) {
+        ForEachObject(world_, [&](engine::GameObject& go) {
+            if (!game_.logic) game_.logic = go.GetComponent<game::ErasingLogic>();
+        });
+    }
+    return game_.data && game_.events && game_.logic;
+}
+
+bool AutoPlayer::StageInPlay() const {
+    if (!game_.data || !game_.logic || !game_.data->GameSegment() || !engine::Camera::Main()) return false;
+    const auto& erasables = game_.data->levelData.ArrayOfErasingSpriteRenderers;
+    return !erasables.empty() && std::all_of(erasables.begin(), erasables.end(), [](const auto& r) { return bool(r); });
+}
+
+bool AutoPlayer::WonStageOnScreen() const {
+    if (!game_.data || game_.data->GameSegment()) return false;
+    const auto& erasables = game_.data->levelData.ArrayOfErasingSpriteRenderers;
+    return !erasables.empty() && std::all_of(erasables.begin(), erasables.end(),
+                                             [](const auto& r) { return r && !r->Enabled(); });
+}
+
+void AutoPlayer::Fail(int code, std::string message) {
+    status_ = Status::Failed;
+    errorCode_ = code;
+    error_ = std::move(message);
+    phase_ = Phase::None;
+}
+
+// ---- planning -----------------------------------------------------------------------------------
+
+std::vector<Vector2> AutoPlayer::PlanSweep(const Bounds& zone, Vector2 brush, Vector2 clearance,
+                                           const std::vector<Bounds>& forbidden) {
+    const float lx = std::max(brush.x * 0.5f, 0.05f), ly = std::max(brush.y * 0.5f, 0.05f);
+    const Vector2 lo = zone.min().XY(), size = zone.size().XY();
+    auto steps = [](float extent, float lane) {
+        return extent > 0 ? static_cast<int>(std::ceil(extent / lane - 1e-4f)) + 1 : 1;
+    };
+    const int nx = steps(size.x, lx), ny = steps(size.y, ly);
+    auto at = [&](int i, int j) -> Vector2 {
+        return {nx > 1 ? lo.x + size.x * static_cast<float>(i) / static_cast<float>(nx - 1) : zone.center.x,
+                ny > 1 ? lo.y + size.y * static_cast<float>(j) / static_cast<float>(ny - 1) : zone.center.y};
+    };
+    std::vector<char> free(static_cast<size_t>(nx * ny));
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+            const Vector2 p = at(i, j);
+            const Bounds box{{p.x, p.y, 0}, {clearance.x, clearance.y, 0}};
+            free[static_cast<size_t>(j * nx + i)] =
+                std::none_of(forbidden.begin(), forbidden.end(), [&](const Bounds& f) { return Overlaps2D(box, f); });
+        }
+    // Start on the free place nearest the centre, so that the press chooses this zone.
+    int start = -1;
+    float best = 0;
+    for (int c = 0; c < nx * ny; ++c) {
+        if (!free[static_cast<size_t>(c)]) continue;
+        const Vector2 d = at(c % nx, c / nx) - zone.center.XY();
+        const float dd = d.x * d.x + d.y * d.y;
+        if (start < 0 || dd < best) start = c, best = dd;
+    }
+    if (start < 0) return {};
+
+    std::vector<char> visited(free.size(), 0);
+    std::vector<int> cells{start};
+    visited[static_cast<size_t>(start)] = 1;
+    int current = start;
+    std::vector<int> from(free.size());
+    for (int j = 0; j < ny; ++j) {
+        for (int k = 0; k < nx; ++k) {
+            const int target = j * nx + (j % 2 == 0 ? k : nx - 1 - k);
+            if (!free[static_cast<size_t>(target)] || visited[static_cast<size_t>(target)]) continue;
+            // The shortest way there over free places, one lane step at a time.
+            std::fill(from.begin(), from.end(), -1);
+            std::deque<int> queue{current};
+            from[static_cast<size_t>(current)] = current;
+            while (!queue.empty() && from[static_cast<size_t>(target)] < 0) {
+                const int c = queue.front();
+                queue.pop_front();
+                const int ci = c % nx, cj = c / nx;
+                const int next[4][2] = {{ci + 1, cj}, {ci - 1, cj}, {ci, cj + 1}, {ci, cj - 1}};
+                for (const auto& n : next) {
+                    if (n[0] < 0 || n[0] >= nx || n[1] < 0 || n[1] >= ny) continue;
+                    const int nc = n[1] * nx + n[0];
+                    if (!free[static_cast<size_t>(nc)] || from[static_cast<size_t>(nc)] >= 0) continue;
+                    from[static_cast<size_t>(nc)] = c;
+                    queue.push_back(nc);
+                }
+            }
+            if (from[static_cast<size_t>(target)] < 0) continue;  // walled off by forbidden areas
+            std::vector<int> way;
+            for (int c = target; c != current; c = from[static_cast<size_t>(c)]) way.push_back(c);
+            for (auto it = way.rbegin(); it != way.rend(); ++it) {
+                cells.push_back(*it);
+                visited[static_cast<size_t>(*it)] = 1;
+            }
+            current = target;
+        }
+    }
+    std::vector<Vector2> points;
+    points.reserve(cells.size());
+    for (int c : cells) points.push_back(at(c % nx, c / nx));
+    return points;
+}
+
+bool AutoPlayer::PlanRub(const RubTarget& target) {
+    if (!StageInPlay()) {
+        Fail(2, "no stage is in play (wait for 'until event StartGameSegment' first)");
+        return false;
+    }
+    const game::LevelData& d = game_.data->levelData;
+    const game::ErasingLogic& logic = *game_.logic;
+    auto bad = [&](const char* what, size_t count) {
+        Fail(2, fmt::format("the stage has {} {} object{}; there is no {} {}", count, what, count == 1 ? "" : "s",
+                            what, target.index));
+        return false;
+    };
+    const size_t i = static_cast<size_t>(std::max(target.index, 0));
+    Bounds zone{};
+    std::vector<Bounds> forbidden;
+    switch (target.kind) {
+        case RubTarget::Kind::Erasable:
+            if (target.index < 0 || i >= d.ArrayOfErasingSpriteRenderers.size()) return bad("erasable", d.ArrayOfErasingSpriteRenderers.size());
+            zone = logic.ErasableZone(target.index);
+            break;
+        case RubTarget::Kind::Decoy: {
+            const size_t n = d.HasNonPlayableErasingObjects ? d.NonPlayableErasingObjects.size() : 0;
+            if (target.index < 0 || i >= n || !d.NonPlayableErasingObjects[i]) return bad("decoy", n);
+            zone = logic.NonPlayableZone(target.index);
+            break;
+        }
+        case RubTarget::Kind::Block: {
+            const size_t n = d.HasBlockBounds ? d.BlockBounds.size() : 0;
+            if (target.index < 0 || i >= n || !d.BlockBounds[i]) return bad("block", n);
+            zone = d.BlockBounds[i]->Bounds();
+            break;
+        }
+        case RubTarget::Kind::Path: {
+            engine::GameObject* go = world_.Scenes().FindObject(target.path);
+            auto* r = go ? go->GetComponent<engine::SpriteRenderer>() : nullptr;
+            if (!r) {
+                Fail(2, go ? fmt::format("the object at '{}' has no sprite renderer", target.path)
+                           : fmt::format("no object at '{}' in the loaded scenes", target.path));
+                return false;
+            }
+            zone = r->Bounds();
+            for (size_t k = 0; k < d.ArrayOfErasingSpriteRenderers.size(); ++k)
+                if (d.ArrayOfErasingSpriteRenderers[k].Get() == r) zone = logic.ErasableZone(static_cast<int>(k));
+            for (size_t k = 0; d.HasNonPlayableErasingObjects && k < d.NonPlayableErasingObjects.size(); ++k)
+                if (d.NonPlayableErasingObjects[k].Get() == r) zone = logic.NonPlayableZone(static_cast<int>(k));
+            break;
+        }
+    }
+    // The brush: the eraser pointer's sprite in world units.
+    Vector2 brush{0.5f, 0.5f};
+    if (engine::SpriteRenderer* p = logic.pointerSpriteRenderer.Get(); p && p->sprite) {
+        const engine::Rect rect = p->sprite->rect();
+        const engine::Vector3 scale = p->transform()->LossyScale();
+        const float ppu = p->sprite->pixelsPerUnit();
+        brush = {std::abs(rect.width / ppu * scale.x), std::abs(rect.height / ppu * scale.y)};
+    }
+    // Rubbing an erasable object keeps the brush, however it is tilted, off the forbidden areas.
+    if (target.kind == RubTarget::Kind::Erasable && d.HasBlockBounds)
+        for (const auto& b : d.BlockBounds)
+            if (b) forbidden.push_back(b->Bounds());
+    const float reach = 0.5f * std::sqrt(brush.x * brush.x + brush.y * brush.y) + kClearanceMargin;
+    std::vector<Vector2> sweep = PlanSweep(zone, brush, {reach, reach}, forbidden);
+    if (sweep.empty()) {
+        Fail(2, "every place of the target's touch zone puts the brush on a forbidden area");
+        return false;
+    }
+
+    // Finger positions: the brush sits one world unit above the finger. Rest at the start (the
+    // press chooses the object on its second frame) and at every turn and at the end.
+    const engine::Camera& cam = *engine::Camera::Main();
+    auto screen = [&](Vector2 brushAt) {
+        const engine::Vector3 s = cam.WorldToScreenPoint({brushAt.x, brushAt.y - 1.0f, 0});
+        return Vector2{s.x, s.y};
+    };
+    path_.clear();
+    path_.assign(3, screen(sweep[0]));
+    for (size_t k = 1; k < sweep.size(); ++k) {
+        if (k >= 2) {
+            const Vector2 a = sweep[k - 1] - sweep[k - 2], b = sweep[k] - sweep[k - 1];
+            if (std::abs(a.x * b.y - a.y * b.x) > 1e-6f || a.x * b.x + a.y * b.y < 0)
+                path_.insert(path_.end(), kCornerFrames, screen(sweep[k - 1]));
+        }
+        path_.push_back(screen(sweep[k]));
+    }
+    path_.insert(path_.end(), kCornerFrames, path_.back());
+    pathAt_ = 0;
+    return true;
+}
+
+// ---- input --------------------------------------------------------------------------------------
+
+void AutoPlayer::Press(Vector2 at) {
+    finger_ = at;
+    issued_ = true;
+    world_.GetInput().QueuePointer(0, PointerPhase::Down, at);
+    pressed_ = true;
+}
+
+void AutoPlayer::Lift() {
+    issued_ = true;
+    world_.GetInput().QueuePointer(0, PointerPhase::Up, finger_);
+    pressed_ = false;
+}
+
+void AutoPlayer::Move(Vector2 at) {
+    finger_ = at;
+    issued_ = true;
+    world_.GetInput().QueuePointer(0, PointerPhase::Move, at);
+}
+
+bool AutoPlayer::StepRub() {
+    if (pathAt_ >= path_.size()) return true;
+    const Vector2 at = path_[pathAt_++];
+    if (!pressed_)
+        Press(at);
+    else
+        Move(at);
+    return false;
+}
+
+// ---- starting -----------------------------------------------------------------------------------
+
+bool AutoPlayer::StartRub(const RubTarget& target) {
+    status_ = Status::Running;
+    error_.clear();
+    solving_ = false;
+    if (!Resolve()) {
+        Fail(2, "the game scene is not loaded (no erasing gameplay to rub on)");
+        return false;
+    }
+    if (!PlanRub(target)) return false;
+    pressed_ = world_.GetInput().PointerHeld();
+    phase_ = Phase::RubMove;
+    return true;
+}
+
+bool AutoPlayer::StartSolve(int levels) {
+    status_ = Status::Running;
+    error_.clear();
+    solving_ = true;
+    finishingOnly_ = false;
+    levelsLeft_ = std::max(levels, 1);
+    levelFrames_ = 0;
+    phase_ = Phase::WaitStage;
+    pressed_ = world_.GetInput().PointerHeld();
+    if (pressed_) {  // a solve begins with the finger up
+        finger_ = world_.GetInput().PointerPosition();
+        Lift();
+        liftedAtStart_ = true;
+    }
+    return true;
+}
+
+// ---- the frame ----------------------------------------------------------------------------------
+
+AutoPlayer::Status AutoPlayer::Step() {
+    if (liftedAtStart_) {  // the lift of StartSolve took this frame
+        liftedAtStart_ = false;
+        return status_;
+    }
+    issued_ = false;
+    if (status_ != Status::Running) return status_;
+    if (!solving_) {
+        if (StepRub()) status_ = Status::Done;
+        // The last input was issued on the previous frame; this frame is free for what follows.
+        return status_;
+    }
+    StepSolve();
+    return status_;
+}
+
+void AutoPlayer::BeginLevel() {
+    report_ = {};
+    report_.levelNum = game_.data->LevelNum();
+    if (game_.levels) {
+        report_.position = game_.levels->CurIndex();
+        const auto& seq = game_.levels->levelSequence;
+        if (report_.position >= 0 && static_cast<size_t>(report_.position) < seq.size() && seq[static_cast<size_t>(report_.position)])
+            report_.key = seq[static_cast<size_t>(report_.position)]->level;
+    }
+    objectAt_ = 0;
+    attempts_ = 0;
+    sawLevelWon_ = sawStepWon_ = sawCanceled_ = false;
+}
+
+void AutoPlayer::EndLevel(bool won) {
+    report_.won = won;
+    report_.frames = levelFrames_;
+    if (onLevel) onLevel(report_);
+    if (!won)
+        Fail(4, fmt::format("level {} (sequence position {}, '{}') was not won within {} frames", report_.levelNum,
+                            report_.position, report_.key, kLevelFrameBudget));
+}
+
+void AutoPlayer::StepSolve() {
+    ++levelFrames_;
+    const bool winning = phase_ == Phase::WaitNextButton || phase_ == Phase::NextButtonUp;
+    if (winning && levelFrames_ > 2 * kLevelFrameBudget)
+        return Fail(4, fmt::format("level {} was won but the next button did not come up", report_.levelNum));
+    if (!winning && levelFrames_ > kLevelFrameBudget) {
+        if (pressed_) Lift();
+        if (phase_ == Phase::WaitStage && report_.key.empty() && game_.data) BeginLevel();
+        return EndLevel(false);
+    }
+    switch (phase_) {
+        case Phase::WaitStage:
+            if (!Resolve()) return;
+            if (WonStageOnScreen()) {  // won before this solve began: only move on from it
+                finishingOnly_ = true;
+                phase_ = Phase::WaitNextButton;
+                return;
+            }
+            if (!StageInPlay()) return;
+            BeginLevel();
+            phase_ = Phase::NextObject;
+            [[fallthrough]];
+        case Phase::NextObject: {
+            if (sawLevelWon_) {
+                EndLevel(true);
+                phase_ = Phase::WaitNextButton;
+                return;
+            }
+            const auto& erasables = game_.data->levelData.ArrayOfErasingSpriteRenderers;
+            while (static_cast<size_t>(objectAt_) < erasables.size() &&
+                   !(erasables[static_cast<size_t>(objectAt_)] && erasables[static_cast<size_t>(objectAt_)]->Enabled()))
+                ++objectAt_;
+            if (static_cast<size_t>(objectAt_) >= erasables.size()) return;  // waits for the win or the budget
+            if (!PlanRub({RubTarget::Kind::Erasable, objectAt_, {}})) {
+                // An object that cannot be rubbed without a spoiler: the level is not won.
+                status_ = Status::Running;
+                levelFrames_ = kLevelFrameBudget;
+                return;
+            }
+            phase_ = Phase::RubMove;
+            [[fallthrough]];
+        }
+        case Phase::RubMove:
+            if (!StepRub()) return;
+            [[fallthrough]];
+        case Phase::Release:
+            sawStepWon_ = sawCanceled_ = false;
+            Lift();
+            waitFrames_ = 0;
+            phase_ = Phase::WaitResult;
+            return;
+        case Phase::WaitResult: {
+            const auto& erasables = game_.data->levelData.ArrayOfErasingSpriteRenderers;
+            const auto& r = erasables[static_cast<size_t>(objectAt_)];
+            if (sawLevelWon_) {
+                EndLevel(true);
+                phase_ = Phase::WaitNextButton;
+                return;
+            }
+            if (sawStepWon_ || !r || !r->Enabled()) {
+                ++objectAt_;
+                attempts_ = 0;
+                phase_ = Phase::NextObject;
+                return;
+            }
+            if (sawCanceled_ || ++waitFrames_ > kResultFrames) {
+                if (++attempts_ >= kAttemptsPerObject) {
+                    ++objectAt_;  // give this one up; the level then runs out of frames
+                    attempts_ = 0;
+                }
+                phase_ = Phase::NextObject;
+            }
+            return;
+        }
+        case Phase::WaitNextButton: {
+            // The game screen's next button once it exists; until then the level ends directly.
+            engine::GameObject* button = nullptr;
+            bool exists = false;
+            ForEachObject(world_, [&](engine::GameObject& go) {
+                if (go.Name() != kNextButtonName) return;
+                exists = true;
+                if (!button && go.ActiveInHierarchy() && go.GetComponent<engine::ScreenElement>()) button = &go;
+            });
+            if (!exists) {
+                game_.events->erasingEvents->FinishStage();
+            } else if (button) {
+                Press(button->GetComponent<engine::ScreenElement>()->ScreenRect().Center());
+                phase_ = Phase::NextButtonUp;
+                return;
+            } else {
+                return;  // the win presentation is still on
+            }
+            [[fallthrough]];
+        }
+        case Phase::NextButtonUp:
+            if (phase_ == Phase::NextButtonUp) {
+                Lift();
+            }
+            levelFrames_ = 0;
+            report_ = {};
+            if (finishingOnly_) {
+                finishingOnly_ = false;
+                phase_ = Phase::WaitStage;
+            } else if (--levelsLeft_ <= 0) {
+                status_ = Status::Done;
+                phase_ = Phase::None;
+            } else {
+                phase_ = Phase::WaitStage;
+            }
+            return;
+        default:
+            return;
+    }
+}
+
+}  // namespace runner

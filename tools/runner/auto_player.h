@@ -1,0 +1,144 @@
+// The automatic player behind the runner's `rub`, `solve` and `solve-all` commands and
+// `rubout --autoplay`: it plays the erasing gameplay through the same pointer queue as a finger,
+// one input a frame. A rub presses on the target's touch zone and sweeps it in a serpentine
+// (lanes half a brush apart), keeping the brush clear of the stage's forbidden areas; a solve
+// rubs every erasable object still on the picture, in order, and moves on to the next level.
+// It only reads the game's state to plan and to see results; it never changes it, except that
+// it finishes a won level through the erasing events while the game screen has no next button.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/render/sprite.h"
+#include "engine/core/world.h"
+
+namespace game {
+class DataManager;
+class EventManager;
+class ErasingLogic;
+class LevelManager;
+}  // namespace game
+
+namespace runner {
+
+// What a rub sweeps: an erasable object, a decoy or a forbidden area of the stage on screen (by
+// index into its description), or the sprite renderer of the object at a scene path.
+struct RubTarget {
+    enum class Kind { Erasable, Decoy, Block, Path } kind = Kind::Erasable;
+    int index = 0;     // Erasable, Decoy, Block
+    std::string path;  // Path
+};
+
+// One played level, as `--autoplay` prints it.
+struct LevelReport {
+    int levelNum = 0;       // the number shown to the player (before the win)
+    int position = 0;       // position in the level sequence
+    std::string key;        // addressable key of the stage template
+    bool won = false;
+    int frames = 0;         // from the start of its solve to the win (or to giving up)
+};
+
+// The game objects the player reads. Empty fields are found in the running game: the assets
+// "DataManager", "EventManager" and "LevelManager", and the ErasingLogic of the loaded scenes.
+struct GameHandles {
+    game::DataManager* data = nullptr;
+    game::EventManager* events = nullptr;
+    game::LevelManager* levels = nullptr;
+    game::ErasingLogic* logic = nullptr;
+};
+
+class AutoPlayer {
+public:
+    // A level not won within this many frames of its solve is given up.
+    static constexpr int kLevelFrameBudget = 3000;
+    // Frames the brush rests at a corner of its path, so that the smoothed pointer catches up.
+    static constexpr int kCornerFrames = 8;
+
+    enum class Status { Idle, Running, Done, Failed };
+
+    explicit AutoPlayer(engine::World& world, GameHandles handles = {});
+    ~AutoPlayer();
+    AutoPlayer(const AutoPlayer&) = delete;
+    AutoPlayer& operator=(const AutoPlayer&) = delete;
+
+    // Starts a rub that stays pressed at its end. False and Error() when it cannot run (no stage
+    // in play, an index out of range, a path with no sprite renderer).
+    bool StartRub(const RubTarget& target);
+    // Starts solving `levels` levels in a row (waits for a stage to come into play first).
+    bool StartSolve(int levels);
+
+    // Issues this frame's input; call once a frame, at its start, while Running.
+    Status Step();
+    Status GetStatus() const { return status_; }
+    // Why the last start or step failed; ErrorCode is 2 (cannot run) or 4 (a level not won).
+    const std::string& Error() const { return error_; }
+    int ErrorCode() const { return errorCode_; }
+    // Where the finger is (back-buffer pixels, origin bottom left), and whether the last Step
+    // queued an input.
+    engine::Vector2 Finger() const { return finger_; }
+    bool IssuedInput() const { return issued_; }
+
+    // Called after each level a solve plays (won or given up).
+    std::function<void(const LevelReport&)> onLevel;
+
+    // ---- planning (public for tests) ------------------------------------------------------------
+    // Brush positions (world units) that sweep `zone` in lanes half a brush apart, from the free
+    // place nearest its centre, never putting a box of half-size `clearance` around the brush onto
+    // any of `forbidden`. Neighbouring positions are at most half a brush apart on one axis.
+    static std::vector<engine::Vector2> PlanSweep(const engine::Bounds& zone, engine::Vector2 brush,
+                                                  engine::Vector2 clearance,
+                                                  const std::vector<engine::Bounds>& forbidden);
+
+private:
+    enum class Phase {
+        None,
+        RubPress, RubMove, RubHold,               // a rub
+        WaitStage, NextObject, Release, WaitResult,  // a solve
+        WaitNextButton, NextButtonUp, WaitNextStage,
+    };
+
+    bool Resolve();
+    bool StageInPlay() const;
+    bool WonStageOnScreen() const;  // won, waiting for the next button
+    bool PlanRub(const RubTarget& target);
+    void Press(engine::Vector2 brush);
+    void Move(engine::Vector2 brush);
+    void Lift();
+    void Fail(int code, std::string message);
+    void BeginLevel();
+    void EndLevel(bool won);
+    void StepSolve();
+    bool StepRub();  // true when the rub has reached its end
+
+    engine::World& world_;
+    GameHandles given_, game_;
+    Status status_ = Status::Idle;
+    std::string error_;
+    int errorCode_ = 0;
+    Phase phase_ = Phase::None;
+    bool solving_ = false;
+
+    // The rub in progress: finger positions (screen pixels), one a frame; held frames after.
+    std::vector<engine::Vector2> path_;
+    size_t pathAt_ = 0;
+    engine::Vector2 finger_{};
+    bool pressed_ = false;
+    bool issued_ = false;
+    bool liftedAtStart_ = false;
+    bool finishingOnly_ = false;
+
+    // The solve in progress.
+    int levelsLeft_ = 0;
+    int levelFrames_ = 0;
+    int objectAt_ = 0;
+    int attempts_ = 0;
+    int waitFrames_ = 0;
+    LevelReport report_{};
+    int traceListener_ = 0;
+    bool sawStepWon_ = false, sawLevelWon_ = false, sawCanceled_ = false, sawStarted_ = false;
+};
+
+}  // namespace runner
