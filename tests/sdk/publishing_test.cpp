@@ -52,6 +52,7 @@ TEST_F(PublishingTest, InitialisationFinishesAfterItsTimeOnALaterFrame) {
 
 TEST_F(PublishingTest, TheConfigRecordHasItsDefaultsAndIsKept) {
     Start();
+    OvrinSdk::DeclareSettings();  // the record's defaults come from these settings
     Settings::Set("app.attribution_key", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345");
     OvrinConfig c;
     EXPECT_EQ(c.appKey, "");
