@@ -18,7 +18,6 @@ namespace game {
 
 void RegisterAppTypes() {
     auto& r = engine::TypeRegistry::Instance();
-    r.Asset<LocalizationStyleConfig>("LocalizationStyleConfig");
     r.Asset<EventManager>("EventManager");
     r.Asset<DataManager>("DataManager")
         .Field("levelSequence", &DataManager::levelSequence)

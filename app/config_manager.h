@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/assets/config_asset.h"
+#include "engine/platform/os.h"
 
 namespace game {
 
@@ -14,7 +15,15 @@ class LocalizationStyleConfig;
 class ConfigManager : public engine::ConfigAsset {
 public:
     engine::AssetPtr<DataManager> dataManager;
+    // Text styles: entry 0 English, entry 1 Chinese (assets, alive for the run).
     std::vector<LocalizationStyleConfig*> localizationStyleConfig;
+
+    // Chooses the text style of the device language into the data store: English entry 0, any
+    // Chinese entry 1; other languages leave the active style as it is and read no entry. A
+    // missing entry throws std::runtime_error naming it (the style stays as it was).
+    void SetLocalizationStyle();
+    // The device's system language as the platform reports it.
+    engine::SystemLanguage CurrentLang() const;
 
     // The remote switch for the sister-title promotion (gameplay_zephPromo non-zero).
     bool IsZephPromoEnabled() const;

@@ -5,6 +5,8 @@
 #include "feedback/feedback_types.h"
 #include "levels/level_types.h"
 #include "publishing/ovrin_app.h"
+#include "publishing/publishing_types.h"
+#include "ui/text_style_types.h"
 
 namespace game {
 
@@ -13,9 +15,11 @@ void RegisterGameTypes() {
     RegisterErasingTypes();
     RegisterFeedbackTypes();
     RegisterAppTypes();
+    RegisterTextStyleTypes();
+    RegisterPublishingTypes();
 }
 
-void DeclareGameSettings() {}
+void DeclareGameSettings() { OvrinApp::DeclareSettings(); }
 
 void OnApplicationStart() { OvrinApp::init(); }
 
