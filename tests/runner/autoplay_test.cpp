@@ -1,0 +1,214 @@
+// The automatic player: the rub/solve commands as scripts spell them, the sweep it plans over a
+// touch zone, and the shipped levels played by `rubout --autoplay` and by scripts.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "tools/runner/auto_player.h"
+#include "tools/runner/script.h"
+
+namespace runner {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::Bounds;
+using engine::Vector2;
+
+// ---- parsing ------------------------------------------------------------------------------------
+
+TEST(AutoplayScript, ReadsTargetsAndLevelCounts) {
+    std::vector<Command> c = ParseScript(
+        "rub erasable:0\nrub decoy:12\nrub block:3\nrub /Stage/Picture/Cloud\nsolve\nsolve-all 4\n", "p.txt");
+    ASSERT_EQ(c.size(), 6u);
+    EXPECT_EQ(c[0].kind, CommandKind::Rub);
+    EXPECT_EQ(c[0].target, "erasable");
+    EXPECT_EQ(c[0].index, 0);
+    EXPECT_EQ(c[1].target, "decoy");
+    EXPECT_EQ(c[1].index, 12);
+    EXPECT_EQ(c[2].target, "block");
+    EXPECT_EQ(c[3].target, "path");
+    EXPECT_EQ(c[3].path, "/Stage/Picture/Cloud");
+    EXPECT_EQ(c[4].kind, CommandKind::Solve);
+    EXPECT_EQ(c[4].levels, 1);
+    EXPECT_EQ(c[5].kind, CommandKind::SolveAll);
+    EXPECT_EQ(c[5].levels, 4);
+}
+
+TEST(AutoplayScript, RefusesBadTargetsNamingTheLine) {
+    struct Case { const char* line; const char* words; };
+    for (Case k : {Case{"rub", "'rub' expects TARGET, got no arguments"},
+                   Case{"rub cloud", "expects erasable:I, decoy:J, block:K or a scene path, got 'cloud'"},
+                   Case{"rub erasable:", "index (0 or more) after 'erasable:', got ''"},
+                   Case{"rub erasable:-1", "got '-1'"}, Case{"rub decoy:1x", "got '1x'"},
+                   Case{"rub hint:0", "got 'hint:0'"}, Case{"rub //x", "scene path"},
+                   Case{"solve now", "'solve' expects no arguments"},
+                   Case{"solve-all 0", "(1 or more)"}, Case{"solve-all", "expects N"}}) {
+        try {
+            ParseScript(std::string("wait 1\n") + k.line + "\n", "s.txt");
+            ADD_FAILURE() << k.line << " was accepted";
+        } catch (const ScriptError& e) {
+            ASSERT_EQ(e.problems.size(), 1u) << e.what();
+            EXPECT_EQ(e.problems[0].rfind("s.txt:2: ", 0), 0u) << e.problems[0];
+            EXPECT_NE(e.problems[0].find(k.words), std::string::npos) << e.problems[0];
+        }
+    }
+}
+
+// ---- the sweep ----------------------------------------------------------------------------------
+
+// The largest distance from any point of `zone` to the nearest planned brush position.
+float WorstGap(const Bounds& zone, const std::vector<Vector2>& points, const std::vector<Bounds>& skip = {}) {
+    float worst = 0;
+    for (float y = zone.min().y; y <= zone.max().y + 1e-4f; y += 0.05f)
+        for (float x = zone.min().x; x <= zone.max().x + 1e-4f; x += 0.05f) {
+            bool skipped = false;
+            for (const Bounds& s : skip) skipped |= s.Contains({x, y, s.center.z});
+            if (skipped) continue;
+            float best = 1e9f;
+            for (Vector2 p : points) best = std::min(best, std::max(std::abs(p.x - x), std::abs(p.y - y)));
+            worst = std::max(worst, best);
+        }
+    return worst;
+}
+
+TEST(AutoplaySweep, CoversTheZoneInShortStepsFromNearItsCentre) {
+    const Vector2 brush{1.2f, 0.8f};
+    struct Case { Bounds zone; };
+    for (Case c : {Case{{{0, 0, 0}, {1.5f, 1.0f, 0}}}, Case{{{2, -1, 0}, {0.1f, 2.0f, 0}}},
+                   Case{{{0, 0, 0}, {0, 0, 0}}}}) {
+        std::vector<Vector2> path = AutoPlayer::PlanSweep(c.zone, brush, {0.8f, 0.8f}, {});
+        ASSERT_FALSE(path.empty());
+        const Vector2 start = path.front() - c.zone.center.XY();
+        EXPECT_LE(std::max(std::abs(start.x), std::abs(start.y)), 0.6f) << "the press starts near the centre";
+        EXPECT_LE(WorstGap(c.zone, path), 0.31f) << "every point is within a quarter brush of a lane point";
+        for (size_t i = 1; i < path.size(); ++i) {
+            const Vector2 d = path[i] - path[i - 1];
+            EXPECT_TRUE(std::abs(d.x) < 1e-5f || std::abs(d.y) < 1e-5f) << "one axis at a time";
+            EXPECT_LE(std::abs(d.x), brush.x / 2 + 1e-4f);
+            EXPECT_LE(std::abs(d.y), brush.y / 2 + 1e-4f);
+        }
+    }
+}
+
+TEST(AutoplaySweep, KeepsTheBrushOffForbiddenAreasAndGoesRoundThem) {
+    const Bounds zone{{0, 0, 0}, {2, 2, 0}};
+    const Vector2 clearance{0.5f, 0.5f};
+    // An ear at the top middle, and a bar that walls off the top right corner.
+    const std::vector<Bounds> forbidden = {{{0, 1.8f, 0}, {0.3f, 0.2f, 0}}, {{1.5f, 1.0f, 0}, {0.5f, 0.05f, 0}}};
+    std::vector<Vector2> path = AutoPlayer::PlanSweep(zone, {0.8f, 0.8f}, clearance, forbidden);
+    ASSERT_FALSE(path.empty());
+    for (Vector2 p : path)
+        for (const Bounds& f : forbidden) {
+            const bool apart = p.x + clearance.x < f.min().x || p.x - clearance.x > f.max().x ||
+                               p.y + clearance.y < f.min().y || p.y - clearance.y > f.max().y;
+            EXPECT_TRUE(apart) << "brush at (" << p.x << ", " << p.y << ") touches a forbidden area";
+        }
+    // The bottom half is free of them and fully swept, the left side reached round the ear.
+    EXPECT_LE(WorstGap({{0, -1, 0}, {2, 1, 0}}, path), 0.21f);
+    EXPECT_TRUE(std::any_of(path.begin(), path.end(), [](Vector2 p) { return p.x < -1.5f && p.y > 1.5f; }));
+    // A zone with no free place plans nothing.
+    EXPECT_TRUE(AutoPlayer::PlanSweep(zone, {0.8f, 0.8f}, clearance, {zone}).empty());
+}
+
+// ---- the shipped levels -------------------------------------------------------------------------
+
+struct RunResult {
+    int status = -1;
+    std::string output;
+};
+
+class AutoplayRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("rubout-autoplay-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    RunResult Rubout(const std::string& args) {
+        std::string cmd = std::string(RUBOUT_BINARY) + " --headless --no-gpu --data-dir '" + (dir_ / "data").string() +
+                          "' " + args + " 2>&1";
+        RunResult r;
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p) return r;
+        char buf[4096];
+        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.output.append(buf, n);
+        int raw = pclose(p);
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        return r;
+    }
+    fs::path Write(const std::string& name, const std::string& text) {
+        std::ofstream(dir_ / name) << text;
+        return dir_ / name;
+    }
+    fs::path dir_;
+};
+
+TEST_F(AutoplayRun, WinsTheTwelveShippedLevelsInARow) {
+    RunResult r = Rubout("--autoplay 12");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::regex line(R"(level (\d+)  position (\d+)  template (\S+)  (won|not won)  (\d+) frames)");
+    int expected = 1;
+    for (auto it = std::sregex_iterator(r.output.begin(), r.output.end(), line); it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        EXPECT_EQ(std::stoi(m[1]), expected) << m.str();
+        EXPECT_EQ(std::stoi(m[2]), expected - 1) << m.str();
+        EXPECT_EQ(m[3].str(), "stages/level" + std::string(expected < 10 ? "0" : "") + std::to_string(expected));
+        EXPECT_EQ(m[4].str(), "won");
+        EXPECT_LE(std::stoi(m[5]), 3000);
+        ++expected;
+    }
+    EXPECT_EQ(expected, 13) << r.output;
+    // The progress was kept: the next run goes on from level 13.
+    r = Rubout("--autoplay 1");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("level 13  position 12"), std::string::npos) << r.output;
+}
+
+TEST_F(AutoplayRun, ScriptsRubAndSolveAndBadTargetsStopWithTheLine) {
+    fs::path trace = dir_ / "t.jsonl";
+    fs::path good = Write("good.txt",
+                          "until event StartGameSegment 900\n"
+                          "rub erasable:0\nrelease\nwait 2\n"  // level 1 has one object: won
+                          "solve\n"                            // moves on from it and wins level 2
+                          "solve-all 2\n");
+    RunResult r = Rubout("--script '" + good.string() + "' --trace '" + trace.string() + "'");
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::ifstream in(trace);
+    int wins = 0;
+    for (std::string l; std::getline(in, l);) wins += l.find("\"OnLevelWon\"") != std::string::npos;
+    EXPECT_EQ(wins, 4);
+
+    struct Case { const char* script; int status; const char* words; };
+    for (Case c : {Case{"rub erasable:0\n", 2, "bad.txt:1: the game scene is not loaded"},
+                   Case{"until event StartGameSegment 900\nrub erasable:5\n", 2,
+                        "bad.txt:2: the stage has 1 erasable object; there is no erasable 5"},
+                   Case{"until event StartGameSegment 900\nrub decoy:0\n", 2, "bad.txt:2: the stage has 0 decoy objects"},
+                   Case{"until event StartGameSegment 900\nrub /Main Camera\n", 2, "bad.txt:2:"},
+                   Case{"until event StartGameSegment 900\nrub /Loader\n", 2,
+                        "bad.txt:2: the object at '/Loader' has no sprite renderer"}}) {
+        fs::remove_all(dir_ / "data");
+        fs::path bad = Write("bad.txt", c.script);
+        r = Rubout("--script '" + bad.string() + "'");
+        EXPECT_EQ(r.status, c.status) << c.script << r.output;
+        EXPECT_NE(r.output.find(c.words), std::string::npos) << r.output;
+    }
+}
+
+TEST_F(AutoplayRun, AutoplayAndAScriptDoNotMix) {
+    fs::path s = Write("s.txt", "wait 1\n");
+    RunResult r = Rubout("--autoplay 1 --script '" + s.string() + "'");
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_NE(r.output.find("--autoplay and --script"), std::string::npos) << r.output;
+    r = Rubout("--autoplay 0");
+    EXPECT_EQ(r.status, 2) << r.output;
+}
+
+}  // namespace
+}  // namespace runner
