@@ -59,6 +59,8 @@ void OvrinProgressBar::OnGameLoaded() {
 
 void OvrinProgressBar::HideLogoUi() {
     eventManager->erasingEvents->OnLevelStarted.Remove(this, &OvrinProgressBar::HideLogoUi);
+    // The level is playable from its first frame: touches go through the fading screen.
+    _canvasGroup->blocksRaycasts = false;
     _fade = StartCoroutine(Fade());
 }
 

@@ -53,7 +53,8 @@ public:
 
     // OnGameLoaded handler: from now on the next level start hides the screen.
     void OnGameLoaded();
-    // OnLevelStarted handler: unsubscribes itself (so it runs once) and starts the fade.
+    // OnLevelStarted handler: unsubscribes itself (so it runs once), lets touches through to the
+    // level and starts the fade.
     void HideLogoUi();
     // Whether the fade has started.
     bool Fading() const { return static_cast<bool>(_fade); }

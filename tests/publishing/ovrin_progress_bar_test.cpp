@@ -176,6 +176,7 @@ TEST_F(OvrinProgressBarTest, TheFirstLevelStartAfterTheGameLoadedFadesItOutOnceT
     events.erasingEvents->OnLevelStarted.Raise();
     EXPECT_TRUE(boot->Fading());
     EXPECT_EQ(events.erasingEvents->OnLevelStarted.Count(), 0u) << "HideLogoUi runs once";
+    EXPECT_FALSE(group->blocksRaycasts) << "the level takes touches while the screen fades";
     EXPECT_NEAR(group->alpha, 0.9f, 1e-5);
     world->Run(3);
     const float midFade = group->alpha;
@@ -202,6 +203,7 @@ TEST_F(OvrinProgressBarTest, WithoutOnGameLoadedItStaysUpWhateverStarts) {
     world->Run(60);
     EXPECT_FALSE(boot->Fading());
     EXPECT_EQ(group->alpha, 1);
+    EXPECT_TRUE(group->blocksRaycasts) << "the game beneath gets no touches";
     EXPECT_TRUE(screen->ActiveInHierarchy());
 }
 
