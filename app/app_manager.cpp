@@ -6,6 +6,7 @@
 #include "feedback/sound_manager.h"
 #include "feedback/vibration_manager.h"
 #include "levels/level_manager.h"
+#include "publishing/ovrin_controller.h"
 #include "engine/core/input.h"
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
@@ -33,6 +34,8 @@ void AppManager::Init() {
     soundManager->Init();
     Traced("VibrationManager");
     vibrationManager->Init();
+    Traced("OvrinController");
+    ovrinController->Init();
     Traced("EventSystem");
     if (!eventSystem) throw engine::MissingReferenceError("ObjectTemplate");
     eventSystem->Instantiate();

@@ -17,6 +17,7 @@ class UiManager;
 class LevelManager;
 class SoundManager;
 class VibrationManager;
+class OvrinController;
 
 class AppManager : public engine::ConfigAsset {
 public:
@@ -29,6 +30,7 @@ public:
     engine::AssetPtr<VibrationManager> vibrationManager;
     engine::AssetPtr<ConfigManager> configManager;
     engine::AssetPtr<UiManager> uiManager;
+    engine::AssetPtr<OvrinController> ovrinController;
 
     // 60 frames a second, multi-touch off, every manager's Init in order, the event system,
     // then OnGameLoaded. Runs once per entry into the game scene.

@@ -12,6 +12,7 @@
 #include "feedback/vibration_manager.h"
 #include "levels/level_manager.h"
 #include "levels/level_sequence.h"
+#include "publishing/ovrin_controller.h"
 #include "ui/localization_style_config.h"
 
 namespace game {
@@ -39,7 +40,8 @@ void RegisterAppTypes() {
         .Field("soundManager", &AppManager::soundManager)
         .Field("vibrationManager", &AppManager::vibrationManager)
         .Field("configManager", &AppManager::configManager)
-        .Field("uiManager", &AppManager::uiManager);
+        .Field("uiManager", &AppManager::uiManager)
+        .Field("ovrinController", &AppManager::ovrinController);
     r.Component<LoadingScene>("LoadingScene");
     r.Component<ErasingModule>("ErasingModule").Field("erasingLogic", &ErasingModule::erasingLogic);
     r.Component<Loader>("Loader")

@@ -5,7 +5,7 @@
 
 #include "app/data_manager.h"
 #include "app/event_manager.h"
-#include "channel/lumo_sdk.h"
+#include "channel/lumo_manager.h"
 #include "engine/core/input.h"
 #include "engine/core/time.h"
 #include "engine/render/camera.h"
@@ -17,6 +17,7 @@
 #include "erasing/interactable_area.h"
 #include "erasing/tools.h"
 #include "feedback/sound_manager.h"
+#include "publishing/ovrin_controller.h"
 
 namespace game {
 
@@ -53,14 +54,18 @@ void ErasingLogic::Init() {
     e.OnLevelStarted.Add(this, &ErasingLogic::RequestInterstitial);
     e.StartGameSegment.Add(this, &ErasingLogic::OpenGameSegment);
     e.OnHintClicked.Add(this, &ErasingLogic::OnHintClicked);
+    // The rewarded video and the hint mark go through the channel manager, the interstitial
+    // through the advert controller (tests may put their own hooks in first).
     if (!showRewardVideo) {
-        // Straight to the channel's advert service until the channel manager takes over.
         showRewardVideo = [](const char* adName, std::function<void(bool)> done) {
-            LumoAds::Open(adName, [done](int result, const std::string&) {
-                if (done) done(result == LumoAds::kSuccess);
-            });
+            LumoManager::Instance()->ShowRewardVideo(adName, std::move(done));
         };
     }
+    if (!showInterstitial && ovrinController) {
+        OvrinController* ads = ovrinController.Get();
+        showInterstitial = [ads](const char* placement) { ads->ShowInterstitial(placement); };
+    }
+    if (!onHintGranted) onHintGranted = [] { LumoManager::Instance()->useTips = true; };
     initialised_ = true;
 }
 

@@ -33,6 +33,7 @@ namespace game {
 class EventManager;
 class DataManager;
 class InteractableArea;
+class OvrinController;
 class SoundManager;
 
 class ErasingLogic : public engine::Behaviour {
@@ -60,6 +61,8 @@ public:
     engine::AnimationCurve animationCurve;
     // Optional: the scratch that plays while a press rubs an object out.
     engine::AssetPtr<SoundManager> soundManager;
+    // The advert controller the after-level interstitial is asked of (at each level start).
+    engine::AssetPtr<OvrinController> ovrinController;
 
     // ---- fixed values -------------------------------------------------------------------------
     static constexpr int _maskWidth = 16;

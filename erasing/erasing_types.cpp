@@ -11,6 +11,7 @@
 #include "erasing/erasing_pointer.h"
 #include "erasing/interactable_area.h"
 #include "feedback/sound_manager.h"
+#include "publishing/ovrin_controller.h"
 
 namespace game {
 
@@ -39,7 +40,8 @@ void RegisterErasingTypes() {
         .Field("pointerSpriteRenderer", &ErasingLogic::pointerSpriteRenderer)
         .Field("interactableArea", &ErasingLogic::interactableArea)
         .Field("animationCurve", &ErasingLogic::animationCurve)
-        .Field("soundManager", &ErasingLogic::soundManager);
+        .Field("soundManager", &ErasingLogic::soundManager)
+        .Field("ovrinController", &ErasingLogic::ovrinController);
 }
 
 }  // namespace game

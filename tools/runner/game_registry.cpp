@@ -1,12 +1,16 @@
 #include "tools/runner/game_registry.h"
 
 #include "app/app_types.h"
+#include "channel/channel_types.h"
+#include "channel/lumo_manager.h"
 #include "erasing/erasing_types.h"
 #include "feedback/feedback_types.h"
 #include "levels/level_types.h"
+#include "publishing/ad_controller_types.h"
 #include "publishing/ovrin_app.h"
 #include "publishing/publishing_types.h"
 #include "ui/text_style_types.h"
+#include "ui/ui_game_types.h"
 
 namespace game {
 
@@ -14,12 +18,18 @@ void RegisterGameTypes() {
     RegisterLevelTypes();
     RegisterErasingTypes();
     RegisterFeedbackTypes();
+    RegisterAdControllerTypes();
+    RegisterUiGameTypes();
+    RegisterChannelTypes();
     RegisterAppTypes();
     RegisterTextStyleTypes();
     RegisterPublishingTypes();
 }
 
-void DeclareGameSettings() { OvrinApp::DeclareSettings(); }
+void DeclareGameSettings() {
+    OvrinApp::DeclareSettings();
+    LumoManager::DeclareSettings();
+}
 
 void OnApplicationStart() { OvrinApp::init(); }
 
