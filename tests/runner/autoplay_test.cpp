@@ -5,9 +5,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <sstream>
 
 #include "tools/runner/auto_player.h"
 #include "tools/runner/script.h"
@@ -153,15 +154,20 @@ protected:
 TEST_F(AutoplayRun, WinsTheTwelveShippedLevelsInARow) {
     RunResult r = Rubout("--autoplay 12");
     ASSERT_EQ(r.status, 0) << r.output;
-    const std::regex line(R"(level (\d+)  position (\d+)  template (\S+)  (won|not won)  (\d+) frames)");
     int expected = 1;
-    for (auto it = std::sregex_iterator(r.output.begin(), r.output.end(), line); it != std::sregex_iterator(); ++it) {
-        const std::smatch& m = *it;
-        EXPECT_EQ(std::stoi(m[1]), expected) << m.str();
-        EXPECT_EQ(std::stoi(m[2]), expected - 1) << m.str();
-        EXPECT_EQ(m[3].str(), "stages/level" + std::string(expected < 10 ? "0" : "") + std::to_string(expected));
-        EXPECT_EQ(m[4].str(), "won");
-        EXPECT_LE(std::stoi(m[5]), 3000);
+    std::istringstream lines(r.output);
+    for (std::string l; std::getline(lines, l);) {
+        int num = 0, position = 0, frames = 0;
+        char key[128] = {}, result[16] = {};
+        if (std::sscanf(l.c_str(), "level %d  position %d  template %127s  %15s", &num, &position, key, result) != 4)
+            continue;
+        const std::string tail = l.substr(l.find(result) + std::strlen(result));
+        ASSERT_EQ(std::sscanf(tail.c_str(), " %d frames", &frames), 1) << l;
+        EXPECT_EQ(num, expected) << l;
+        EXPECT_EQ(position, expected - 1) << l;
+        EXPECT_EQ(std::string(key), "stages/level" + std::string(expected < 10 ? "0" : "") + std::to_string(expected));
+        EXPECT_EQ(std::string(result), "won") << l;
+        EXPECT_LE(frames, 3000) << l;
         ++expected;
     }
     EXPECT_EQ(expected, 13) << r.output;
