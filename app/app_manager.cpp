@@ -5,7 +5,9 @@
 #include "app/ui_manager.h"
 #include "feedback/sound_manager.h"
 #include "feedback/vibration_manager.h"
+#include "ui/rate_us_manager.h"
 #include "levels/level_manager.h"
+#include "publishing/connection_manager.h"
 #include "publishing/ovrin_controller.h"
 #include "engine/core/input.h"
 #include "engine/core/time.h"
@@ -34,6 +36,10 @@ void AppManager::Init() {
     soundManager->Init();
     Traced("VibrationManager");
     vibrationManager->Init();
+    Traced("ConnectionManager");
+    connectionManager->Init();
+    Traced("RateUsManager");
+    rateUsManager->Init();
     Traced("OvrinController");
     ovrinController->Init();
     Traced("EventSystem");

@@ -17,6 +17,8 @@ class UiManager;
 class LevelManager;
 class SoundManager;
 class VibrationManager;
+class ConnectionManager;
+class RateUsManager;
 class OvrinController;
 
 class AppManager : public engine::ConfigAsset {
@@ -28,8 +30,10 @@ public:
     std::shared_ptr<const engine::ObjectTemplate> eventSystem;
     engine::AssetPtr<SoundManager> soundManager;
     engine::AssetPtr<VibrationManager> vibrationManager;
+    engine::AssetPtr<ConnectionManager> connectionManager;
     engine::AssetPtr<ConfigManager> configManager;
     engine::AssetPtr<UiManager> uiManager;
+    engine::AssetPtr<RateUsManager> rateUsManager;
     engine::AssetPtr<OvrinController> ovrinController;
 
     // 60 frames a second, multi-touch off, every manager's Init in order, the event system,

@@ -12,8 +12,10 @@
 #include "feedback/vibration_manager.h"
 #include "levels/level_manager.h"
 #include "levels/level_sequence.h"
-#include "publishing/ovrin_controller.h"
+#include "publishing/connection_manager.h"
+#include "ui/rate_us_manager.h"
 #include "ui/localization_style_config.h"
+#include "publishing/ovrin_controller.h"
 
 namespace game {
 
@@ -39,8 +41,10 @@ void RegisterAppTypes() {
         .Field("eventSystem", &AppManager::eventSystem)
         .Field("soundManager", &AppManager::soundManager)
         .Field("vibrationManager", &AppManager::vibrationManager)
+        .Field("connectionManager", &AppManager::connectionManager)
         .Field("configManager", &AppManager::configManager)
         .Field("uiManager", &AppManager::uiManager)
+        .Field("rateUsManager", &AppManager::rateUsManager)
         .Field("ovrinController", &AppManager::ovrinController);
     r.Component<LoadingScene>("LoadingScene");
     r.Component<ErasingModule>("ErasingModule").Field("erasingLogic", &ErasingModule::erasingLogic);

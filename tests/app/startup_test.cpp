@@ -68,7 +68,8 @@ TEST_F(StartupTest, AFreshRunInitialisesTheManagersInOrderThenRaisesOnGameLoaded
               (std::vector<std::string>{"Boot:load", "Boot:activate", "Game:load", "Game:activate"}));
     EXPECT_EQ(Names(lines, "init"),
               (std::vector<std::string>{"EventManager", "DataManager", "LevelManager", "UiManager", "SoundManager",
-                                        "VibrationManager", "OvrinController", "EventSystem"}));
+                                        "VibrationManager", "ConnectionManager", "RateUsManager", "OvrinController",
+                                        "EventSystem"}));
     // OnGameLoaded comes after the last init line, in the same frame.
     long long lastInit = -1, lastInitFrame = -1, gameLoaded = -1;
     for (size_t i = 0; i < lines.size(); ++i) {

@@ -17,6 +17,9 @@
 #include "erasing/erasing_logic.h"
 #include "levels/level_manager.h"
 #include "levels/level_sequence.h"
+#include "engine/ui/rect_transform.h"
+#include "ui/button_controller.h"
+#include "ui/rate_us_popup.h"
 
 namespace runner {
 
@@ -380,8 +383,34 @@ void AutoPlayer::EndLevel(bool won) {
                             report_.position, report_.key, kLevelFrameBudget));
 }
 
+// The rate-us pop-up blocks the screen while it is presented: a player closes it with its close
+// button once that is usable, and so does the automatic player before it presses anything (press
+// one frame, lift the next).
+bool AutoPlayer::PopUpInTheWay() {
+    if (closingPopUp_) {
+        Lift();
+        closingPopUp_ = false;
+        return true;
+    }
+    game::RateUsPopup* popup = nullptr;
+    ForEachObject(world_, [&](engine::GameObject& go) {
+        if (popup || !go.ActiveInHierarchy()) return;
+        auto* p = go.GetComponent<game::RateUsPopup>();
+        if (p && p->_canvasGroup && p->_canvasGroup->blocksRaycasts) popup = p;
+    });
+    if (!popup) return false;
+    game::ButtonController* close = popup->m_closeButton.Get();
+    if (close && close->_image && close->_image->raycastTarget && close->_image->color.a >= 1 &&
+        popup->_canvasGroup->interactable && popup->_canvasGroup->alpha >= 1) {
+        Press(close->gameObject()->GetComponent<engine::RectTransform>()->ScreenRect().Center());
+        closingPopUp_ = true;
+    }
+    return true;
+}
+
 void AutoPlayer::StepSolve() {
     ++levelFrames_;
+    if (closingPopUp_ && PopUpInTheWay()) return;
     const bool winning = phase_ == Phase::WaitNextButton || phase_ == Phase::NextButtonUp;
     if (winning && levelFrames_ > 2 * kLevelFrameBudget)
         return Fail(4, fmt::format("level {} was won but the next button did not come up", report_.levelNum));
@@ -413,6 +442,7 @@ void AutoPlayer::StepSolve() {
                    !(erasables[static_cast<size_t>(objectAt_)] && erasables[static_cast<size_t>(objectAt_)]->Enabled()))
                 ++objectAt_;
             if (static_cast<size_t>(objectAt_) >= erasables.size()) return;  // waits for the win or the budget
+            if (PopUpInTheWay()) return;
             if (!PlanRub({RubTarget::Kind::Erasable, objectAt_, {}})) {
                 // An object that cannot be rubbed without a spoiler: the level is not won.
                 status_ = Status::Running;
@@ -466,6 +496,7 @@ void AutoPlayer::StepSolve() {
             if (!exists) {
                 game_.events->erasingEvents->FinishStage();
             } else if (button) {
+                if (PopUpInTheWay()) return;
                 Press(button->GetComponent<engine::ScreenElement>()->ScreenRect().Center());
                 phase_ = Phase::NextButtonUp;
                 return;

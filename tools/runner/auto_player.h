@@ -112,6 +112,7 @@ private:
     void EndLevel(bool won);
     void StepSolve();
     bool StepRub();  // true when the rub has reached its end
+    bool PopUpInTheWay();  // a presented pop-up covers the screen (closed once it can be)
 
     engine::World& world_;
     GameHandles given_, game_;
@@ -129,6 +130,7 @@ private:
     bool issued_ = false;
     bool liftedAtStart_ = false;
     bool finishingOnly_ = false;
+    bool closingPopUp_ = false;  // the pointer is down on a pop-up's close button
 
     // The solve in progress.
     int levelsLeft_ = 0;

@@ -7,10 +7,13 @@
 #include "feedback/feedback_types.h"
 #include "levels/level_types.h"
 #include "publishing/ad_controller_types.h"
+#include "publishing/connection_manager.h"
+#include "publishing/connection_types.h"
 #include "publishing/ovrin_app.h"
 #include "publishing/publishing_types.h"
 #include "ui/text_style_types.h"
 #include "ui/ui_game_types.h"
+#include "ui/widget_types.h"
 
 namespace game {
 
@@ -21,6 +24,8 @@ void RegisterGameTypes() {
     RegisterAdControllerTypes();
     RegisterUiGameTypes();
     RegisterChannelTypes();
+    RegisterWidgetTypes();
+    RegisterConnectionTypes();
     RegisterAppTypes();
     RegisterTextStyleTypes();
     RegisterPublishingTypes();
@@ -29,6 +34,7 @@ void RegisterGameTypes() {
 void DeclareGameSettings() {
     OvrinApp::DeclareSettings();
     LumoManager::DeclareSettings();
+    ConnectionManager::DeclareSettings();
 }
 
 void OnApplicationStart() { OvrinApp::init(); }
