@@ -90,7 +90,7 @@ class RateUsPopupTest : public engine::uitest::UiTest {
     std::unique_ptr<engine::AssetDatabase> db;
     std::shared_ptr<const engine::ObjectTemplate> popupTemplate;
     EventManager* events = nullptr;
-    engine::GameObject* root = nullptr;
+    engine::Ref<engine::GameObject> root;  // empty once the pop-up is destroyed
     RateUsPopup* popup = nullptr;
     engine::Log::ListenerId logListener{};
     std::vector<std::string> logs;
@@ -130,7 +130,7 @@ TEST_F(RateUsPopupTest,
     EXPECT_TRUE(Close()._image->raycastTarget);
     Tap(CenterOf(&Close()));
     Seconds(0.5);
-    EXPECT_EQ(engine::Ref<engine::GameObject>(root).Get(), nullptr) << "hidden, then destroyed";
+    EXPECT_EQ(root.Get(), nullptr) << "hidden, then destroyed";
     EXPECT_TRUE(engine::Os::OpenedLinks().empty());
 }
 
@@ -144,7 +144,7 @@ TEST_F(RateUsPopupTest, TheRateButtonIsUsableOnceAStarIsChosenAndFourOrMoreOpenT
                    Case{4, true, true}, Case{5, true, true}}) {
         SCOPED_TRACE(std::to_string(c.stars) + " stars");
         engine::Os::ClearOpenedLinks();
-        if (!engine::Ref<engine::GameObject>(root).Get()) {
+        if (!root.Get()) {
             root = popupTemplate->Instantiate();
             popup = root->GetComponent<RateUsPopup>();
             world->Step();
@@ -160,7 +160,7 @@ TEST_F(RateUsPopupTest, TheRateButtonIsUsableOnceAStarIsChosenAndFourOrMoreOpenT
         }
         Tap(CenterOf(&Rate()));
         Seconds(0.5);
-        const bool destroyed = engine::Ref<engine::GameObject>(root).Get() == nullptr;
+        const bool destroyed = root.Get() == nullptr;
         EXPECT_EQ(destroyed, c.closes);
         if (c.opensStore) {
             EXPECT_EQ(engine::Os::OpenedLinks(),
