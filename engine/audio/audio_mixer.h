@@ -38,6 +38,7 @@ public:
     bool HasDevice() const { return device_ != 0; }
     // Mixes `frames` stereo frames of every live source into `out` (2 x frames floats,
     // overwritten) and advances the sources by that much.
+    using FrameSystem::Render;
     void Render(float* out, size_t frames);
     // Advances by `seconds` of sound (mixed into a scratch buffer and dropped).
     void Advance(double seconds);

@@ -265,7 +265,9 @@ void Channel::Tick(long long frame, double realTime) {
         auto requests = std::move(configRequests_);
         configRequests_.clear();
         bool success = Settings::GetBool("channel.game_config_succeeds");
-        for (auto& [asked, callback] : requests) {
+        for (auto& request : requests) {
+            const long long asked = request.first;
+            auto& callback = request.second;
             if (asked >= frame) {
                 configRequests_.emplace_back(asked, std::move(callback));
                 continue;
