@@ -9,6 +9,7 @@
 #include "levels/level_manager.h"
 #include "publishing/connection_manager.h"
 #include "publishing/ovrin_controller.h"
+#include "publishing/analytics_manager.h"
 #include "engine/core/input.h"
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
@@ -42,6 +43,8 @@ void AppManager::Init() {
     rateUsManager->Init();
     Traced("OvrinController");
     ovrinController->Init();
+    Traced("AnalyticsManager");
+    analyticsManager->Init();
     Traced("EventSystem");
     if (!eventSystem) throw engine::MissingReferenceError("ObjectTemplate");
     eventSystem->Instantiate();

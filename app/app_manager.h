@@ -20,6 +20,7 @@ class VibrationManager;
 class ConnectionManager;
 class RateUsManager;
 class OvrinController;
+class AnalyticsManager;
 
 class AppManager : public engine::ConfigAsset {
 public:
@@ -35,6 +36,7 @@ public:
     engine::AssetPtr<UiManager> uiManager;
     engine::AssetPtr<RateUsManager> rateUsManager;
     engine::AssetPtr<OvrinController> ovrinController;
+    engine::AssetPtr<AnalyticsManager> analyticsManager;
 
     // 60 frames a second, multi-touch off, every manager's Init in order, the event system,
     // then OnGameLoaded. Runs once per entry into the game scene.

@@ -16,6 +16,7 @@
 #include "ui/rate_us_manager.h"
 #include "ui/localization_style_config.h"
 #include "publishing/ovrin_controller.h"
+#include "publishing/analytics_manager.h"
 
 namespace game {
 
@@ -45,7 +46,8 @@ void RegisterAppTypes() {
         .Field("configManager", &AppManager::configManager)
         .Field("uiManager", &AppManager::uiManager)
         .Field("rateUsManager", &AppManager::rateUsManager)
-        .Field("ovrinController", &AppManager::ovrinController);
+        .Field("ovrinController", &AppManager::ovrinController)
+        .Field("analyticsManager", &AppManager::analyticsManager);
     r.Component<LoadingScene>("LoadingScene");
     r.Component<ErasingModule>("ErasingModule").Field("erasingLogic", &ErasingModule::erasingLogic);
     r.Component<Loader>("Loader")

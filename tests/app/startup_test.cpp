@@ -69,7 +69,7 @@ TEST_F(StartupTest, AFreshRunInitialisesTheManagersInOrderThenRaisesOnGameLoaded
     EXPECT_EQ(Names(lines, "init"),
               (std::vector<std::string>{"EventManager", "DataManager", "LevelManager", "UiManager", "SoundManager",
                                         "VibrationManager", "ConnectionManager", "RateUsManager", "OvrinController",
-                                        "EventSystem"}));
+                                        "AnalyticsManager", "EventSystem"}));
     // OnGameLoaded comes after the last init line, in the same frame.
     long long lastInit = -1, lastInitFrame = -1, gameLoaded = -1;
     for (size_t i = 0; i < lines.size(); ++i) {

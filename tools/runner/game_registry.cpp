@@ -7,6 +7,7 @@
 #include "feedback/feedback_types.h"
 #include "levels/level_types.h"
 #include "publishing/ad_controller_types.h"
+#include "publishing/analytics_types.h"
 #include "publishing/connection_manager.h"
 #include "publishing/connection_types.h"
 #include "publishing/ovrin_app.h"
@@ -22,6 +23,7 @@ void RegisterGameTypes() {
     RegisterErasingTypes();
     RegisterFeedbackTypes();
     RegisterAdControllerTypes();
+    RegisterAnalyticsTypes();
     RegisterUiGameTypes();
     RegisterChannelTypes();
     RegisterWidgetTypes();
