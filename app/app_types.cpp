@@ -13,6 +13,14 @@
 #include "levels/level_manager.h"
 #include "levels/level_sequence.h"
 #include "publishing/connection_manager.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/text_label.h"
+#include "publishing/connection_pop_up.h"
+#include "ui/alpha_image.h"
+#include "ui/button_controller.h"
+#include "ui/erasing_ui.h"
 #include "ui/rate_us_manager.h"
 #include "ui/localization_style_config.h"
 #include "publishing/ovrin_controller.h"
@@ -49,7 +57,31 @@ void RegisterAppTypes() {
         .Field("ovrinController", &AppManager::ovrinController)
         .Field("analyticsManager", &AppManager::analyticsManager);
     r.Component<LoadingScene>("LoadingScene");
-    r.Component<ErasingModule>("ErasingModule").Field("erasingLogic", &ErasingModule::erasingLogic);
+    r.Component<ErasingModule>("ErasingModule")
+        .Field("erasingLogic", &ErasingModule::erasingLogic)
+        .Field("erasingUi", &ErasingModule::erasingUi);
+    r.Component<ErasingUi>("ErasingUi")
+        .Field("eventManager", &ErasingUi::eventManager)
+        .Field("dataManager", &ErasingUi::dataManager)
+        .Field("startUIObj", &ErasingUi::startUIObj)
+        .Field("settleUI", &ErasingUi::settleUI)
+        .Field("nextButton", &ErasingUi::nextButton)
+        .Field("hintButton", &ErasingUi::hintButton)
+        .Field("noAdsButton", &ErasingUi::noAdsButton)
+        .Field("aniTop", &ErasingUi::aniTop)
+        .Field("aniMid", &ErasingUi::aniMid)
+        .Field("cutLvBtn", &ErasingUi::cutLvBtn)
+        .Field("addLvBtn", &ErasingUi::addLvBtn)
+        .Field("changeLanguageBtn", &ErasingUi::changeLanguageBtn)
+        .Field("inputLv", &ErasingUi::inputLv)
+        .Field("levelText", &ErasingUi::levelText)
+        .Field("levelNum", &ErasingUi::levelNum)
+        .Field("levelDesc", &ErasingUi::levelDesc)
+        .Field("badConnectionPopUp", &ErasingUi::badConnectionPopUp)
+        .Field("noConnectionPopUp", &ErasingUi::noConnectionPopUp)
+        .Field("alphaImage", &ErasingUi::alphaImage)
+        .Field("localizationID_Level", &ErasingUi::localizationID_Level)
+        .Field("testObj", &ErasingUi::testObj);
     r.Component<Loader>("Loader")
         .Field("appManager", &Loader::appManager)
         .Field("_erasingModule", &Loader::_erasingModule);

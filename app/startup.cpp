@@ -5,6 +5,7 @@
 #include "engine/core/world.h"
 #include "erasing/erasing_logic.h"
 #include "publishing/ovrin_sdk.h"
+#include "ui/erasing_ui.h"
 
 namespace game {
 
@@ -16,7 +17,10 @@ void LoadingScene::GotoGame() {
     loading = engine::World::Current().Scenes().LoadSceneAsync("Game", engine::LoadSceneMode::Single);
 }
 
-void ErasingModule::Init() { erasingLogic->Init(); }
+void ErasingModule::Init() {
+    erasingLogic->Init();
+    erasingUi->Init();
+}
 
 void Loader::Start() {
     appManager->Init();

@@ -13,6 +13,7 @@ namespace game {
 
 class AppManager;
 class ErasingLogic;
+class ErasingUi;
 
 class LoadingScene : public engine::Behaviour {
 public:
@@ -29,6 +30,7 @@ protected:
 class ErasingModule : public engine::Behaviour {
 public:
     engine::Ref<ErasingLogic> erasingLogic;
+    engine::Ref<ErasingUi> erasingUi;  // the game screen
 
     // Starts the gameplay, then the game screen.
     void Init();

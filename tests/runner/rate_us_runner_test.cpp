@@ -73,8 +73,13 @@ class RateUsRunnerTest : public ::testing::Test {
 };
 
 TEST_F(RateUsRunnerTest, AFreshPlayerIsAskedWhenLevelThreeIsWonAndFiveStarsOpenTheStorePage) {
+    // Level 3 is rubbed rather than solved: a solve would close the pop-up on its way to the
+    // next button.
     const auto lines = Run("fresh",
-                           "solve-all 3\n"
+                           "solve-all 2\n"
+                           "wait-seconds 1\n"
+                           "rub erasable:0\n"
+                           "release\n"
                            "wait-seconds 5\n"
                            "click /RateUsPopup/Panel/Stars/Star5\n"
                            "click /RateUsPopup/Panel/RateButton\n"
@@ -86,7 +91,7 @@ TEST_F(RateUsRunnerTest, AFreshPlayerIsAskedWhenLevelThreeIsWonAndFiveStarsOpenT
         "popup made",  // leaving level 2: armed
         "OnLevelWon",      "sdk prompt",
         "ShowRateUs",  // level 3 won: fired and presented
-        "OnLevelFinished", "link https://play.google.com/store/apps/details?id=com.vorlane.rubout"};
+        "link https://play.google.com/store/apps/details?id=com.vorlane.rubout"};
     EXPECT_EQ(Story(lines), expected);
 }
 
