@@ -2,10 +2,14 @@
 
 #include "app/config_manager.h"
 #include "app/data_manager.h"
+#include "app/event_manager.h"
 
 namespace game {
 
-void UiManager::Init() { _totalLevels = dataManager->NumOfLevels(); }
+void UiManager::Init() {
+    _totalLevels = dataManager->NumOfLevels();
+    eventManager->erasingEvents->OnLevelLoaded.Add(this, &UiManager::OnLevelLoaded);
+}
 
 engine::GameObject* UiManager::CheckZephOne() {
     if (_totalLevels != dataManager->LevelIndex() + 1 || !configManager->IsZephPromoEnabled()) return nullptr;

@@ -21,8 +21,10 @@ public:
 
     int _totalLevels = 0;
 
-    // _totalLevels = the number of levels in the sequence.
+    // _totalLevels = the number of levels in the sequence; the promo check then runs each time a
+    // level has loaded (so the popup greets the player on the last entry of the sequence).
     void Init();
+    void OnLevelLoaded() { CheckZephOne(); }
     // On the last entry of the sequence, with the promotion switched on remotely, shows the
     // sister-title promo popup; otherwise does nothing. Returns the popup when one was made.
     engine::GameObject* CheckZephOne();

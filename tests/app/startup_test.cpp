@@ -11,6 +11,7 @@
 
 #include "app/config_manager.h"
 #include "app/data_manager.h"
+#include "app/event_manager.h"
 #include "app/ui_manager.h"
 #include "engine/assets/asset_database.h"
 #include "engine/core/settings.h"
@@ -126,12 +127,16 @@ TEST_F(StartupTest, ThePromoCheckNeedsTheLastLevelAndTheRemoteSwitch) {
     DataManager data;
     data.levelSequence = &sequence;
     ConfigManager config;
+    EventManager events;
+    events.Init();
     UiManager ui;
     ui.dataManager = &data;
+    ui.eventManager = &events;
     ui.configManager = &config;
     ui.zephPromoPopUp = db.LoadTemplate("popup");
     ui.Init();
     EXPECT_EQ(ui._totalLevels, 5);
+    EXPECT_EQ(events.erasingEvents->OnLevelLoaded.Count(), 1u) << "the check runs after each level load";
 
     struct Case { int levelIndex; const char* promo; bool shown; };
     for (Case c : {Case{4, "1", true}, Case{3, "1", false}, Case{4, "0", false}}) {
