@@ -128,25 +128,6 @@ void ReadFields(const TypeInfo& type, const nlohmann::json& object, void* instan
     }
 }
 
-void CheckFields(const TypeInfo& type, const nlohmann::json& object, ReadContext& ctx,
-                 std::initializer_list<std::string_view> skip) {
-    if (!object.is_object())
-        ctx.Fail(fmt::format("expected an object with the fields of '{}', got {}", type.name,
-                             JsonKind(object)));
-    for (auto& [key, value] : object.items()) {
-        if (IsComment(key)) continue;
-        bool skipped = false;
-        for (std::string_view s : skip) skipped |= key == s;
-        if (skipped) continue;
-        ReadContext::Step step(ctx, key);
-        const FieldInfo* field = type.FindField(key);
-        if (!field)
-            ctx.Fail(fmt::format("'{}' has no field '{}' (its fields: {})", type.name, key,
-                                 type.FieldList()));
-        field->check(value, ctx);
-    }
-}
-
 // ---- codecs -------------------------------------------------------------------------------------
 
 void ReadFloats(const nlohmann::json& j, float* out, size_t minCount, size_t maxCount, ReadContext& ctx,

@@ -187,8 +187,6 @@ bool IsComment(std::string_view key);
 // unknown members fail naming the type and its fields.
 void ReadFields(const TypeInfo& type, const nlohmann::json& object, void* instance,
                 ReadContext& ctx, std::initializer_list<std::string_view> skip = {});
-void CheckFields(const TypeInfo& type, const nlohmann::json& object, ReadContext& ctx,
-                 std::initializer_list<std::string_view> skip = {});
 
 }  // namespace engine
 
