@@ -8,6 +8,7 @@
 #include <fstream>
 #include <regex>
 #include <set>
+#include <vector>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -22,9 +23,13 @@ namespace fs = std::filesystem;
 
 const fs::path kAssets = RUBOUT_DEFAULT_ASSET_DIR;
 
-// Members of scene, prefab and stage files whose value is a key of the text tables.
-const std::set<std::string> kKeyMembers = {"localizationId", "localId", "localizeID",
-                                           "localizationID_Level"};
+// Members of scene, prefab and stage files whose value is a key of the text tables: our fields
+// that name a text are called "...Id" or "...ID" ("localizationId", "headerId", "localizeID",
+// "localizationID_Level").
+bool IsKeyMember(const std::string& name) {
+    static const std::regex keyMember(R"(.*(Id|ID)(_Level)?)");
+    return std::regex_match(name, keyMember);
+}
 
 struct KeyUse {
     std::string key;
@@ -34,7 +39,7 @@ struct KeyUse {
 void CollectKeys(const nlohmann::json& j, const std::string& where, std::vector<KeyUse>& out) {
     if (j.is_object()) {
         for (const auto& [name, value] : j.items()) {
-            if (kKeyMembers.count(name) && value.is_string())
+            if (IsKeyMember(name) && value.is_string())
                 out.push_back({value.get<std::string>(), where + "/" + name});
             CollectKeys(value, where + "/" + name, out);
         }
