@@ -1,4 +1,5 @@
-// Registers the channel layer's component types (LumoManager, LumoChannel) with the loader.
+// Registers the channel layer's component types (LumoManager, LumoChannel, LumoDataManager and
+// the channel screens) with the loader.
 #pragma once
 
 namespace game {

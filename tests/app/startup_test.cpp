@@ -40,7 +40,7 @@ protected:
     // Runs the game headless for `frames` frames; returns the trace records (exit status in `status`).
     std::vector<nlohmann::json> Run(const std::string& args, int frames, int* status = nullptr) {
         const fs::path trace = dir_ / "trace.jsonl";
-        std::string cmd = std::string(RUBOUT_BINARY) + " --headless --no-gpu --data-dir '" +
+        std::string cmd = std::string(RUBOUT_BINARY) + " --headless --no-gpu --scene Boot --data-dir '" +
                           (dir_ / "data").string() + "' --frames " + std::to_string(frames) +
                           " --trace '" + trace.string() + "' " + args + " >/dev/null 2>&1";
         int raw = std::system(cmd.c_str());

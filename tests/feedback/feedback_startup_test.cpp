@@ -31,7 +31,7 @@ class FeedbackStartupTest : public ::testing::Test {
 
     std::vector<nlohmann::json> Run(int frames) {
         const fs::path trace = dir_ / "trace.jsonl";
-        const std::string cmd = std::string(RUBOUT_BINARY) + " --headless --no-gpu --data-dir '" +
+        const std::string cmd = std::string(RUBOUT_BINARY) + " --headless --no-gpu --scene Boot --data-dir '" +
                                 (dir_ / "data").string() + "' --frames " + std::to_string(frames) +
                                 " --trace '" + trace.string() + "' >/dev/null 2>&1";
         const int raw = std::system(cmd.c_str());

@@ -39,7 +39,7 @@ protected:
     int Run(const std::string& args, int frames, std::string* output = nullptr) {
         const fs::path trace = dir_ / "trace.jsonl";
         fs::remove(trace);
-        std::string cmd = std::string(RUBOUT_BINARY) + " --headless --data-dir '" +
+        std::string cmd = std::string(RUBOUT_BINARY) + " --headless --scene Boot --data-dir '" +
                           (dir_ / "data").string() + "' --frames " + std::to_string(frames) +
                           " --trace '" + trace.string() + "' " + args + " 2>&1";
         FILE* p = popen(cmd.c_str(), "r");

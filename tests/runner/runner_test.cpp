@@ -72,7 +72,7 @@ TEST_F(RunnerTest, AnEmptyHeadlessRunWritesATraceAndExitsCleanly) {
     }
     auto firstScene = std::find_if(lines.begin(), lines.end(), [](const auto& l) { return l["kind"] == "scene"; });
     ASSERT_NE(firstScene, lines.end());
-    EXPECT_EQ((*firstScene)["name"], "Boot");
+    EXPECT_EQ((*firstScene)["name"], "LumoLoading") << "the first scene of the build list";
     EXPECT_EQ((*firstScene)["frame"], 0) << "the first scene is up before the first frame";
 }
 

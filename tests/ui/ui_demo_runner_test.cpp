@@ -87,7 +87,7 @@ TEST_F(UiDemoRunnerTest, ClickTypeAndDragGoThroughTheUiRoute) {
 TEST_F(UiDemoRunnerTest, AnUnknownSceneIsAUsageErrorNamingTheScenes) {
     std::string output;
     EXPECT_EQ(Rubout("--no-gpu --frames 1", output, "Nowhere"), 2);
-    EXPECT_NE(output.find("'Nowhere' is not in the build list (Boot, Game, UiDemo)"), std::string::npos) << output;
+    EXPECT_NE(output.find("'Nowhere' is not in the build list (LumoLoading, Boot, Game, UiDemo)"), std::string::npos) << output;
 }
 
 TEST_F(UiDemoRunnerTest, AScreenshotShowsEveryWidget) {

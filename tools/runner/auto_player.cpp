@@ -8,6 +8,7 @@
 
 #include "app/data_manager.h"
 #include "app/event_manager.h"
+#include "channel/lumo_screens.h"
 #include "engine/assets/asset_database.h"
 #include "engine/core/game_object.h"
 #include "engine/core/screen.h"
@@ -20,6 +21,7 @@
 #include "engine/ui/rect_transform.h"
 #include "ui/button_controller.h"
 #include "ui/rate_us_popup.h"
+#include "engine/ui/button.h"
 
 namespace runner {
 
@@ -351,6 +353,7 @@ AutoPlayer::Status AutoPlayer::Step() {
     }
     issued_ = false;
     if (status_ != Status::Running) return status_;
+    if (StartScreenInTheWay()) return status_;
     if (!solving_) {
         if (StepRub()) status_ = Status::Done;
         // The last input was issued on the previous frame; this frame is free for what follows.
@@ -405,6 +408,31 @@ bool AutoPlayer::PopUpInTheWay() {
         Press(close->gameObject()->GetComponent<engine::RectTransform>()->ScreenRect().Center());
         closingPopUp_ = true;
     }
+    return true;
+}
+
+// The channel edition's start screen covers the game screen until its start button is pressed:
+// the automatic player presses it first, as a player would (lifting a held finger before, and
+// lifting on the next frame).
+bool AutoPlayer::StartScreenInTheWay() {
+    if (pressingStart_) {
+        Lift();
+        pressingStart_ = false;
+        return true;
+    }
+    engine::Button* start = nullptr;
+    ForEachObject(world_, [&](engine::GameObject& go) {
+        if (start || !go.ActiveInHierarchy()) return;
+        auto* screen = go.GetComponent<game::LumoStartUI>();
+        if (screen && screen->Enabled() && screen->startBtn) start = screen->startBtn.Get();
+    });
+    if (!start || !start->gameObject()->ActiveInHierarchy()) return false;
+    if (pressed_) {
+        Lift();
+        return true;
+    }
+    Press(start->gameObject()->GetComponent<engine::RectTransform>()->ScreenRect().Center());
+    pressingStart_ = true;
     return true;
 }
 

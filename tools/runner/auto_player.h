@@ -113,6 +113,7 @@ private:
     void StepSolve();
     bool StepRub();  // true when the rub has reached its end
     bool PopUpInTheWay();  // a presented pop-up covers the screen (closed once it can be)
+    bool StartScreenInTheWay();  // the channel's start screen is up (its start button is pressed)
 
     engine::World& world_;
     GameHandles given_, game_;
@@ -131,6 +132,7 @@ private:
     bool liftedAtStart_ = false;
     bool finishingOnly_ = false;
     bool closingPopUp_ = false;  // the pointer is down on a pop-up's close button
+    bool pressingStart_ = false;  // the pointer is down on the start screen's start button
 
     // The solve in progress.
     int levelsLeft_ = 0;

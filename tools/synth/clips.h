@@ -1,6 +1,7 @@
 // The game's synthesised sounds: which clips the build makes, how long each is and whether it is
 // meant to loop. Shared by the synthesiser (tools/synth) and the tests that check its output.
-// The clips are written as assets/audio/<name>.wav into the build's generated asset folder.
+// The clips are written as assets/audio/<name>.wav into the build's generated asset folder; the
+// built-in resources (kResourceClips) as assets/resources/<path>.wav beside that folder.
 #pragma once
 
 #include <array>
@@ -29,6 +30,16 @@ inline constexpr std::array<ClipSpec, 8> kClips{{
     {"next_level", 0.8, false},  // whoosh up
     {"music", kMusicBars * 4 * 60.0 / kMusicBpm, true},  // calm looping tune, 32 s
     {"drawing", 2.0, true},                              // soft scratch of filtered noise
+}};
+
+// The loading scene's tune: a music-box waltz in F major, 96 beats a minute, 8 bars of 3 beats
+// (F, Dm, Bb, C twice) = 15 s; unrelated to the game's tune, so the two never sound alike.
+inline constexpr double kLoadingBpm = 96;
+inline constexpr int kLoadingBars = 8;
+
+// Built-in resources, by their path under resources/ (the engine's Resources::Load path).
+inline constexpr std::array<ClipSpec, 1> kResourceClips{{
+    {"Audio/bgm", kLoadingBars * 3 * 60.0 / kLoadingBpm, true},  // gentle looping waltz, 15 s
 }};
 
 }  // namespace synth

@@ -1,6 +1,7 @@
 // rubout-synth: makes the game's sounds at build time, so no recorded audio is ever committed.
 // Writes every clip of clips.h as a 16-bit 48 kHz stereo WAV into the folder it is given
-// (the build passes <build>/assets/audio). Soft sine and triangle voices with envelopes; the
+// (the build passes <build>/assets/audio), and the built-in resources into resources/ beside
+// that folder (<build>/assets/resources/Audio/bgm.wav). Soft sine and triangle voices with envelopes; the
 // looping clips are rendered on a circular buffer (tails wrap to the start), so they repeat
 // without a click. Deterministic: the same build makes the same bytes.
 #include <algorithm>
@@ -443,6 +444,57 @@ void Music(Buffer& b) {
         }
 }
 
+// The loading scene's waltz: a bass note on each bar's first beat, soft triangle chords on beats
+// two and three, and a music-box melody (bell voice) an octave up. Circular buffer as for the
+// game's tune: the last bar's tails run into the first, and the melody ends on G over C, leading
+// back to the opening A over F.
+void LoadingWaltz(Buffer& b) {
+    const double beat = 60.0 / kLoadingBpm;
+    const double chords[4][3] = {{65, 69, 72}, {62, 65, 69}, {58, 62, 65}, {60, 64, 67}};
+    const double bass[4] = {41, 38, 46, 36};
+    for (int bar = 0; bar < kLoadingBars; ++bar) {
+        const int c = bar % 4;
+        const double t = bar * 3 * beat;
+        AddTone(b, {.start = t,
+                    .length = 3 * beat,
+                    .freq = Midi(bass[c]),
+                    .amp = 0.26,
+                    .attack = 0.02,
+                    .decay = 1.0,
+                    .release = 0.3});
+        for (int hit = 1; hit <= 2; ++hit)
+            for (double n : chords[c])
+                AddTone(b, {.start = t + hit * beat,
+                            .length = 0.8 * beat,
+                            .freq = Midi(n),
+                            .amp = 0.05,
+                            .shape = Shape::Triangle,
+                            .attack = 0.03,
+                            .decay = 0.35,
+                            .release = 0.15,
+                            .pan = -0.25});
+    }
+    // Melody: (pitch, beats), 24 beats per half; the second half answers the first.
+    const double melody[][2] = {
+        {81, 2}, {84, 1}, {81, 2}, {77, 1}, {74, 2}, {77, 1}, {81, 3},
+        {82, 2}, {81, 1}, {79, 2}, {77, 1}, {76, 3}, {79, 3},
+        {81, 2}, {84, 1}, {86, 2}, {84, 1}, {82, 2}, {81, 1}, {77, 3},
+        {74, 1}, {77, 1}, {82, 1}, {81, 2}, {79, 1}, {79, 3}};
+    double at = 0;
+    for (const auto& [pitch, beats] : melody) {
+        AddTone(b, {.start = at * beat,
+                    .length = beats * beat + 0.25,
+                    .freq = Midi(pitch),
+                    .amp = 0.18,
+                    .shape = Shape::Bell,
+                    .attack = 0.004,
+                    .decay = 0.45,
+                    .release = 0.2,
+                    .pan = 0.2});
+        at += beats;
+    }
+}
+
 // ---- output -------------------------------------------------------------------------------------
 
 void Put(std::vector<char>& out, uint32_t value, int bytes) {
@@ -511,6 +563,7 @@ Recipe RecipeFor(const std::string& name) {
     if (name == "next_level") return {NextLevel, 0.5};
     if (name == "music") return {Music, 0.5};
     if (name == "drawing") return {Drawing, 0.3};
+    if (name == "Audio/bgm") return {LoadingWaltz, 0.45};
     return {nullptr, 0};
 }
 
@@ -532,17 +585,29 @@ int main(int argc, char** argv) {
                      error.message().c_str());
         return 1;
     }
-    for (const synth::ClipSpec& spec : synth::kClips) {
+    auto make = [](const synth::ClipSpec& spec, const fs::path& file) {
         const synth::Recipe recipe = synth::RecipeFor(spec.name);
         if (!recipe.make) {
             std::fprintf(stderr, "rubout-synth: no recipe for the clip '%s'\n", spec.name);
-            return 1;
+            return false;
+        }
+        std::error_code made;
+        fs::create_directories(file.parent_path(), made);
+        if (made) {
+            std::fprintf(stderr, "rubout-synth: cannot create %s: %s\n",
+                         file.parent_path().c_str(), made.message().c_str());
+            return false;
         }
         synth::Buffer buffer(spec);
         recipe.make(buffer);
         synth::Finish(buffer, recipe.peak);
-        if (!synth::WriteFile(folder / (std::string(spec.name) + ".wav"), synth::EncodeWav(buffer)))
-            return 1;
-    }
+        return synth::WriteFile(file, synth::EncodeWav(buffer));
+    };
+    for (const synth::ClipSpec& spec : synth::kClips)
+        if (!make(spec, folder / (std::string(spec.name) + ".wav"))) return 1;
+    // Built-in resources live in resources/ beside the audio folder (the generated asset root).
+    const fs::path resources = folder.parent_path() / "resources";
+    for (const synth::ClipSpec& spec : synth::kResourceClips)
+        if (!make(spec, resources / (std::string(spec.name) + ".wav"))) return 1;
     return 0;
 }
