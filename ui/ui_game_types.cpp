@@ -9,7 +9,9 @@
 #include "engine/ui/image.h"
 #include "levels/level_sequence.h"
 #include "ui/alpha_image.h"
+#include "ui/debug_controller.h"
 #include "ui/float_text.h"
+#include "ui/settings_panel.h"
 #include "ui/small_animation.h"
 #include "ui/tutor_skip.h"
 
@@ -64,6 +66,8 @@ void RegisterUiGameTypes() {
     r.Component<FindInDirectory>("FindInDirectory")
         .Field("path", &FindInDirectory::path)
         .Field("LevelSequence", &FindInDirectory::LevelSequence);
+    RegisterSettingsPanelType();
+    RegisterDebugControllerType();
 }
 
 }  // namespace game
