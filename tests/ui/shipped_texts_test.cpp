@@ -6,10 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <vector>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -26,9 +26,9 @@ const fs::path kAssets = RUBOUT_DEFAULT_ASSET_DIR;
 // Members of scene, prefab and stage files whose value is a key of the text tables: our fields
 // that name a text are called "...Id" or "...ID" ("localizationId", "headerId", "localizeID",
 // "localizationID_Level").
-bool IsKeyMember(const std::string& name) {
-    static const std::regex keyMember(R"(.*(Id|ID)(_Level)?)");
-    return std::regex_match(name, keyMember);
+bool IsKeyMember(std::string_view name) {
+    if (name.ends_with("_Level")) name.remove_suffix(6);
+    return name.ends_with("Id") || name.ends_with("ID");
 }
 
 struct KeyUse {
@@ -64,11 +64,11 @@ std::vector<KeyUse> KeysUsedByAssets() {
 
 // "{0}".."{4}" in a text, as a sorted set.
 std::set<std::string> Placeholders(const std::string& text) {
-    static const std::regex placeholder(R"(\{[0-4]\})");
     std::set<std::string> found;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), placeholder);
-         it != std::sregex_iterator(); ++it)
-        found.insert(it->str());
+    for (size_t at = text.find('{'); at != std::string::npos; at = text.find('{', at + 1))
+        if (at + 2 < text.size() && text[at + 1] >= '0' && text[at + 1] <= '4' &&
+            text[at + 2] == '}')
+            found.insert(text.substr(at, 3));
     return found;
 }
 
