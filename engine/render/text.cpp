@@ -661,7 +661,10 @@ void TextRenderer::Draw(const std::string& utf8, const Font& font, float sizePx,
     const float outline = std::clamp(m.outlineWidth, 0.0f, std::max(0.0f, maxReach - std::max(weight, 0.0f)));
     const bool hasOutline = outline > 0 && m.outlineColor.a > 0;
     const bool hasShadow = m.shadowColor.a > 0 && (m.shadowOffset.x != 0 || m.shadowOffset.y != 0 || m.shadowSoftness > 0);
-    const float softness = std::clamp(m.shadowSoftness, 0.0f, 2 * maxReach);
+    // The shadow fades out over (1 + softness) pixels past the outline; it must be gone before the
+    // glyph quad's edge (spread past the ink), or the quad shows as a faint box around each glyph.
+    const float shadowRoom = spread * scale - std::max(weight, 0.0f) - (hasOutline ? outline : 0.0f);
+    const float softness = std::clamp(m.shadowSoftness, 0.0f, std::max(0.0f, 2 * shadowRoom - 1));
 
     // Block placement (pixels, y up).
     const float blockH = l.height * scale;

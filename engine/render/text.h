@@ -72,7 +72,8 @@ private:
 // How text is drawn: face colour comes from the label; outline and shadow from here. Widths,
 // offsets and softness are in pixels of the target; shadowOffset is y-up (negative y = below).
 // Outline + weight reach at most the glyphs' distance-field spread less a pixel (a quarter of the
-// size, 4 to 16 px); wider values are clamped. A shadow is drawn when its colour is not fully
+// size, 4 to 16 px); wider values are clamped, and so is a shadow's softness, so that it fades
+// out inside the field (small text gets a crisper shadow, never a box). A shadow is drawn when its colour is not fully
 // transparent and it has an offset or softness; it shadows the outlined text.
 struct FontMaterial : ConfigAsset {  // a data asset, so text styles can reference "asset:HeaderMaterial"
     float outlineWidth = 0;

@@ -278,6 +278,40 @@ TEST_F(TextDraw, ShadowPutsInkAtTheOffsetBehindTheFace) {
     EXPECT_EQ(Read(0).count, face.count) << "the face is unchanged";
 }
 
+// A heavy header material on small text: outline and soft shadow are cut back to what the
+// distance field holds, so the shadow of a round letter stays round instead of filling its
+// glyph quad as a faint box (the bounding box of every touched pixel has empty corners).
+TEST_F(TextDraw, HeavyOutlineAndSoftShadowOnSmallTextLeaveNoGlyphBox) {
+    FontMaterial heavy;
+    heavy.weight = 1.5f;
+    heavy.outlineWidth = 6;
+    heavy.outlineColor = {1, 0, 0, 1};
+    heavy.shadowOffset = {0, -6};
+    heavy.shadowColor = {0, 1, 0, 1};
+    heavy.shadowSoftness = 3;
+    for (float size : {16.0f, 20.0f, 28.0f, 40.0f}) {
+        Clear();
+        TextRenderer::Draw("o", *latin, size, {0, 0, 1, 1}, &heavy, {0, 0, kW, kH}, TextAlign::Center);
+        auto copy = std::make_shared<Texture>(kW, kH, true);
+        copy->ReadPixels({0, 0, static_cast<float>(kW), static_cast<float>(kH)}, 0, 0);
+        int minX = kW, maxX = -1, minY = kH, maxY = -1;
+        auto touched = [&](int x, int y) {
+            Color32 c = copy->GetPixel(x, y);
+            return c.r > 2 || c.g > 2 || c.b > 2;
+        };
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                if (touched(x, y)) {
+                    minX = std::min(minX, x), maxX = std::max(maxX, x);
+                    minY = std::min(minY, y), maxY = std::max(maxY, y);
+                }
+        ASSERT_GT(maxX, minX) << "size " << size;
+        for (auto [x, y] : {std::pair{minX, minY}, {maxX, minY}, {minX, maxY}, {maxX, maxY}})
+            EXPECT_FALSE(touched(x, y)) << "size " << size << ": corner " << x << "," << y
+                                        << " of the shadow's bounds is drawn (a glyph box)";
+    }
+}
+
 TEST_F(TextDraw, AlphaFadesAndWrappingFollowsTheRect) {
     Rect rect{10, 10, 120, 140};
     TextRenderer::Draw("Rub out the ink", *latin, 24, {1, 1, 1, 1}, nullptr, rect, TextAlign::TopLeft);
