@@ -8,6 +8,7 @@
 #include "app/event_manager.h"
 #include "engine/platform/preferences.h"
 #include "levels/level_sequence.h"
+#include "tests/support/scratch_dir.h"
 
 namespace game {
 namespace {
@@ -20,10 +21,6 @@ struct Counter : engine::Object {
 class DataManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("rubout-data-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
         store = engine::PreferenceStore::Open(dir / "prefs.db");
         engine::PlayerPrefs::Use(store.get());
         events.Init();
@@ -34,7 +31,6 @@ protected:
     void TearDown() override {
         engine::PlayerPrefs::Use(nullptr);
         store.reset();
-        std::filesystem::remove_all(dir);
     }
     void SetLevels(int n) {
         while (entries.size() < static_cast<size_t>(n)) entries.push_back(std::make_unique<LevelObject>());
@@ -42,7 +38,7 @@ protected:
         for (int i = 0; i < n; ++i) sequence.levels.push_back(entries[static_cast<size_t>(i)].get());
     }
 
-    std::filesystem::path dir;
+    engine::testsupport::ScratchDir dir{"data"};
     std::unique_ptr<engine::PreferenceStore> store;
     EventManager events;
     LevelSequence sequence;

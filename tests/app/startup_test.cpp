@@ -2,9 +2,8 @@
 // SDK, then loads "Game" exactly once; AppManager.Init runs its managers in order and ends with
 // OnGameLoaded. And the promo check of UiManager.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -19,36 +18,25 @@
 #include "engine/sdk/sdk_config.h"
 #include "engine/sdk/stand_ins.h"
 #include "levels/level_sequence.h"
+#include "tests/support/game_process.h"
+#include "tests/support/scratch_dir.h"
 #include "tools/runner/game_registry.h"
 
 namespace game {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace engine::testsupport;
 
 class StartupTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("rubout-startup-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     // Runs the game headless for `frames` frames; returns the trace records (exit status in `status`).
     std::vector<nlohmann::json> Run(const std::string& args, int frames, int* status = nullptr) {
-        const fs::path trace = dir_ / "trace.jsonl";
-        std::string cmd = std::string(RUBOUT_BINARY) + " --headless --no-gpu --scene Boot --data-dir '" +
-                          (dir_ / "data").string() + "' --frames " + std::to_string(frames) +
-                          " --trace '" + trace.string() + "' " + args + " >/dev/null 2>&1";
-        int raw = std::system(cmd.c_str());
-        if (status) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        std::vector<nlohmann::json> lines;
-        std::ifstream in(trace);
-        for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
-        return lines;
+        GameRun run = RunGameWithTrace(
+            dir_ / "data", dir_ / "trace.jsonl",
+            "--no-gpu --scene Boot --frames " + std::to_string(frames) + " " + args);
+        if (status) *status = run.status;
+        return std::move(run.trace);
     }
     static std::vector<std::string> Names(const std::vector<nlohmann::json>& lines, const std::string& kind,
                                           const std::string& field = "name") {
@@ -58,7 +46,7 @@ protected:
         return out;
     }
 
-    fs::path dir_;
+    ScratchDir dir_{"startup"};
 };
 
 TEST_F(StartupTest, AFreshRunInitialisesTheManagersInOrderThenRaisesOnGameLoaded) {
@@ -75,7 +63,7 @@ TEST_F(StartupTest, AFreshRunInitialisesTheManagersInOrderThenRaisesOnGameLoaded
     long long lastInit = -1, lastInitFrame = -1, gameLoaded = -1;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (lines[i]["kind"] == "init") lastInit = static_cast<long long>(i), lastInitFrame = lines[i]["frame"];
-        if (lines[i]["kind"] == "event" && lines[i]["name"] == "OnGameLoaded") gameLoaded = static_cast<long long>(i);
+        if (IsEvent(lines[i], "OnGameLoaded")) gameLoaded = static_cast<long long>(i);
     }
     ASSERT_GE(gameLoaded, 0);
     EXPECT_GT(gameLoaded, lastInit);
@@ -116,7 +104,7 @@ TEST_F(StartupTest, ThePromoCheckNeedsTheLastLevelAndTheRemoteSwitch) {
     auto store = engine::PreferenceStore::Open(dir_ / "prefs.db");
     engine::PlayerPrefs::Use(store.get());
     std::ofstream(dir_ / "popup.json") << R"({"name": "Promo"})";
-    engine::AssetDatabase db(dir_);
+    engine::AssetDatabase db(dir_.Path());
 
     std::vector<std::unique_ptr<LevelObject>> entries;
     LevelSequence sequence;

@@ -7,6 +7,7 @@
 
 #include "engine/assets/addressables.h"
 #include "engine/core/log.h"
+#include "tests/support/scratch_dir.h"
 
 namespace engine {
 namespace {
@@ -14,10 +15,6 @@ namespace {
 class AddressablesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = std::filesystem::temp_directory_path() /
-                ("rubout-addr-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(root_);
         std::filesystem::create_directories(root_ / "stages");
         Write("addressables.json",
               R"({"folders": ["stages"], "keys": {"Assets/Anchor.prefab": "stages/one"}})");
@@ -38,9 +35,8 @@ protected:
         loader_.reset();
         world_.reset();
         db_.reset();
-        std::filesystem::remove_all(root_);
     }
-    void Write(const std::string& path, const std::string& text) { std::ofstream(root_ / path) << text; }
+    void Write(const std::string& path, const std::string& text) { root_.Write(path, text); }
     // Steps until `load` is done; returns the frames it took (at most 10).
     int StepUntilDone(const LoadHandle& load) {
         for (int frames = 1; frames <= 10; ++frames) {
@@ -50,7 +46,7 @@ protected:
         return -1;
     }
 
-    std::filesystem::path root_;
+    engine::testsupport::ScratchDir root_{"addr"};
     std::unique_ptr<AssetDatabase> db_;
     std::unique_ptr<World> world_;
     std::unique_ptr<Addressables> loader_;

@@ -9,6 +9,7 @@
 #include "engine/assets/json.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "tests/support/scratch_dir.h"
 
 namespace engine {
 namespace {
@@ -71,10 +72,6 @@ class LoaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterProbeTypes();
-        root_ = std::filesystem::temp_directory_path() /
-                ("rubout-loader-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(root_);
         std::filesystem::create_directories(root_ / "data");
         std::filesystem::create_directories(root_ / "prefabs");
         db_ = std::make_unique<AssetDatabase>(root_);
@@ -87,13 +84,10 @@ protected:
         Log::SetEcho(true);
         world_.reset();
         db_.reset();
-        std::filesystem::remove_all(root_);
     }
-    void Write(const std::string& path, const std::string& text) {
-        std::ofstream(root_ / path) << text;
-    }
+    void Write(const std::string& path, const std::string& text) { root_.Write(path, text); }
 
-    std::filesystem::path root_;
+    engine::testsupport::ScratchDir root_{"loader"};
     std::unique_ptr<AssetDatabase> db_;
     std::unique_ptr<World> world_;
     std::vector<std::string> logged_;

@@ -16,6 +16,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "tests/support/scratch_dir.h"
 
 namespace engine {
 namespace {
@@ -113,15 +114,7 @@ std::vector<float> Sine(int frames, int channels, double rate, double hz, float 
 
 class AudioClipTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("rubout_audio_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                 "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-    }
-    void TearDown() override { fs::remove_all(root_); }
-    fs::path root_;
+    engine::testsupport::ScratchDir root_{"audio"};
 };
 
 // ---- WAV ----------------------------------------------------------------------------------------

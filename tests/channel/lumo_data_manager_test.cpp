@@ -3,7 +3,6 @@
 // is started), the price multiple and shop gift tables, post markers, and the date text that
 // parses back the same whatever the locale.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <clocale>
@@ -18,6 +17,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/platform/preferences.h"
+#include "tests/support/scratch_dir.h"
 
 namespace game {
 namespace {
@@ -43,10 +43,6 @@ class LumoDataManagerTest : public ::testing::Test {
     void SetUp() override {
         engine::Log::SetEcho(false);
         Data::ResetForNewRun();
-        dir = fs::temp_directory_path() /
-              ("rubout-lumodata-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
         store = engine::PreferenceStore::Open(dir / "prefs.db");
         PlayerPrefs::Use(store.get());
         engine::WorldOptions options;
@@ -64,7 +60,6 @@ class LumoDataManagerTest : public ::testing::Test {
         Data::ResetForNewRun();
         PlayerPrefs::Use(nullptr);
         store.reset();
-        fs::remove_all(dir);
         engine::Log::SetEcho(true);
     }
     Data* Make() { return engine::GameObject::Create("LumoData")->AddComponent<Data>(); }
@@ -76,7 +71,7 @@ class LumoDataManagerTest : public ::testing::Test {
         }
     }
 
-    fs::path dir;
+    engine::testsupport::ScratchDir dir{"lumodata"};
     std::unique_ptr<engine::PreferenceStore> store;
     std::unique_ptr<engine::World> world;
     Data::Clock::time_point now;

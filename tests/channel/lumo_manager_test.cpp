@@ -2,7 +2,6 @@
 // the channel manager's quit dialog, review mode, adverts, push-item blockers, level statistics,
 // server configuration and log forwarding, read from the stand-in SDK's trace records.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -27,6 +26,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text_label.h"
+#include "tests/support/scratch_dir.h"
 #include "tools/runner/game_registry.h"
 #include "ui/float_text.h"
 
@@ -48,11 +48,6 @@ class ChannelLayerTest : public ::testing::Test {
         engine::Settings::Set("channel.ad_seconds", "0");
         LumoManager::ResetForNewRun();
         LumoChannel::ResetForNewRun();
-        dir = fs::temp_directory_path() /
-              ("rubout-channel-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         world = std::make_unique<engine::World>();
         sdk = std::make_unique<engine::sdk::StandIns>(engine::sdk::TextTables{}, fs::path{});
         sdk->Attach(*world);
@@ -75,7 +70,6 @@ class ChannelLayerTest : public ::testing::Test {
         engine::Settings::ResetToDefaults();
         engine::Os::ResetQuit();
         engine::Log::SetEcho(true);
-        fs::remove_all(dir);
     }
 
     // A fresh world (and singletons) for the next case of a table.
@@ -154,7 +148,7 @@ class ChannelLayerTest : public ::testing::Test {
         return out;
     }
 
-    fs::path dir;
+    engine::testsupport::ScratchDir dir{"channel"};
     std::unique_ptr<engine::World> world;
     std::unique_ptr<engine::sdk::StandIns> sdk;
     std::unique_ptr<engine::AssetDatabase> db;

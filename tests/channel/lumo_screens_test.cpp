@@ -2,7 +2,6 @@
 // store buttons per channel, the push item under a blocker over the start screen, the home-screen
 // report once per run, and the loading scene's music switched by "LumoMusic".
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -31,6 +30,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text_label.h"
+#include "tests/support/scratch_dir.h"
 #include "tools/runner/game_registry.h"
 
 namespace game {
@@ -65,11 +65,6 @@ class ChannelScreensTest : public ::testing::Test {
         engine::sdk::LoadSdkConfigs(RUBOUT_DEFAULT_ASSET_DIR);
         LumoManager::DeclareSettings();
         engine::Settings::Set("channel.ad_seconds", "0");
-        dir = fs::temp_directory_path() /
-              ("rubout-screens-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         prefs = engine::PreferenceStore::Open(dir / "prefs.db");
         engine::PlayerPrefs::Use(prefs.get());
         db = std::make_unique<engine::AssetDatabase>(RUBOUT_DEFAULT_ASSET_DIR,
@@ -92,7 +87,6 @@ class ChannelScreensTest : public ::testing::Test {
         LumoChannel::ResetForNewRun();
         engine::Settings::ResetToDefaults();
         engine::Log::SetEcho(true);
-        fs::remove_all(dir);
     }
 
     // A fresh world and singletons: a new run of the game.
@@ -164,7 +158,7 @@ class ChannelScreensTest : public ::testing::Test {
     }
     int Clicks() const { return clickSounds; }
 
-    fs::path dir;
+    engine::testsupport::ScratchDir dir{"screens"};
     std::unique_ptr<engine::PreferenceStore> prefs;
     std::unique_ptr<engine::AssetDatabase> db;
     std::unique_ptr<engine::sdk::StandIns> sdk;

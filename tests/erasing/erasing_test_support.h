@@ -6,7 +6,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -26,6 +25,7 @@
 #include "erasing/erasing_pointer.h"
 #include "erasing/interactable_area.h"
 #include "levels/level_sequence.h"
+#include "tests/support/scratch_dir.h"
 #include "tools/runner/game_registry.h"
 
 namespace game::erasingtest {
@@ -53,10 +53,6 @@ protected:
     void SetUp() override {
         engine::RegisterEngineTypes();
         RegisterGameTypes();
-        dir = std::filesystem::temp_directory_path() /
-              ("rubout-erasing-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
         store = engine::PreferenceStore::Open(dir / "prefs.db");
         engine::PlayerPrefs::Use(store.get());
         device = MakeDevice();
@@ -150,7 +146,6 @@ protected:
         device.reset();
         engine::PlayerPrefs::Use(nullptr);
         store.reset();
-        std::filesystem::remove_all(dir);
     }
     // The null device unless a test wants real pixels.
     virtual std::unique_ptr<engine::GraphicsDevice> MakeDevice() { return engine::GraphicsDevice::CreateNull(540, 960); }
@@ -248,7 +243,7 @@ protected:
     }
     int Count(const std::string& name) const { return static_cast<int>(std::count(raised.begin(), raised.end(), name)); }
 
-    std::filesystem::path dir;
+    engine::testsupport::ScratchDir dir{"erasing"};
     std::unique_ptr<engine::PreferenceStore> store;
     std::unique_ptr<engine::GraphicsDevice> device;
     std::unique_ptr<engine::World> world;

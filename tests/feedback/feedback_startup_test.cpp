@@ -2,45 +2,30 @@
 // OnGameLoaded when music is on, and neither then nor at the first stage start when the player
 // switched it off.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "app/data_manager.h"
 #include "engine/platform/preferences.h"
+#include "tests/support/game_process.h"
+#include "tests/support/scratch_dir.h"
 
 namespace game {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace engine::testsupport;
 
 class FeedbackStartupTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("rubout-feedback-run-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "data");
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { fs::create_directories(dir_ / "data"); }
 
     std::vector<nlohmann::json> Run(int frames) {
-        const fs::path trace = dir_ / "trace.jsonl";
-        const std::string cmd = std::string(RUBOUT_BINARY) + " --headless --no-gpu --scene Boot --data-dir '" +
-                                (dir_ / "data").string() + "' --frames " + std::to_string(frames) +
-                                " --trace '" + trace.string() + "' >/dev/null 2>&1";
-        const int raw = std::system(cmd.c_str());
-        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << cmd;
-        std::vector<nlohmann::json> lines;
-        std::ifstream in(trace);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(nlohmann::json::parse(line));
-        return lines;
+        GameRun run = RunGameWithTrace(dir_ / "data", dir_ / "trace.jsonl",
+                                       "--no-gpu --scene Boot --frames " + std::to_string(frames));
+        EXPECT_EQ(run.status, 0) << run.output;
+        return std::move(run.trace);
     }
     static std::vector<nlohmann::json> MusicRecords(const std::vector<nlohmann::json>& lines) {
         std::vector<nlohmann::json> out;
@@ -49,14 +34,14 @@ class FeedbackStartupTest : public ::testing::Test {
         return out;
     }
 
-    fs::path dir_;
+    ScratchDir dir_{"feedback-run"};
 };
 
 TEST_F(FeedbackStartupTest, TheMusicStartsWithOnGameLoaded) {
     auto lines = Run(90);
     long long loadedFrame = -1;
     for (const auto& l : lines)
-        if (l["kind"] == "event" && l["name"] == "OnGameLoaded") loadedFrame = l["frame"];
+        if (IsEvent(l, "OnGameLoaded")) loadedFrame = l["frame"];
     ASSERT_GE(loadedFrame, 0);
     std::vector<nlohmann::json> plays;
     for (const auto& l : MusicRecords(lines))
@@ -75,7 +60,7 @@ TEST_F(FeedbackStartupTest, MusicSwitchedOffInThePreferencesPlaysNothing) {
     bool started = false, stageStarted = false;
     for (const auto& l : lines) {
         started |= l["kind"] == "init" && l["name"] == "SoundManager";
-        stageStarted |= l["kind"] == "event" && l["name"] == "OnLevelStarted";
+        stageStarted |= IsEvent(l, "OnLevelStarted");
     }
     ASSERT_TRUE(started) << "the sound manager was initialised";
     EXPECT_TRUE(stageStarted) << "the first stage started within the run";

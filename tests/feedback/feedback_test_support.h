@@ -5,7 +5,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -21,6 +20,7 @@
 #include "feedback/sound_manager.h"
 #include "feedback/vibration_manager.h"
 #include "tests/core/core_test_support.h"
+#include "tests/support/scratch_dir.h"
 #include "tools/runner/game_registry.h"
 
 namespace game::feedbacktest {
@@ -40,10 +40,6 @@ class FeedbackFixture : public ::testing::Test {
     void SetUp() override {
         engine::RegisterEngineTypes();
         RegisterGameTypes();
-        dir = fs::temp_directory_path() /
-              ("rubout-feedback-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
         store = engine::PreferenceStore::Open(dir / "prefs.db");
         engine::PlayerPrefs::Use(store.get());
         world = std::make_unique<engine::World>();
@@ -74,7 +70,6 @@ class FeedbackFixture : public ::testing::Test {
         world.reset();
         engine::PlayerPrefs::Use(nullptr);
         store.reset();
-        fs::remove_all(dir);
     }
     // Both managers initialised, in start-up order.
     void InitManagers() {
@@ -96,7 +91,7 @@ class FeedbackFixture : public ::testing::Test {
         return out;
     }
 
-    fs::path dir;
+    engine::testsupport::ScratchDir dir{"feedback"};
     std::unique_ptr<engine::PreferenceStore> store;
     std::unique_ptr<engine::World> world;
     std::unique_ptr<engine::AudioMixer> mixer;

@@ -3,7 +3,6 @@
 // looping ones, joins its end to its start without a click); the shipped SoundConfig finds them;
 // a volume outside 0..1 is refused naming the field.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include "engine/assets/asset_database.h"
 #include "engine/audio/audio_clip.h"
 #include "feedback/sound_config.h"
+#include "tests/support/scratch_dir.h"
 #include "tools/runner/game_registry.h"
 #include "tools/synth/clips.h"
 
@@ -103,8 +103,7 @@ TEST(SynthesisedSoundsTest, TheShippedSoundConfigFindsEveryClip) {
 TEST(SynthesisedSoundsTest, AVolumeOutsideZeroToOneIsRefusedNamingTheField) {
     engine::RegisterEngineTypes();
     RegisterGameTypes();
-    const fs::path dir =
-        fs::temp_directory_path() / ("rubout-soundconfig-" + std::to_string(::getpid()));
+    const engine::testsupport::ScratchDir dir("soundconfig");
     fs::create_directories(dir / "data");
     struct Case {
         const char* json;
@@ -126,7 +125,6 @@ TEST(SynthesisedSoundsTest, AVolumeOutsideZeroToOneIsRefusedNamingTheField) {
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
         }
     }
-    fs::remove_all(dir);
 }
 
 }  // namespace

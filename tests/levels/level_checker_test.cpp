@@ -1,12 +1,12 @@
 // The level checker finds each kind of fault in a small set of broken stages.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "engine/core/log.h"
 #include "engine/render/png.h"
+#include "tests/support/scratch_dir.h"
 #include "tools/levels/level_checker.h"
 
 namespace {
@@ -16,28 +16,20 @@ namespace fs = std::filesystem;
 class LevelCheckerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("rubout-checker-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
         fs::create_directories(dir / "art");
         std::vector<uint8_t> pixels(8 * 8 * 4, 255);
         ASSERT_TRUE(engine::WritePng(dir / "art/dot.png", 8, 8, pixels));
         engine::Log::SetEcho(false);
     }
-    void TearDown() override {
-        engine::Log::SetEcho(true);
-        fs::remove_all(dir);
-    }
-    void Write(const std::string& path, const std::string& text) {
-        fs::create_directories((dir / path).parent_path());
-        std::ofstream(dir / path) << text;
-    }
+    void TearDown() override { engine::Log::SetEcho(true); }
+    void Write(const std::string& path, const std::string& text) { dir.Write(path, text); }
     // A stage whose one erasable object is `erasable` (a node's JSON) under /Picture.
     static std::string Stage(const std::string& erasable) {
         return R"j({"name": "S", "components": [{"type": "StageComponent",
             "arrayOfErasingObjects": ["/Picture/Thing#SpriteRenderer"], "disableWhenErased": "/Picture/Before"}],
             "children": [{"name": "Picture", "children": [{"name": "Before"}, )j" + erasable + "]}]}";
     }
-    fs::path dir;
+    engine::testsupport::ScratchDir dir{"checker"};
 };
 
 TEST_F(LevelCheckerTest, ReportsEveryKindOfFaultWithFileAndObjectPath) {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -18,6 +17,7 @@
 #include "engine/render/render_fields.h"
 #include "levels/level_manager.h"
 #include "levels/level_sequence.h"
+#include "tests/support/scratch_dir.h"
 #include "tools/runner/game_registry.h"
 
 namespace game::leveltest {
@@ -37,9 +37,6 @@ protected:
     void SetUp() override {
         engine::RegisterEngineTypes();
         RegisterGameTypes();
-        dir = fs::temp_directory_path() / ("rubout-levels-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
         fs::create_directories(dir / "assets/stages");
         Write("assets/addressables.json", R"({"folders": ["stages"], "keys": {
             "Assets/Game Objects Level/AddressablesAnchor.prefab": "stages/anchor"}})");
@@ -73,12 +70,8 @@ protected:
         db.reset();
         engine::PlayerPrefs::Use(nullptr);
         store.reset();
-        fs::remove_all(dir);
     }
-    void Write(const std::string& path, const std::string& text) {
-        fs::create_directories((dir / path).parent_path());
-        std::ofstream(dir / path) << text;
-    }
+    void Write(const std::string& path, const std::string& text) { dir.Write(path, text); }
     // A sequence of `n` entries, all naming `key`.
     void SetSequence(int n, const std::string& key = "stages/simple") {
         entries.clear();
@@ -96,7 +89,7 @@ protected:
         Frames(4);
     }
 
-    fs::path dir;
+    engine::testsupport::ScratchDir dir{"levels"};
     std::unique_ptr<engine::PreferenceStore> store;
     std::unique_ptr<engine::AssetDatabase> db;
     std::unique_ptr<engine::GraphicsDevice> device;

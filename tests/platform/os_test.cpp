@@ -4,7 +4,6 @@
 #include "engine/platform/os.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +15,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/settings.h"
+#include "tests/support/scratch_dir.h"
 
 namespace engine {
 namespace {
@@ -85,32 +85,6 @@ public:
 
 private:
     Log::ListenerId id_ = 0;
-};
-
-// A fresh folder under the system temp folder, removed afterwards.
-class TempFolder {
-public:
-    TempFolder() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        path =
-            fs::temp_directory_path() / (std::string("rubout_os_test_") + std::to_string(getpid()) +
-                                         "_" + info->test_suite_name() + "_" + info->name());
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    void Touch(const fs::path& relative) const {
-        fs::create_directories((path / relative).parent_path());
-        std::ofstream(path / relative) << "x";
-    }
-
-    fs::path path;
 };
 
 // ---- language names and locale codes ------------------------------------------------------------
@@ -382,13 +356,13 @@ protected:
         for (const char* file :
              {"level01.json", "level02.json", "level1.json", "level100.json", "readme.txt",
               ".hidden", "sub/level03.json", "sub/notes.txt", "sub/deeper/level04.json"}) {
-            folder_.Touch(file);
+            folder_.Write(file, "x");
         }
-        fs::create_directories(folder_.path / "empty");
+        fs::create_directories(folder_.Path() / "empty");
     }
 
     using Names = std::vector<std::string>;
-    TempFolder folder_;
+    engine::testsupport::ScratchDir folder_{"os"};
 };
 
 TEST_F(OsListDirectory, MatchesPatternsAgainstNames) {
@@ -407,26 +381,27 @@ TEST_F(OsListDirectory, MatchesPatternsAgainstNames) {
         {"nothing*", {}},
     };
     for (const auto& [pattern, expected] : cases) {
-        EXPECT_EQ(Os::ListDirectory(folder_.path, pattern), expected)
+        EXPECT_EQ(Os::ListDirectory(folder_.Path(), pattern), expected)
             << "pattern '" << pattern << "'";
     }
 }
 
 TEST_F(OsListDirectory, RecursiveGivesRelativePaths) {
-    EXPECT_EQ(Os::ListDirectory(folder_.path, "*.json", true),
+    EXPECT_EQ(Os::ListDirectory(folder_.Path(), "*.json", true),
               (Names{"level01.json", "level02.json", "level1.json", "level100.json",
                      "sub/deeper/level04.json", "sub/level03.json"}));
     EXPECT_EQ(
-        Os::ListDirectory(folder_.path, "level0?.json", true),
+        Os::ListDirectory(folder_.Path(), "level0?.json", true),
         (Names{"level01.json", "level02.json", "sub/deeper/level04.json", "sub/level03.json"}));
-    Names all = Os::ListDirectory(folder_.path / "sub" / "", "*", true);
+    Names all = Os::ListDirectory(folder_.Path() / "sub" / "", "*", true);
     EXPECT_EQ(all, (Names{"deeper", "deeper/level04.json", "level03.json", "notes.txt"}))
         << "folders are listed too, and a trailing '/' on the folder changes nothing";
 }
 
 TEST_F(OsListDirectory, MissingFolderWarnsAndGivesNothing) {
     LogCapture log;
-    for (const fs::path& missing : {folder_.path / "no-such-folder", folder_.path / "readme.txt"}) {
+    for (const fs::path& missing :
+         {folder_.Path() / "no-such-folder", folder_.Path() / "readme.txt"}) {
         log.messages.clear();
         Names names;
         EXPECT_NO_THROW(names = Os::ListDirectory(missing, "*", true));
@@ -442,13 +417,13 @@ TEST_F(OsListDirectory, MissingFolderWarnsAndGivesNothing) {
 class OsDataDirectory : public ::testing::Test {
 protected:
     ScopedEnvironment environment_{{"XDG_DATA_HOME", "HOME"}};
-    TempFolder folder_;
+    engine::testsupport::ScratchDir folder_{"os"};
 };
 
 TEST_F(OsDataDirectory, ChoosesOverrideThenXdgThenHome) {
-    const fs::path home = folder_.path / "home";
-    const fs::path xdg = folder_.path / "xdg";
-    const fs::path custom = folder_.path / "custom" / "deep";
+    const fs::path home = folder_.Path() / "home";
+    const fs::path xdg = folder_.Path() / "xdg";
+    const fs::path custom = folder_.Path() / "custom" / "deep";
     const fs::path fromHome = home / ".local" / "share" / "rubout";
     using Value = std::optional<std::string>;
     struct Case {
@@ -464,7 +439,7 @@ TEST_F(OsDataDirectory, ChoosesOverrideThenXdgThenHome) {
     ScopedEnvironment::Set("HOME", home.string());
     for (const Case& c : cases) {
         ScopedEnvironment::Set("XDG_DATA_HOME", c.xdgDataHome);
-        fs::remove_all(folder_.path / "custom");
+        fs::remove_all(folder_.Path() / "custom");
         fs::remove_all(xdg);
         fs::remove_all(home);
         EXPECT_EQ(Os::DataDirectory(c.override), c.expected)
@@ -472,12 +447,12 @@ TEST_F(OsDataDirectory, ChoosesOverrideThenXdgThenHome) {
         EXPECT_TRUE(fs::is_directory(c.expected)) << c.expected << " was not created";
         EXPECT_EQ(Os::DataDirectory(c.override), c.expected) << "an existing folder is fine";
     }
-    EXPECT_FALSE(fs::exists(folder_.path / "relative")) << "relative XDG_DATA_HOME was used";
+    EXPECT_FALSE(fs::exists(folder_.Path() / "relative")) << "relative XDG_DATA_HOME was used";
 }
 
 TEST_F(OsDataDirectory, ThrowsNamingAFolderThatCannotBeMade) {
-    folder_.Touch("file.txt");
-    for (const fs::path& bad : {folder_.path / "file.txt", folder_.path / "file.txt" / "sub"}) {
+    folder_.Write("file.txt", "x");
+    for (const fs::path& bad : {folder_.Path() / "file.txt", folder_.Path() / "file.txt" / "sub"}) {
         try {
             Os::DataDirectory(bad);
             ADD_FAILURE() << bad << " should not be usable as the data folder";
@@ -485,7 +460,7 @@ TEST_F(OsDataDirectory, ThrowsNamingAFolderThatCannotBeMade) {
             EXPECT_NE(std::string(e.what()).find(bad.string()), std::string::npos) << e.what();
         }
     }
-    ScopedEnvironment::Set("XDG_DATA_HOME", (folder_.path / "file.txt").string());
+    ScopedEnvironment::Set("XDG_DATA_HOME", (folder_.Path() / "file.txt").string());
     EXPECT_THROW(Os::DataDirectory(), std::runtime_error);
 }
 

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
+#include "tests/support/scratch_dir.h"
 
 namespace engine {
 namespace {
@@ -34,26 +35,6 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 // ---- helpers --------------------------------------------------------------------------------
-
-// A fresh folder under the system temporary folder, removed with everything in it afterwards.
-class TempDir {
-public:
-    TempDir() {
-        static int counter = 0;
-        std::random_device random;
-        path_ = fs::temp_directory_path() /
-                fmt::format("rubout-prefs-{}-{}-{:08x}", getpid(), counter++, random());
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& Path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 // Collects the errors logged while it lives; optionally silences the stderr echo.
 class ErrorCapture {
@@ -134,7 +115,7 @@ protected:
     const fs::path& Dir() const { return dir_.Path(); }
 
 private:
-    TempDir dir_;
+    engine::testsupport::ScratchDir dir_{"prefs"};
 };
 
 // ---- values ---------------------------------------------------------------------------------

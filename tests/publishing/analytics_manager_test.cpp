@@ -3,7 +3,6 @@
 // nothing, the restart after an interstitial, and a video result with no start seen (the
 // channel's hint), which takes nothing off. Reports are read from the stand-in SDKs' records.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -25,6 +24,7 @@
 #include "engine/sdk/stand_ins.h"
 #include "levels/level_sequence.h"
 #include "publishing/analytics_manager.h"
+#include "tests/support/scratch_dir.h"
 
 namespace game {
 namespace {
@@ -41,10 +41,6 @@ class AnalyticsManagerTest : public ::testing::Test {
         LumoManager::DeclareSettings();
         LumoManager::ResetForNewRun();
         LumoChannel::ResetForNewRun();
-        dir = fs::temp_directory_path() /
-              ("rubout-analytics-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
         store = engine::PreferenceStore::Open(dir / "prefs.db");
         engine::PlayerPrefs::Use(store.get());
         engine::WorldOptions options;
@@ -79,7 +75,6 @@ class AnalyticsManagerTest : public ::testing::Test {
         world.reset();
         engine::PlayerPrefs::Use(nullptr);
         store.reset();
-        fs::remove_all(dir);
         LumoManager::ResetForNewRun();
         LumoChannel::ResetForNewRun();
         engine::Settings::ResetToDefaults();
@@ -95,7 +90,7 @@ class AnalyticsManagerTest : public ::testing::Test {
         (rewarded ? Ads().OnRewardedReturnedTrue : Ads().OnRewardedReturnedFalse).Raise();
     }
 
-    fs::path dir;
+    engine::testsupport::ScratchDir dir{"analytics"};
     std::unique_ptr<engine::PreferenceStore> store;
     std::unique_ptr<engine::World> world;
     std::unique_ptr<engine::sdk::StandIns> sdk;

@@ -2,22 +2,23 @@
 // the first level start, stays up for good when the SDK never gets ready (its bar then stops at
 // 0.4), and the device language chooses the texts and the text language setting can override it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "engine/render/png.h"
 #include "tests/render/render_test_support.h"
+#include "tests/support/game_process.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace engine::testsupport;
 
 struct Rgb {
     int r, g, b;
@@ -25,34 +26,15 @@ struct Rgb {
 
 class BootScreenRunnerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("rubout-boot-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     // Runs the game headless for `frames` frames; the exit status, its output in `output`, the
     // trace records in `trace_`.
     int Run(const std::string& args, int frames, std::string* output = nullptr) {
-        const fs::path trace = dir_ / "trace.jsonl";
-        fs::remove(trace);
-        std::string cmd = std::string(RUBOUT_BINARY) + " --headless --scene Boot --data-dir '" +
-                          (dir_ / "data").string() + "' --frames " + std::to_string(frames) +
-                          " --trace '" + trace.string() + "' " + args + " 2>&1";
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return -1;
-        std::string out;
-        char buf[4096];
-        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-        int raw = pclose(p);
-        if (output) *output = out;
-        trace_.clear();
-        std::ifstream in(trace);
-        for (std::string line; std::getline(in, line);) trace_.push_back(nlohmann::json::parse(line));
-        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        GameRun run =
+            RunGameWithTrace(dir_ / "data", dir_ / "trace.jsonl",
+                             "--scene Boot --frames " + std::to_string(frames) + " " + args);
+        if (output) *output = run.output;
+        trace_ = std::move(run.trace);
+        return run.status;
     }
     // A screenshot after `frames` frames; pixels in `rgba_` (540 x 960).
     void Shot(const std::string& args, int frames) {
@@ -90,7 +72,7 @@ protected:
         return {};
     }
 
-    fs::path dir_;
+    ScratchDir dir_{"boot"};
     std::vector<nlohmann::json> trace_;
     std::vector<uint8_t> rgba_;
 };

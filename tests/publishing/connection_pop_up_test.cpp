@@ -2,7 +2,6 @@
 // Show fades them in (0.05 a frame) and starts the circle, OK fades them out (0.1 a frame) and
 // stops it; the pop-up stays for the next time.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -13,6 +12,7 @@
 #include "engine/assets/reflection.h"
 #include "engine/platform/preferences.h"
 #include "publishing/connection_pop_up.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/ui/ui_test_support.h"
 #include "tools/runner/game_registry.h"
 #include "ui/button_controller.h"
@@ -29,9 +29,6 @@ class ConnectionPopUpTest : public engine::uitest::UiTest,
     void SetUp() override {
         engine::RegisterEngineTypes();
         RegisterGameTypes();
-        dir = fs::temp_directory_path() / ("rubout-connpopup-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         store = engine::PreferenceStore::Open(dir / "prefs.db");
         engine::PlayerPrefs::Use(store.get());
         UiTest::SetUp();
@@ -47,10 +44,9 @@ class ConnectionPopUpTest : public engine::uitest::UiTest,
         db.reset();
         engine::PlayerPrefs::Use(nullptr);
         store.reset();
-        fs::remove_all(dir);
     }
 
-    fs::path dir;
+    engine::testsupport::ScratchDir dir{"connpopup"};
     std::unique_ptr<engine::PreferenceStore> store;
     std::unique_ptr<engine::AssetDatabase> db;
     engine::GameObject* root = nullptr;

@@ -3,7 +3,6 @@
 // game segment that closes while they wait). Events are read from the hub, SDK calls from the
 // stand-in's trace records.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -21,6 +20,7 @@
 #include "engine/sdk/stand_ins.h"
 #include "levels/level_sequence.h"
 #include "publishing/ovrin_controller.h"
+#include "tests/support/scratch_dir.h"
 
 namespace game {
 namespace {
@@ -32,10 +32,6 @@ class OvrinControllerTest : public ::testing::Test {
     void SetUp() override {
         engine::Log::SetEcho(false);
         engine::sdk::LoadSdkConfigs(RUBOUT_DEFAULT_ASSET_DIR);
-        dir = fs::temp_directory_path() /
-              ("rubout-ovrin-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
         store = engine::PreferenceStore::Open(dir / "prefs.db");
         engine::PlayerPrefs::Use(store.get());
         world = std::make_unique<engine::World>();
@@ -63,7 +59,6 @@ class OvrinControllerTest : public ::testing::Test {
         world.reset();
         engine::PlayerPrefs::Use(nullptr);
         store.reset();
-        fs::remove_all(dir);
         engine::Settings::ResetToDefaults();
         engine::Log::SetEcho(true);
     }
@@ -83,7 +78,7 @@ class OvrinControllerTest : public ::testing::Test {
                        [this](bool ok) { log.push_back(ok ? "callback:true" : "callback:false"); });
     }
 
-    fs::path dir;
+    engine::testsupport::ScratchDir dir{"ovrin"};
     std::unique_ptr<engine::PreferenceStore> store;
     std::unique_ptr<engine::World> world;
     std::unique_ptr<engine::sdk::StandIns> sdk;

@@ -13,6 +13,7 @@
 #include "engine/render/png.h"
 #include "engine/render/render_fields.h"
 #include "tests/render/render_test_support.h"
+#include "tests/support/scratch_dir.h"
 
 namespace engine {
 namespace {
@@ -80,7 +81,8 @@ TEST_F(Screenshot, MatchesTheCommittedReference) {
     ps->emission.rateOverTime = 0;
     ps->Emit(30);
     world->Run(10);
-    const auto file = std::filesystem::temp_directory_path() / "rubout_render_screenshot.png";
+    const engine::testsupport::ScratchDir dir("render");
+    const auto file = dir / "screenshot.png";
     std::string error;
     ASSERT_TRUE(GraphicsDevice::Current()->SaveScreenshot(file.string(), &error)) << error;
     const auto reference = kFixtures / "reference_scene.png";

@@ -1,7 +1,6 @@
 // The automatic player: the rub/solve commands as scripts spell them, the sweep it plans over a
 // touch zone, and the shipped levels played by `rubout --autoplay` and by scripts.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
@@ -10,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/game_process.h"
+#include "tests/support/scratch_dir.h"
 #include "tools/runner/auto_player.h"
 #include "tools/runner/script.h"
 
@@ -19,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using engine::Bounds;
 using engine::Vector2;
+using namespace engine::testsupport;
 
 // ---- parsing ------------------------------------------------------------------------------------
 
@@ -118,41 +120,14 @@ TEST(AutoplaySweep, KeepsTheBrushOffForbiddenAreasAndGoesRoundThem) {
 
 // ---- the shipped levels -------------------------------------------------------------------------
 
-struct RunResult {
-    int status = -1;
-    std::string output;
-};
-
 class AutoplayRun : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("rubout-autoplay-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    RunResult Rubout(const std::string& args) {
-        std::string cmd = std::string(RUBOUT_BINARY) + " --headless --no-gpu --data-dir '" + (dir_ / "data").string() +
-                          "' " + args + " 2>&1";
-        RunResult r;
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return r;
-        char buf[4096];
-        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.output.append(buf, n);
-        int raw = pclose(p);
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        return r;
-    }
-    fs::path Write(const std::string& name, const std::string& text) {
-        std::ofstream(dir_ / name) << text;
-        return dir_ / name;
-    }
-    fs::path dir_;
+    GameRun Rubout(const std::string& args) { return RunGame(dir_ / "data", "--no-gpu " + args); }
+    ScratchDir dir_{"autoplay"};
 };
 
 TEST_F(AutoplayRun, WinsTheTwelveShippedLevelsInARow) {
-    RunResult r = Rubout("--autoplay 12");
+    GameRun r = Rubout("--autoplay 12");
     ASSERT_EQ(r.status, 0) << r.output;
     int expected = 1;
     std::istringstream lines(r.output);
@@ -179,12 +154,12 @@ TEST_F(AutoplayRun, WinsTheTwelveShippedLevelsInARow) {
 
 TEST_F(AutoplayRun, ScriptsRubAndSolveAndBadTargetsStopWithTheLine) {
     fs::path trace = dir_ / "t.jsonl";
-    fs::path good = Write("good.txt",
-                          "until event StartGameSegment 900\n"
-                          "rub erasable:0\nrelease\nwait 2\n"  // level 1 has one object: won
-                          "solve\n"                            // moves on from it and wins level 2
-                          "solve-all 2\n");
-    RunResult r = Rubout("--script '" + good.string() + "' --trace '" + trace.string() + "'");
+    fs::path good = dir_.Write("good.txt",
+                               "until event StartGameSegment 900\n"
+                               "rub erasable:0\nrelease\nwait 2\n"  // level 1 has one object: won
+                               "solve\n"  // moves on from it and wins level 2
+                               "solve-all 2\n");
+    GameRun r = Rubout("--script '" + good.string() + "' --trace '" + trace.string() + "'");
     ASSERT_EQ(r.status, 0) << r.output;
     std::ifstream in(trace);
     int wins = 0;
@@ -200,7 +175,7 @@ TEST_F(AutoplayRun, ScriptsRubAndSolveAndBadTargetsStopWithTheLine) {
                    Case{"until event StartGameSegment 900\nrub /Loader\n", 2,
                         "bad.txt:2: the object at '/Loader' has no sprite renderer"}}) {
         fs::remove_all(dir_ / "data");
-        fs::path bad = Write("bad.txt", c.script);
+        fs::path bad = dir_.Write("bad.txt", c.script);
         r = Rubout("--script '" + bad.string() + "'");
         EXPECT_EQ(r.status, c.status) << c.script << r.output;
         EXPECT_NE(r.output.find(c.words), std::string::npos) << r.output;
@@ -208,8 +183,8 @@ TEST_F(AutoplayRun, ScriptsRubAndSolveAndBadTargetsStopWithTheLine) {
 }
 
 TEST_F(AutoplayRun, AutoplayAndAScriptDoNotMix) {
-    fs::path s = Write("s.txt", "wait 1\n");
-    RunResult r = Rubout("--autoplay 1 --script '" + s.string() + "'");
+    fs::path s = dir_.Write("s.txt", "wait 1\n");
+    GameRun r = Rubout("--autoplay 1 --script '" + s.string() + "'");
     EXPECT_EQ(r.status, 2) << r.output;
     EXPECT_NE(r.output.find("--autoplay and --script"), std::string::npos) << r.output;
     r = Rubout("--autoplay 0");

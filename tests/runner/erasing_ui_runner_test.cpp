@@ -3,18 +3,19 @@
 // finishing the stage and the channel adverts it and the presentation ask for, and the hint
 // button's readiness check from level 3 with a video that succeeds or fails.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "tests/support/game_process.h"
+#include "tests/support/scratch_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using namespace engine::testsupport;
 using nlohmann::json;
 
 constexpr const char* kNextButton = "/ErasingModule/Canvas/GameScreen/SettleUI/NextButton";
@@ -22,45 +23,9 @@ constexpr const char* kHintButton = "/ErasingModule/Canvas/GameScreen/StartUI/Hi
 
 class ErasingUiRunnerTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("rubout-erasing-ui-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     // Runs `script` headless on a fresh data folder with the extra `--set` options; the trace.
     std::vector<json> Run(const std::string& script, const std::string& sets = "") {
-        const fs::path scriptFile = dir_ / "script.txt", trace = dir_ / "trace.jsonl";
-        std::ofstream(scriptFile) << script;
-        const std::string cmd = std::string(RUBOUT_BINARY) +
-                                " --headless --no-gpu --set connection.ping_address=127.0.0.1 " +
-                                sets + " --data-dir '" + (dir_ / "data").string() + "' --script '" +
-                                scriptFile.string() + "' --trace '" + trace.string() + "' 2>&1";
-        std::string output;
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return {};
-        char buf[4096];
-        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) output.append(buf, n);
-        const int raw = pclose(p);
-        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << output;
-        std::vector<json> lines;
-        std::ifstream in(trace);
-        for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
-        return lines;
-    }
-    static bool IsEvent(const json& l, const std::string& name) {
-        return l.value("kind", "") == "event" && l.value("name", "") == name;
-    }
-    static bool IsSdk(const json& l, const std::string& call, const std::string& position = "") {
-        return l.value("kind", "") == "sdk" && l.value("call", "") == call &&
-               (position.empty() || l["args"].value("position", "") == position);
-    }
-    static bool IsClickOn(const json& l, const std::string& path) {
-        return l.value("kind", "") == "ui" && l.value("op", "") == "click" &&
-               l.value("path", "") == path;
+        return RunScript(dir_.Path(), script, sets);
     }
     // Time of the n-th (0-based) line matching `match`, or -1.
     template <class Match>
@@ -79,7 +44,7 @@ class ErasingUiRunnerTest : public ::testing::Test {
         return out;
     }
 
-    fs::path dir_;
+    ScratchDir dir_{"erasing-ui"};
 };
 
 TEST_F(ErasingUiRunnerTest,

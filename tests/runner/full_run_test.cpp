@@ -3,41 +3,35 @@
 // button; the scene switches, the home-screen report and the level start come in that order, and
 // the loading scene's tune has stopped before the game's music starts.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "tests/support/game_process.h"
+#include "tests/support/scratch_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using namespace engine::testsupport;
 
 TEST(FullRunTest, LoadingThenBootThenGameThenLevelOneAfterTheStartButton) {
-    const fs::path dir = fs::temp_directory_path() / ("rubout-full-run-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const fs::path script = dir / "script.txt", trace = dir / "trace.jsonl";
-    std::ofstream(script) << "until scene Game 600\n"
-                             "until event StartGameSegment 300\n"
-                             "click /StartScreen/StartButton\n"
-                             "wait 5\n";
-    const std::string cmd = std::string(RUBOUT_BINARY) + " --headless --no-gpu --data-dir '" +
-                            (dir / "data").string() + "' --script '" + script.string() +
-                            "' --trace '" + trace.string() + "' >/dev/null 2>&1";
-    const int raw = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << cmd;
+    const ScratchDir dir("full-run");
+    const fs::path script = dir.Write("script.txt",
+                                      "until scene Game 600\n"
+                                      "until event StartGameSegment 300\n"
+                                      "click /StartScreen/StartButton\n"
+                                      "wait 5\n");
+    const GameRun run = RunGameWithTrace(dir / "data", dir / "trace.jsonl",
+                                         "--no-gpu --script " + ShellQuoted(script));
+    ASSERT_EQ(run.status, 0) << run.output;
 
     // The milestones in trace order, and the frames the two tunes start and stop.
     std::vector<std::string> milestones;
     long long bgmStop = -1, musicPlay = -1, bgmPlay = -1;
-    std::ifstream in(trace);
-    for (std::string line; std::getline(in, line);) {
-        const nlohmann::json r = nlohmann::json::parse(line);
+    for (const nlohmann::json& r : run.trace) {
         const std::string kind = r["kind"];
         if (kind == "scene" && r["op"] == "activate") {
             milestones.push_back("scene " + r["name"].get<std::string>());
@@ -66,7 +60,6 @@ TEST(FullRunTest, LoadingThenBootThenGameThenLevelOneAfterTheStartButton) {
     ASSERT_GE(bgmStop, 0) << "and stops when the scene is replaced";
     ASSERT_GE(musicPlay, 0);
     EXPECT_LE(bgmStop, musicPlay) << "never two tunes at once";
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -3,50 +3,24 @@
 // presented (it takes five stars and opens the store page); a player who resumes at level 3 is
 // never asked. Every run pins the connectivity ping to loopback.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "tests/support/game_process.h"
+#include "tests/support/scratch_dir.h"
+
 namespace {
 
-namespace fs = std::filesystem;
+using namespace engine::testsupport;
 using nlohmann::json;
 
 class RateUsRunnerTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("rubout-rateus-runner-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     // Runs `script` headless in the test's data folder; returns the trace lines.
     std::vector<json> Run(const std::string& name, const std::string& script) {
-        const fs::path scriptFile = dir_ / (name + ".txt"), trace = dir_ / (name + ".jsonl");
-        std::ofstream(scriptFile) << script;
-        const std::string cmd = std::string(RUBOUT_BINARY) +
-                                " --headless --no-gpu --set connection.ping_address=127.0.0.1" +
-                                " --data-dir '" + (dir_ / "data").string() + "' --script '" +
-                                scriptFile.string() + "' --trace '" + trace.string() + "' 2>&1";
-        std::string output;
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return {};
-        char buf[4096];
-        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) output.append(buf, n);
-        const int raw = pclose(p);
-        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << output;
-        std::vector<json> lines;
-        std::ifstream in(trace);
-        for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
-        return lines;
+        return RunScript(dir_.Path(), script, "", name);
     }
     // "kind:name" of the records that tell the flow's story, in order.
     static std::vector<std::string> Story(const std::vector<json>& lines) {
@@ -69,7 +43,7 @@ class RateUsRunnerTest : public ::testing::Test {
         return out;
     }
 
-    fs::path dir_;
+    ScratchDir dir_{"rateus-runner"};
 };
 
 TEST_F(RateUsRunnerTest, AFreshPlayerIsAskedWhenLevelThreeIsWonAndFiveStarsOpenTheStorePage) {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <set>
 
-#include <unistd.h>
+#include "tests/support/scratch_dir.h"
 
 namespace runner {
 
@@ -247,14 +247,7 @@ TEST(ScriptParse, EveryCommandKindHasItsOwnName) {
 
 class ScriptFile : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = std::filesystem::path(::testing::TempDir()) /
-               ("script_test_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    std::filesystem::path dir_;
+    engine::testsupport::ScratchDir dir_{"script"};
 };
 
 TEST_F(ScriptFile, LoadsAndNamesTheFileInMessages) {
@@ -275,7 +268,7 @@ TEST_F(ScriptFile, LoadsAndNamesTheFileInMessages) {
 }
 
 TEST_F(ScriptFile, UnreadableFileIsAnErrorNamingIt) {
-    for (const std::filesystem::path& file : {dir_ / "missing.txt", dir_}) {
+    for (const std::filesystem::path& file : {dir_ / "missing.txt", dir_.Path()}) {
         SCOPED_TRACE(file.string());
         try {
             LoadScript(file);

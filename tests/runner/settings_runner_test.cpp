@@ -4,18 +4,17 @@
 // consent withdrawal, and the debug switch showing the tester panel (hiding the banner) whose
 // next button jumps a level.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "tests/support/game_process.h"
+#include "tests/support/scratch_dir.h"
+
 namespace {
 
-namespace fs = std::filesystem;
+using namespace engine::testsupport;
 using nlohmann::json;
 
 const std::string kSettings = "/ErasingModule/Canvas/GameScreen/Settings";
@@ -24,43 +23,16 @@ const std::string kDebugPanel = "/ErasingModule/Canvas/GameScreen/DebugPanel";
 
 class SettingsRunnerTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("rubout-settings-runner-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     // Runs `script` headless on a fresh data folder, after the start screen; the trace.
     std::vector<json> Run(const std::string& script) {
-        const fs::path scriptFile = dir_ / "script.txt", trace = dir_ / "trace.jsonl";
-        std::ofstream(scriptFile) << "until event StartGameSegment 900\n"
-                                     "click /StartScreen/StartButton\nwait 30\n"
-                                  << script << "quit\n";
-        const std::string cmd =
-            std::string(RUBOUT_BINARY) +
-            " --headless --no-gpu --set connection.ping_address=127.0.0.1 --data-dir '" +
-            (dir_ / "data").string() + "' --script '" + scriptFile.string() + "' --trace '" +
-            trace.string() + "' 2>&1";
-        std::string output;
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return {};
-        char buf[4096];
-        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) output.append(buf, n);
-        const int raw = pclose(p);
-        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << output;
-        std::vector<json> lines;
-        std::ifstream in(trace);
-        for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
-        return lines;
+        return RunScript(dir_.Path(), "until event StartGameSegment 900\n"
+                                      "click /StartScreen/StartButton\nwait 30\n" +
+                                          script + "quit\n");
     }
     // The frame in which the n-th (0-based) click on `path` was raised, or -1.
     static long FrameOfClick(const std::vector<json>& lines, const std::string& path, int n = 0) {
         for (const json& l : lines)
-            if (l.value("kind", "") == "ui" && l.value("op", "") == "click" &&
-                l.value("path", "") == path && n-- == 0)
+            if (IsClickOn(l, path) && n-- == 0)
                 return l.value("frame", -1L);
         return -1;
     }
@@ -83,7 +55,7 @@ class SettingsRunnerTest : public ::testing::Test {
         return n;
     }
 
-    fs::path dir_;
+    ScratchDir dir_{"settings-runner"};
 };
 
 TEST_F(SettingsRunnerTest, SoundAndMusicSwitchesActOnTheClickAndTheMusicAtOnce) {

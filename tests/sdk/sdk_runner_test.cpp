@@ -2,48 +2,28 @@
 // and a message naming the file and key, a bad `--set` value is a usage error naming the key,
 // and a run keeps its outbox in the data directory.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
+
+#include "tests/support/game_process.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace engine::testsupport;
 
 class SdkRunnerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("rubout-sdk-runner-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    void Write(const std::string& name, const std::string& text) {
-        fs::path p = dir_ / name;
-        fs::create_directories(p.parent_path());
-        std::ofstream(p) << text;
-    }
     // Runs rubout headless with its data in the test's folder; returns the exit status.
     int Rubout(const std::string& args, std::string& output) {
-        std::string cmd = std::string(RUBOUT_BINARY) + " --headless --no-gpu --data-dir '" +
-                          (dir_ / "data").string() + "' " + args + " 2>&1";
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return -1;
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
-        int raw = pclose(p);
-        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        GameRun run = RunGame(dir_ / "data", "--no-gpu " + args);
+        output += run.output;
+        return run.status;
     }
 
-    fs::path dir_;
+    ScratchDir dir_{"sdk-runner"};
 };
 
 TEST_F(SdkRunnerTest, ABrokenConfigStopsTheStartNamingTheFileAndKey) {
@@ -59,9 +39,9 @@ TEST_F(SdkRunnerTest, ABrokenConfigStopsTheStartNamingTheFileAndKey) {
                           Case{"analytics.json", R"({"build": 2})", "analytics.json at /build"}}) {
         SCOPED_TRACE(c.file);
         fs::remove_all(dir_ / "assets");
-        Write("assets/build.json", R"({"scenes": [{"name": "Boot", "file": "scenes/boot"}]})");
-        Write("assets/scenes/boot.json", R"({"name": "Boot"})");
-        Write(std::string("assets/config/") + c.file, c.text);
+        dir_.Write("assets/build.json", R"({"scenes": [{"name": "Boot", "file": "scenes/boot"}]})");
+        dir_.Write("assets/scenes/boot.json", R"({"name": "Boot"})");
+        dir_.Write(std::string("assets/config/") + c.file, c.text);
         std::string output;
         int status = Rubout("--frames 3 --assets '" + (dir_ / "assets").string() + "'", output);
         EXPECT_EQ(status, 1) << output;

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -21,6 +20,7 @@
 #include "engine/sdk/sdk_config.h"
 #include "engine/sdk/stand_ins.h"
 #include "engine/sdk/texts.h"
+#include "tests/support/scratch_dir.h"
 
 namespace engine::sdktest {
 
@@ -31,10 +31,6 @@ namespace fs = std::filesystem;
 class SdkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("rubout-sdk-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
         fs::create_directories(dir_ / "assets" / "config");
         Log::SetEcho(false);
         wasHeadless_ = Os::Headless();
@@ -57,14 +53,10 @@ protected:
         Settings::ResetToDefaults();
         Log::SetEcho(true);
         Os::SetHeadless(wasHeadless_);
-        fs::remove_all(dir_);
     }
 
     fs::path Write(const std::string& name, const std::string& text) {
-        fs::path p = dir_ / name;
-        fs::create_directories(p.parent_path());
-        std::ofstream(p) << text;
-        return p;
+        return dir_.Write(name, text);
     }
     fs::path Assets() const { return dir_ / "assets"; }
     fs::path OutboxFile() const { return dir_ / "outbox.jsonl"; }
@@ -92,7 +84,7 @@ protected:
         return lines;
     }
 
-    fs::path dir_;
+    engine::testsupport::ScratchDir dir_{"sdk"};
     std::unique_ptr<World> world_;
     std::unique_ptr<StandIns> sdk_;
     std::vector<Trace::Record> records_;

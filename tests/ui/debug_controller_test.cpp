@@ -3,7 +3,6 @@
 // the sequence (and at its maximum on the second lap), the label truncating what the slider
 // reports, and the jumps of the slider, previous and next buttons into the first lap.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -20,6 +19,7 @@
 #include "engine/ui/slider.h"
 #include "engine/ui/text_label.h"
 #include "levels/level_sequence.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/debug_controller.h"
 #include "ui/slider_controller.h"
@@ -36,11 +36,6 @@ class DebugControllerTest : public engine::uitest::UiTest {
   protected:
     void SetUp() override {
         engine::sdk::LoadSdkConfigs(RUBOUT_DEFAULT_ASSET_DIR);
-        dir = fs::temp_directory_path() /
-              ("rubout-debug-panel-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         store = engine::PreferenceStore::Open(dir / "prefs.db");
         engine::PlayerPrefs::Use(store.get());
         UiTest::SetUp();
@@ -63,7 +58,6 @@ class DebugControllerTest : public engine::uitest::UiTest {
         engine::PlayerPrefs::Use(nullptr);
         store.reset();
         engine::Settings::ResetToDefaults();
-        fs::remove_all(dir);
     }
 
     // The panel as the game scene wires it, active, then run for its first frame.
@@ -104,7 +98,7 @@ class DebugControllerTest : public engine::uitest::UiTest {
     void Show() { events.OnDebugShowRequest.Raise(); }
     static std::string Label(const DebugController* p) { return p->levelNumInSlider->text; }
 
-    fs::path dir;
+    engine::testsupport::ScratchDir dir{"debug-panel"};
     std::unique_ptr<engine::PreferenceStore> store;
     std::unique_ptr<engine::sdk::StandIns> sdk;
     int traceId = 0, bannerHides = 0, finished = 0;

@@ -21,6 +21,7 @@
 #include "engine/ui/text_label.h"
 #include "levels/level_sequence.h"
 #include "publishing/ovrin_sdk.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/ui/ui_test_support.h"
 #include "tools/runner/game_registry.h"
 #include "ui/alpha_image.h"
@@ -42,11 +43,6 @@ class ErasingUiTest : public engine::uitest::UiTest {
         LumoManager::ResetForNewRun();
         // The next button's own advert is not what these tests look at.
         engine::Settings::Set("channel.ads.level_win.enabled", "false");
-        dir = fs::temp_directory_path() /
-              ("rubout-erasing-ui-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         store = engine::PreferenceStore::Open(dir / "prefs.db");
         engine::PlayerPrefs::Use(store.get());
         UiTest::SetUp();
@@ -69,7 +65,6 @@ class ErasingUiTest : public engine::uitest::UiTest {
         LumoChannel::ResetForNewRun();
         LumoManager::ResetForNewRun();
         engine::Settings::ResetToDefaults();
-        fs::remove_all(dir);
     }
 
     ButtonController* Controller(const std::string& name, engine::Vector2 at, GameObject* parent) {
@@ -123,7 +118,7 @@ class ErasingUiTest : public engine::uitest::UiTest {
         for (int i = 0; i < n; ++i) world->Step();
     }
 
-    fs::path dir;
+    engine::testsupport::ScratchDir dir{"erasing-ui"};
     std::unique_ptr<engine::PreferenceStore> store;
     std::unique_ptr<engine::sdk::StandIns> sdk;
     EventManager events;

@@ -3,7 +3,6 @@
 // usable once a star is chosen; four stars or more open the store page, every submit closes and
 // destroys the pop-up.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -19,6 +18,7 @@
 #include "engine/sdk/sdk_config.h"
 #include "engine/sdk/stand_ins.h"
 #include "engine/sdk/texts.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/ui/ui_test_support.h"
 #include "tools/runner/game_registry.h"
 #include "ui/button_controller.h"
@@ -38,11 +38,6 @@ class RateUsPopupTest : public engine::uitest::UiTest {
         DeclareGameSettings();
         engine::Os::SetHeadless(true);  // links are only recorded
         engine::Os::ClearOpenedLinks();
-        dir = fs::temp_directory_path() /
-              ("rubout-rateus-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         store = engine::PreferenceStore::Open(dir / "prefs.db");
         engine::PlayerPrefs::Use(store.get());
         UiTest::SetUp();
@@ -70,7 +65,6 @@ class RateUsPopupTest : public engine::uitest::UiTest {
         sdk.reset();
         engine::PlayerPrefs::Use(nullptr);
         store.reset();
-        fs::remove_all(dir);
         engine::Os::ClearOpenedLinks();
     }
     engine::CanvasGroup& Group() { return *popup->_canvasGroup; }
@@ -84,7 +78,7 @@ class RateUsPopupTest : public engine::uitest::UiTest {
         Seconds(1.0 + 3.0 + 0.5);
     }
 
-    fs::path dir;
+    engine::testsupport::ScratchDir dir{"rateus"};
     std::unique_ptr<engine::PreferenceStore> store;
     std::unique_ptr<engine::sdk::StandIns> sdk;
     std::unique_ptr<engine::AssetDatabase> db;

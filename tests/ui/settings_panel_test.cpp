@@ -3,7 +3,6 @@
 // effects are on after it, the debug switch alternating show and hide requests, the view opening
 // with the channel's native advert and closing with a click sound, and the consent withdrawal.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -21,6 +20,7 @@
 #include "engine/sdk/sdk_config.h"
 #include "engine/sdk/stand_ins.h"
 #include "levels/level_sequence.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/button_controller.h"
 #include "ui/settings_panel.h"
@@ -39,11 +39,6 @@ class SettingsPanelTest : public engine::uitest::UiTest {
         LumoManager::DeclareSettings();
         LumoChannel::ResetForNewRun();
         LumoManager::ResetForNewRun();
-        dir = fs::temp_directory_path() /
-              ("rubout-settings-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         store = engine::PreferenceStore::Open(dir / "prefs.db");
         engine::PlayerPrefs::Use(store.get());
         UiTest::SetUp();
@@ -71,7 +66,6 @@ class SettingsPanelTest : public engine::uitest::UiTest {
         LumoChannel::ResetForNewRun();
         LumoManager::ResetForNewRun();
         engine::Settings::ResetToDefaults();
-        fs::remove_all(dir);
     }
 
     // The channel manager with the native advert slot the view opens.
@@ -126,7 +120,7 @@ class SettingsPanelTest : public engine::uitest::UiTest {
     }
     void Open(SettingsPanel* p) { Tap(CenterOf(p->m_settingsButton.Get())); }
 
-    fs::path dir;
+    engine::testsupport::ScratchDir dir{"settings"};
     std::unique_ptr<engine::PreferenceStore> store;
     std::unique_ptr<engine::sdk::StandIns> sdk;
     int traceId = 0;

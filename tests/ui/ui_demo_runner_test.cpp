@@ -2,53 +2,38 @@
 // the UI route (seen in the trace's "ui" records), and a screenshot of the scene shows every
 // widget where its layout puts it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "engine/render/png.h"
 #include "tests/render/render_test_support.h"
+#include "tests/support/game_process.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace engine::testsupport;
 
 class UiDemoRunnerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("rubout-ui-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     // Runs rubout headless in `scene`; returns the exit status, output in `output`.
     int Rubout(const std::string& args, std::string& output, const std::string& scene = "UiDemo") {
-        std::string cmd = std::string(RUBOUT_BINARY) + " --headless --scene " + scene + " --data-dir '" +
-                          (dir_ / "data").string() + "' " + args + " 2>&1";
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return -1;
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
-        int raw = pclose(p);
-        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        GameRun run = RunGame(dir_ / "data", "--scene " + scene + " " + args);
+        output += run.output;
+        return run.status;
     }
     std::vector<nlohmann::json> UiRecords(const fs::path& trace) {
         std::vector<nlohmann::json> out;
-        std::ifstream in(trace);
-        for (std::string line; std::getline(in, line);) {
-            auto j = nlohmann::json::parse(line);
+        for (const nlohmann::json& j : ReadTrace(trace))
             if (j["kind"] == "ui") out.push_back(j);
-        }
         return out;
     }
 
-    fs::path dir_;
+    ScratchDir dir_{"ui"};
 };
 
 TEST_F(UiDemoRunnerTest, ClickTypeAndDragGoThroughTheUiRoute) {

@@ -3,7 +3,6 @@
 // that hides under the finger, the folder diagnostic and the one-routine runner.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -22,6 +21,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text_label.h"
+#include "tests/support/scratch_dir.h"
 #include "tools/runner/game_registry.h"
 #include "ui/alpha_image.h"
 #include "ui/float_text.h"
@@ -45,11 +45,6 @@ class DecorationTest : public ::testing::Test {
         });
         engine::RegisterEngineTypes();
         RegisterGameTypes();
-        dir = fs::temp_directory_path() /
-              ("rubout-decor-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         world = std::make_unique<engine::World>();
     }
     void TearDown() override {
@@ -57,7 +52,6 @@ class DecorationTest : public ::testing::Test {
         engine::Log::RemoveListener(listener);
         engine::Log::SetEcho(true);
         fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(dir);
     }
     void Write(const std::string& name, const std::string& text) {
         std::ofstream(dir / name) << text;
@@ -68,7 +62,7 @@ class DecorationTest : public ::testing::Test {
 
     std::unique_ptr<engine::World> world;
     std::vector<std::string> messages;
-    fs::path dir;
+    engine::testsupport::ScratchDir dir{"decor"};
     int listener = 0;
 };
 

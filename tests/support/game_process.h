@@ -1,0 +1,48 @@
+// Starting the game program (RUBOUT_BINARY) headless as its own process, as a player of the
+// test harness would: its exit status and output, and the records of the JSON-lines trace it
+// writes.
+#pragma once
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace engine::testsupport {
+
+// What a run of the game left.
+struct GameRun {
+    int status = -1;                    // exit status; -1 when it did not start or was killed
+    std::string output;                 // its standard output and error, interleaved
+    std::vector<nlohmann::json> trace;  // the trace records, for the runs that asked for one
+};
+
+// `path` in single quotes for the shell (test paths hold no quote).
+std::string ShellQuoted(const std::filesystem::path& path);
+
+// Runs `rubout --headless --data-dir <dataDir> <args>`; `args` is trusted test text, read by the
+// shell.
+GameRun RunGame(const std::filesystem::path& dataDir, const std::string& args);
+
+// Like RunGame, with `--trace <traceFile>` (removed first) and its records read into the result.
+GameRun RunGameWithTrace(const std::filesystem::path& dataDir,
+                         const std::filesystem::path& traceFile, const std::string& args);
+
+// The records of a JSON-lines trace file, in order; none when the file is missing.
+std::vector<nlohmann::json> ReadTrace(const std::filesystem::path& file);
+
+// Writes `script` to <dir>/<name>.txt and runs it without the GPU, the connectivity ping pinned to
+// loopback, the data in <dir>/data, the trace in <dir>/<name>.jsonl and the extra `args`. A run
+// that does not end with status 0 fails the test, showing its output. The trace records.
+std::vector<nlohmann::json> RunScript(const std::filesystem::path& dir, const std::string& script,
+                                      const std::string& args = "",
+                                      const std::string& name = "script");
+
+// Whether trace record `l` is the event `name`.
+bool IsEvent(const nlohmann::json& l, const std::string& name);
+// Whether trace record `l` is the SDK call `call`, at advert `position` when one is given.
+bool IsSdk(const nlohmann::json& l, const std::string& call, const std::string& position = "");
+// Whether trace record `l` is a click on the object at scene path `path`.
+bool IsClickOn(const nlohmann::json& l, const std::string& path);
+
+}  // namespace engine::testsupport
