@@ -406,6 +406,14 @@ TEST_F(PreferenceStoreTest, WriterKilledMidWriteLeavesOnlyCommittedValues) {
         const int a = store->GetInt("A", -1);
         const std::string b = store->GetString("B", "missing");
         const int c = store->GetInt("C", -1);
+        if (b == "missing") {
+            // Killed in the very first round, before B was ever written: only A may be there.
+            EXPECT_EQ(previousC, 0) << "B vanished after a completed round";
+            EXPECT_EQ(committed, 0);
+            EXPECT_EQ(c, -1);
+            EXPECT_LE(a, 1);
+            continue;
+        }
         const size_t colon = b.find(':');
         ASSERT_NE(colon, std::string::npos) << "B is " << b.substr(0, 40);
         const int bRound = std::stoi(b.substr(0, colon));
