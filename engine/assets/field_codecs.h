@@ -7,7 +7,9 @@
 #include <fmt/format.h>
 
 #include <limits>
+#include <string>
 #include <type_traits>
+#include <utility>
 
 #include "engine/assets/json.h"
 
@@ -24,6 +26,21 @@ struct ResolvedRef {
 ResolvedRef ResolveReference(ReadContext& ctx, const nlohmann::json& j, bool wantComponent,
                              const TypeInfo* requiredType,
                              const std::function<Component*(GameObject*)>& pick);
+
+// A value named by a JSON string, one of `names`; fails listing the names there are.
+template <class T, size_t N>
+void ReadNamed(const nlohmann::json& j, T& out, ReadContext& ctx,
+               const std::pair<const char*, T> (&names)[N]) {
+    std::string list;
+    for (const auto& [name, value] : names) {
+        if (j.is_string() && j.get_ref<const std::string&>() == name) {
+            out = value;
+            return;
+        }
+        list += (list.empty() ? "\"" : ", \"") + std::string(name) + "\"";
+    }
+    ctx.Fail(fmt::format("expected one of {}, got {}", list, j.dump()));
+}
 
 // Anything else: a registered plain struct, read from a JSON object of its fields.
 template <class T, class Enable>

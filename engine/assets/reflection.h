@@ -139,6 +139,9 @@ public:
         info_.fields.push_back(std::move(f));
         return *this;
     }
+    // The behaviour's "enabled" switch: a JSON boolean, true when absent.
+    TypeBuilder& Enabled()
+        requires std::is_base_of_v<engine::Behaviour, T>;
     // Inherit the fields of a registered base type.
     template <class B>
         requires std::is_base_of_v<B, T>
@@ -191,3 +194,27 @@ void ReadFields(const TypeInfo& type, const nlohmann::json& object, void* instan
 }  // namespace engine
 
 #include "engine/assets/field_codecs.h"
+
+namespace engine {
+
+// Defined after the field codecs, which it reads the boolean with.
+template <class T>
+TypeBuilder<T>& TypeBuilder<T>::Enabled()
+    requires std::is_base_of_v<engine::Behaviour, T>
+{
+    FieldInfo f;
+    f.name = "enabled";
+    f.read = [](const nlohmann::json& j, void* object, ReadContext& ctx) {
+        bool v = true;
+        FieldCodec<bool>::Read(j, v, ctx);
+        static_cast<engine::Behaviour*>(static_cast<T*>(object))->SetEnabled(v);
+    };
+    f.check = [](const nlohmann::json& j, ReadContext& ctx) {
+        bool v = true;
+        FieldCodec<bool>::Read(j, v, ctx);
+    };
+    info_.fields.push_back(std::move(f));
+    return *this;
+}
+
+}  // namespace engine

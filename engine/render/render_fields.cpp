@@ -29,36 +29,7 @@ std::shared_ptr<T> Load(ReadContext& ctx, const std::string& path) {
     }
 }
 
-template <class T, size_t N>
-void ReadNamed(const nlohmann::json& j, T& out, ReadContext& ctx, const std::pair<const char*, T> (&names)[N]) {
-    std::string list;
-    for (const auto& [name, value] : names) {
-        if (j.is_string() && j.get_ref<const std::string&>() == name) {
-            out = value;
-            return;
-        }
-        list += (list.empty() ? "\"" : ", \"") + std::string(name) + "\"";
-    }
-    ctx.Fail(fmt::format("expected one of {}, got {}", list, j.dump()));
-}
 
-// Registers an "enabled" field on a Behaviour type.
-template <class T>
-void EnabledField(const char* typeName) {
-    auto* info = const_cast<TypeInfo*>(TypeRegistry::Instance().Find(typeName));
-    FieldInfo f;
-    f.name = "enabled";
-    f.read = [](const nlohmann::json& j, void* object, ReadContext& ctx) {
-        bool v = true;
-        FieldCodec<bool>::Read(j, v, ctx);
-        static_cast<Behaviour*>(static_cast<T*>(object))->SetEnabled(v);
-    };
-    f.check = [](const nlohmann::json& j, ReadContext& ctx) {
-        bool v = true;
-        FieldCodec<bool>::Read(j, v, ctx);
-    };
-    info->fields.push_back(std::move(f));
-}
 
 }  // namespace
 
@@ -122,8 +93,8 @@ void RegisterRenderTypes() {
         .Field("sortingOrder", &SpriteRenderer::sortingOrder)
         .Field("flipX", &SpriteRenderer::flipX)
         .Field("flipY", &SpriteRenderer::flipY)
-        .Field("material", &SpriteRenderer::material);
-    EnabledField<SpriteRenderer>("SpriteRenderer");
+        .Field("material", &SpriteRenderer::material)
+        .Enabled();
 
     r.Component<Camera>("Camera")
         .Field("orthographicSize", &Camera::orthographicSize)
@@ -131,8 +102,8 @@ void RegisterRenderTypes() {
         .Field("cullingMask", &Camera::cullingMask)
         .Field("clearFlags", &Camera::clearFlags)
         .Field("backgroundColor", &Camera::backgroundColor)
-        .Field("main", &Camera::main);
-    EnabledField<Camera>("Camera");
+        .Field("main", &Camera::main)
+        .Enabled();
 
     using PS = ParticleSystem;
     r.Struct<PS::MainModule>("ParticleSystem.MainModule")
@@ -167,8 +138,8 @@ void RegisterRenderTypes() {
         .Field("shape", &PS::shape)
         .Field("textureSheetAnimation", &PS::textureSheetAnimation)
         .Field("renderer", &PS::renderer)
-        .Field("randomSeed", &PS::randomSeed);
-    EnabledField<PS>("ParticleSystem");
+        .Field("randomSeed", &PS::randomSeed)
+        .Enabled();
 }
 
 }  // namespace engine

@@ -39,20 +39,14 @@ void RenderTexture::Create() {
 void RenderTexture::Upload() {
     if (gl_) {  // already made: only the sampling state changes
         gl::BindTexture(GL_TEXTURE_2D, gl_);
-        GLint filter = filter_ == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
-        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        ApplySampling(filter_);
         dirty_ = false;
         return;
     }
     gl::GenTextures(1, &gl_);
     epoch_ = gDeviceEpoch;
     gl::BindTexture(GL_TEXTURE_2D, gl_);
-    GLint filter = filter_ == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    ApplySampling(filter_);
     if (format_ == RenderTextureFormat::R8)
         gl::TexImage2D(GL_TEXTURE_2D, 0, GL_R8, width_, height_, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
     else

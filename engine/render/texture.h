@@ -22,6 +22,10 @@ struct Color32 {
 enum class TextureFormat { RGBA32, R8 };
 enum class FilterMode { Point, Bilinear };
 
+// Sets the sampling of the GL texture bound to GL_TEXTURE_2D: `filter` for both minifying and
+// magnifying, edges clamped. Shared by the renderer's texture classes; needs a current GPU.
+void ApplySampling(FilterMode filter);
+
 class Texture {
 public:
     // A new texture of `width` x `height` pixels, transparent black; readable keeps CPU pixels.

@@ -23,13 +23,10 @@ namespace {
 template <class T, class E, size_t N>
 void EnumField(const char* field, E T::*member, const std::pair<const char*, E> (&names)[N]) {
     auto* info = const_cast<TypeInfo*>(TypeRegistry::Instance().Find<T>());
-    auto read = [&names](const nlohmann::json& j, ReadContext& ctx) -> E {
-        std::string list;
-        for (const auto& [name, value] : names) {
-            if (j.is_string() && j.get_ref<const std::string&>() == name) return value;
-            list += (list.empty() ? "\"" : ", \"") + std::string(name) + "\"";
-        }
-        ctx.Fail(fmt::format("expected one of {}, got {}", list, j.dump()));
+    auto read = [&names](const nlohmann::json& j, ReadContext& ctx) {
+        E value{};
+        ReadNamed(j, value, ctx, names);
+        return value;
     };
     FieldInfo f;
     f.name = field;
@@ -40,23 +37,6 @@ void EnumField(const char* field, E T::*member, const std::pair<const char*, E> 
     info->fields.push_back(std::move(f));
 }
 
-// Adds "enabled" to the registered behaviour type `T`.
-template <class T>
-void EnabledField() {
-    auto* info = const_cast<TypeInfo*>(TypeRegistry::Instance().Find<T>());
-    FieldInfo f;
-    f.name = "enabled";
-    f.read = [](const nlohmann::json& j, void* object, ReadContext& ctx) {
-        bool v = true;
-        FieldCodec<bool>::Read(j, v, ctx);
-        static_cast<Behaviour*>(static_cast<T*>(object))->SetEnabled(v);
-    };
-    f.check = [](const nlohmann::json& j, ReadContext& ctx) {
-        bool v = true;
-        FieldCodec<bool>::Read(j, v, ctx);
-    };
-    info->fields.push_back(std::move(f));
-}
 
 constexpr std::pair<const char*, Image::Type> kImageTypes[] = {{"Simple", Image::Type::Simple},
                                                                {"Filled", Image::Type::Filled}};
@@ -91,17 +71,19 @@ void RegisterUiTypes() {
     r.Component<Canvas>("Canvas")
         .Field("referenceResolution", &Canvas::referenceResolution)
         .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
-        .Field("sortingOrder", &Canvas::sortingOrder);
-    EnabledField<Canvas>();
+        .Field("sortingOrder", &Canvas::sortingOrder)
+        .Enabled();
     r.Component<CanvasGroup>("CanvasGroup")
         .Field("alpha", &CanvasGroup::alpha)
         .Field("interactable", &CanvasGroup::interactable)
         .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts)
-        .Field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);
-    EnabledField<CanvasGroup>();
+        .Field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups)
+        .Enabled();
 
-    r.Component<Graphic>("Graphic").Field("color", &Graphic::color).Field("raycastTarget", &Graphic::raycastTarget);
-    EnabledField<Graphic>();
+    r.Component<Graphic>("Graphic")
+        .Field("color", &Graphic::color)
+        .Field("raycastTarget", &Graphic::raycastTarget)
+        .Enabled();
     r.Component<Image>("Image")
         .Base<Graphic>()
         .Field("sprite", &Image::sprite)
@@ -127,9 +109,9 @@ void RegisterUiTypes() {
         .Field("normalColor", &Button::normalColor)
         .Field("highlightedColor", &Button::highlightedColor)
         .Field("pressedColor", &Button::pressedColor)
-        .Field("disabledColor", &Button::disabledColor);
+        .Field("disabledColor", &Button::disabledColor)
+        .Enabled();
     EnumField<Button>("transition", &Button::transition, kTransitions);
-    EnabledField<Button>();
     r.Component<Slider>("Slider")
         .Field("fillRect", &Slider::fillRect)
         .Field("handleRect", &Slider::handleRect)
@@ -137,18 +119,17 @@ void RegisterUiTypes() {
         .Field("maxValue", &Slider::maxValue)
         .Field("wholeNumbers", &Slider::wholeNumbers)
         .Field("interactable", &Slider::interactable)
-        .Field("value", &Slider::value_);
+        .Field("value", &Slider::value_)
+        .Enabled();
     EnumField<Slider>("direction", &Slider::direction, kDirections);
-    EnabledField<Slider>();
     r.Component<InputField>("InputField")
         .Field("textComponent", &InputField::textComponent)
         .Field("placeholder", &InputField::placeholder)
         .Field("characterLimit", &InputField::characterLimit)
         .Field("interactable", &InputField::interactable)
-        .Field("text", &InputField::text_);
-    EnabledField<InputField>();
-    r.Component<EventSystem>("EventSystem").Field("dragThreshold", &EventSystem::dragThreshold);
-    EnabledField<EventSystem>();
+        .Field("text", &InputField::text_)
+        .Enabled();
+    r.Component<EventSystem>("EventSystem").Field("dragThreshold", &EventSystem::dragThreshold).Enabled();
 }
 
 }  // namespace engine
