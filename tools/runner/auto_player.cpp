@@ -18,10 +18,10 @@
 #include "erasing/erasing_logic.h"
 #include "levels/level_manager.h"
 #include "levels/level_sequence.h"
+#include "engine/ui/button.h"
 #include "engine/ui/rect_transform.h"
 #include "ui/button_controller.h"
 #include "ui/rate_us_popup.h"
-#include "engine/ui/button.h"
 
 namespace runner {
 

@@ -1,9 +1,9 @@
 // rubout-synth: makes the game's sounds at build time, so no recorded audio is ever committed.
 // Writes every clip of clips.h as a 16-bit 48 kHz stereo WAV into the folder it is given
 // (the build passes <build>/assets/audio), and the built-in resources into resources/ beside
-// that folder (<build>/assets/resources/Audio/bgm.wav). Soft sine and triangle voices with envelopes; the
-// looping clips are rendered on a circular buffer (tails wrap to the start), so they repeat
-// without a click. Deterministic: the same build makes the same bytes.
+// that folder (<build>/assets/resources/Audio/bgm.wav). Soft sine and triangle voices with
+// envelopes; the looping clips are rendered on a circular buffer (tails wrap to the start), so
+// they repeat without a click. Deterministic: the same build makes the same bytes.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
