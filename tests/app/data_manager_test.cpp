@@ -9,6 +9,7 @@
 #include "engine/platform/preferences.h"
 #include "levels/level_sequence.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/scratch_prefs.h"
 
 namespace game {
 namespace {
@@ -21,16 +22,10 @@ struct Counter : engine::Object {
 class DataManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        store = engine::PreferenceStore::Open(dir / "prefs.db");
-        engine::PlayerPrefs::Use(store.get());
         events.Init();
         data.eventManager = &events;
         data.levelSequence = &sequence;
         SetLevels(60);
-    }
-    void TearDown() override {
-        engine::PlayerPrefs::Use(nullptr);
-        store.reset();
     }
     void SetLevels(int n) {
         while (entries.size() < static_cast<size_t>(n)) entries.push_back(std::make_unique<LevelObject>());
@@ -39,7 +34,7 @@ protected:
     }
 
     engine::testsupport::ScratchDir dir{"data"};
-    std::unique_ptr<engine::PreferenceStore> store;
+    engine::testsupport::ScratchPrefs store{dir};
     EventManager events;
     LevelSequence sequence;
     std::vector<std::unique_ptr<LevelObject>> entries;

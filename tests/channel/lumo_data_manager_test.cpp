@@ -18,6 +18,7 @@
 #include "engine/core/world.h"
 #include "engine/platform/preferences.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/scratch_prefs.h"
 
 namespace game {
 namespace {
@@ -43,8 +44,6 @@ class LumoDataManagerTest : public ::testing::Test {
     void SetUp() override {
         engine::Log::SetEcho(false);
         Data::ResetForNewRun();
-        store = engine::PreferenceStore::Open(dir / "prefs.db");
-        PlayerPrefs::Use(store.get());
         engine::WorldOptions options;
         options.fixedStep = 1.0;  // one real second a frame
         options.maximumDeltaTime = 1.0;
@@ -58,8 +57,6 @@ class LumoDataManagerTest : public ::testing::Test {
         LumoGameEvent::CheckInsRed.Remove(nullptr, this);
         world.reset();
         Data::ResetForNewRun();
-        PlayerPrefs::Use(nullptr);
-        store.reset();
         engine::Log::SetEcho(true);
     }
     Data* Make() { return engine::GameObject::Create("LumoData")->AddComponent<Data>(); }
@@ -72,7 +69,7 @@ class LumoDataManagerTest : public ::testing::Test {
     }
 
     engine::testsupport::ScratchDir dir{"lumodata"};
-    std::unique_ptr<engine::PreferenceStore> store;
+    engine::testsupport::ScratchPrefs store{dir};
     std::unique_ptr<engine::World> world;
     Data::Clock::time_point now;
     int insRedRaises = 0;

@@ -26,6 +26,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text_label.h"
+#include "tests/support/channel_singletons.h"
 #include "tests/support/scratch_dir.h"
 #include "tools/runner/game_registry.h"
 #include "ui/float_text.h"
@@ -46,8 +47,6 @@ class ChannelLayerTest : public ::testing::Test {
         engine::sdk::LoadSdkConfigs(RUBOUT_DEFAULT_ASSET_DIR);
         LumoManager::DeclareSettings();
         engine::Settings::Set("channel.ad_seconds", "0");
-        LumoManager::ResetForNewRun();
-        LumoChannel::ResetForNewRun();
         world = std::make_unique<engine::World>();
         sdk = std::make_unique<engine::sdk::StandIns>(engine::sdk::TextTables{}, fs::path{});
         sdk->Attach(*world);
@@ -65,8 +64,6 @@ class ChannelLayerTest : public ::testing::Test {
         world.reset();
         sdk.reset();
         db.reset();
-        LumoManager::ResetForNewRun();
-        LumoChannel::ResetForNewRun();
         engine::Settings::ResetToDefaults();
         engine::Os::ResetQuit();
         engine::Log::SetEcho(true);
@@ -74,11 +71,7 @@ class ChannelLayerTest : public ::testing::Test {
 
     // A fresh world (and singletons) for the next case of a table.
     void Restart() {
-        world.reset();
-        LumoManager::ResetForNewRun();
-        LumoChannel::ResetForNewRun();
-        world = std::make_unique<engine::World>();
-        sdk->Attach(*world);
+        singletons.Restart(world, *sdk);
     }
     // A manager wired as in the game scene: built asleep, its references set, then woken.
     LumoManager* MakeManager(bool pingCe = false) {
@@ -149,6 +142,7 @@ class ChannelLayerTest : public ::testing::Test {
     }
 
     engine::testsupport::ScratchDir dir{"channel"};
+    testsupport::FreshChannelSingletons singletons;
     std::unique_ptr<engine::World> world;
     std::unique_ptr<engine::sdk::StandIns> sdk;
     std::unique_ptr<engine::AssetDatabase> db;

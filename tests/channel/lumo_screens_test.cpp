@@ -30,7 +30,9 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text_label.h"
+#include "tests/support/channel_singletons.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/scratch_prefs.h"
 #include "tools/runner/game_registry.h"
 
 namespace game {
@@ -65,8 +67,6 @@ class ChannelScreensTest : public ::testing::Test {
         engine::sdk::LoadSdkConfigs(RUBOUT_DEFAULT_ASSET_DIR);
         LumoManager::DeclareSettings();
         engine::Settings::Set("channel.ad_seconds", "0");
-        prefs = engine::PreferenceStore::Open(dir / "prefs.db");
-        engine::PlayerPrefs::Use(prefs.get());
         db = std::make_unique<engine::AssetDatabase>(RUBOUT_DEFAULT_ASSET_DIR,
                                                      RUBOUT_GENERATED_ASSET_DIR);
         engine::RegisterAudioResources(*db);
@@ -81,21 +81,13 @@ class ChannelScreensTest : public ::testing::Test {
         world.reset();
         sdk.reset();
         db.reset();
-        engine::PlayerPrefs::Use(nullptr);
-        prefs.reset();
-        LumoManager::ResetForNewRun();
-        LumoChannel::ResetForNewRun();
         engine::Settings::ResetToDefaults();
         engine::Log::SetEcho(true);
     }
 
     // A fresh world and singletons: a new run of the game.
     void Restart() {
-        world.reset();
-        LumoManager::ResetForNewRun();
-        LumoChannel::ResetForNewRun();
-        world = std::make_unique<engine::World>();
-        sdk->Attach(*world);
+        singletons.Restart(world, *sdk);
         events.Init();
         calls.clear();
     }
@@ -159,7 +151,8 @@ class ChannelScreensTest : public ::testing::Test {
     int Clicks() const { return clickSounds; }
 
     engine::testsupport::ScratchDir dir{"screens"};
-    std::unique_ptr<engine::PreferenceStore> prefs;
+    engine::testsupport::ScratchPrefs prefs{dir};
+    testsupport::FreshChannelSingletons singletons;
     std::unique_ptr<engine::AssetDatabase> db;
     std::unique_ptr<engine::sdk::StandIns> sdk;
     std::unique_ptr<engine::World> world;

@@ -21,6 +21,7 @@
 #include "feedback/vibration_manager.h"
 #include "tests/core/core_test_support.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/scratch_prefs.h"
 #include "tools/runner/game_registry.h"
 
 namespace game::feedbacktest {
@@ -40,8 +41,6 @@ class FeedbackFixture : public ::testing::Test {
     void SetUp() override {
         engine::RegisterEngineTypes();
         RegisterGameTypes();
-        store = engine::PreferenceStore::Open(dir / "prefs.db");
-        engine::PlayerPrefs::Use(store.get());
         world = std::make_unique<engine::World>();
         mixer = std::make_unique<engine::AudioMixer>(*world);
         events.Init();
@@ -68,8 +67,6 @@ class FeedbackFixture : public ::testing::Test {
         engine::Log::SetEcho(true);
         mixer.reset();
         world.reset();
-        engine::PlayerPrefs::Use(nullptr);
-        store.reset();
     }
     // Both managers initialised, in start-up order.
     void InitManagers() {
@@ -92,7 +89,7 @@ class FeedbackFixture : public ::testing::Test {
     }
 
     engine::testsupport::ScratchDir dir{"feedback"};
-    std::unique_ptr<engine::PreferenceStore> store;
+    engine::testsupport::ScratchPrefs store{dir};
     std::unique_ptr<engine::World> world;
     std::unique_ptr<engine::AudioMixer> mixer;
     EventManager events;

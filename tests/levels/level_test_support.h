@@ -18,6 +18,7 @@
 #include "levels/level_manager.h"
 #include "levels/level_sequence.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/scratch_prefs.h"
 #include "tools/runner/game_registry.h"
 
 namespace game::leveltest {
@@ -42,8 +43,6 @@ protected:
             "Assets/Game Objects Level/AddressablesAnchor.prefab": "stages/anchor"}})");
         Write("assets/stages/anchor.json", R"({"name": "Anchor"})");
         Write("assets/stages/simple.json", kSimpleStage);
-        store = engine::PreferenceStore::Open(dir / "prefs.db");
-        engine::PlayerPrefs::Use(store.get());
         db = std::make_unique<engine::AssetDatabase>(dir / "assets");
         engine::RegisterRenderResources(*db);
         device = engine::GraphicsDevice::CreateNull(540, 960);
@@ -68,8 +67,6 @@ protected:
         world.reset();
         device.reset();
         db.reset();
-        engine::PlayerPrefs::Use(nullptr);
-        store.reset();
     }
     void Write(const std::string& path, const std::string& text) { dir.Write(path, text); }
     // A sequence of `n` entries, all naming `key`.
@@ -90,7 +87,7 @@ protected:
     }
 
     engine::testsupport::ScratchDir dir{"levels"};
-    std::unique_ptr<engine::PreferenceStore> store;
+    engine::testsupport::ScratchPrefs store{dir};
     std::unique_ptr<engine::AssetDatabase> db;
     std::unique_ptr<engine::GraphicsDevice> device;
     std::unique_ptr<engine::World> world;

@@ -24,7 +24,9 @@
 #include "engine/sdk/stand_ins.h"
 #include "levels/level_sequence.h"
 #include "publishing/analytics_manager.h"
+#include "tests/support/channel_singletons.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/scratch_prefs.h"
 
 namespace game {
 namespace {
@@ -39,10 +41,6 @@ class AnalyticsManagerTest : public ::testing::Test {
         engine::Log::SetEcho(false);
         engine::sdk::LoadSdkConfigs(RUBOUT_DEFAULT_ASSET_DIR);
         LumoManager::DeclareSettings();
-        LumoManager::ResetForNewRun();
-        LumoChannel::ResetForNewRun();
-        store = engine::PreferenceStore::Open(dir / "prefs.db");
-        engine::PlayerPrefs::Use(store.get());
         engine::WorldOptions options;
         options.fixedStep = kStep;
         options.maximumDeltaTime = 1.0;
@@ -73,10 +71,6 @@ class AnalyticsManagerTest : public ::testing::Test {
         engine::Trace::RemoveListener(traceId);
         sdk.reset();
         world.reset();
-        engine::PlayerPrefs::Use(nullptr);
-        store.reset();
-        LumoManager::ResetForNewRun();
-        LumoChannel::ResetForNewRun();
         engine::Settings::ResetToDefaults();
         engine::Log::SetEcho(true);
     }
@@ -91,7 +85,8 @@ class AnalyticsManagerTest : public ::testing::Test {
     }
 
     engine::testsupport::ScratchDir dir{"analytics"};
-    std::unique_ptr<engine::PreferenceStore> store;
+    engine::testsupport::ScratchPrefs store{dir};
+    testsupport::FreshChannelSingletons singletons;
     std::unique_ptr<engine::World> world;
     std::unique_ptr<engine::sdk::StandIns> sdk;
     EventManager events;

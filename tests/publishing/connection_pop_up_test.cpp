@@ -13,6 +13,7 @@
 #include "engine/platform/preferences.h"
 #include "publishing/connection_pop_up.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/scratch_prefs.h"
 #include "tests/ui/ui_test_support.h"
 #include "tools/runner/game_registry.h"
 #include "ui/button_controller.h"
@@ -29,8 +30,6 @@ class ConnectionPopUpTest : public engine::uitest::UiTest,
     void SetUp() override {
         engine::RegisterEngineTypes();
         RegisterGameTypes();
-        store = engine::PreferenceStore::Open(dir / "prefs.db");
-        engine::PlayerPrefs::Use(store.get());
         UiTest::SetUp();
         db = std::make_unique<engine::AssetDatabase>(RUBOUT_DEFAULT_ASSET_DIR,
                                                      RUBOUT_GENERATED_ASSET_DIR);
@@ -42,12 +41,10 @@ class ConnectionPopUpTest : public engine::uitest::UiTest,
     void TearDown() override {
         UiTest::TearDown();
         db.reset();
-        engine::PlayerPrefs::Use(nullptr);
-        store.reset();
     }
 
     engine::testsupport::ScratchDir dir{"connpopup"};
-    std::unique_ptr<engine::PreferenceStore> store;
+    engine::testsupport::ScratchPrefs store{dir};
     std::unique_ptr<engine::AssetDatabase> db;
     engine::GameObject* root = nullptr;
     ConnectionPopUp* popup = nullptr;

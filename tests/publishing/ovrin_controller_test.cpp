@@ -21,6 +21,7 @@
 #include "levels/level_sequence.h"
 #include "publishing/ovrin_controller.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/scratch_prefs.h"
 
 namespace game {
 namespace {
@@ -32,8 +33,6 @@ class OvrinControllerTest : public ::testing::Test {
     void SetUp() override {
         engine::Log::SetEcho(false);
         engine::sdk::LoadSdkConfigs(RUBOUT_DEFAULT_ASSET_DIR);
-        store = engine::PreferenceStore::Open(dir / "prefs.db");
-        engine::PlayerPrefs::Use(store.get());
         world = std::make_unique<engine::World>();
         sdk = std::make_unique<engine::sdk::StandIns>(engine::sdk::TextTables{}, fs::path{});
         sdk->Attach(*world);
@@ -57,8 +56,6 @@ class OvrinControllerTest : public ::testing::Test {
         engine::Trace::RemoveListener(traceId);
         sdk.reset();
         world.reset();
-        engine::PlayerPrefs::Use(nullptr);
-        store.reset();
         engine::Settings::ResetToDefaults();
         engine::Log::SetEcho(true);
     }
@@ -79,7 +76,7 @@ class OvrinControllerTest : public ::testing::Test {
     }
 
     engine::testsupport::ScratchDir dir{"ovrin"};
-    std::unique_ptr<engine::PreferenceStore> store;
+    engine::testsupport::ScratchPrefs store{dir};
     std::unique_ptr<engine::World> world;
     std::unique_ptr<engine::sdk::StandIns> sdk;
     EventManager events;

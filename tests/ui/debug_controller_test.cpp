@@ -20,6 +20,7 @@
 #include "engine/ui/text_label.h"
 #include "levels/level_sequence.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/scratch_prefs.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/debug_controller.h"
 #include "ui/slider_controller.h"
@@ -36,8 +37,6 @@ class DebugControllerTest : public engine::uitest::UiTest {
   protected:
     void SetUp() override {
         engine::sdk::LoadSdkConfigs(RUBOUT_DEFAULT_ASSET_DIR);
-        store = engine::PreferenceStore::Open(dir / "prefs.db");
-        engine::PlayerPrefs::Use(store.get());
         UiTest::SetUp();
         sdk = std::make_unique<engine::sdk::StandIns>(engine::sdk::TextTables{}, fs::path{});
         sdk->Attach(*world);
@@ -55,8 +54,6 @@ class DebugControllerTest : public engine::uitest::UiTest {
         engine::Trace::RemoveListener(traceId);
         UiTest::TearDown();
         sdk.reset();
-        engine::PlayerPrefs::Use(nullptr);
-        store.reset();
         engine::Settings::ResetToDefaults();
     }
 
@@ -99,7 +96,7 @@ class DebugControllerTest : public engine::uitest::UiTest {
     static std::string Label(const DebugController* p) { return p->levelNumInSlider->text; }
 
     engine::testsupport::ScratchDir dir{"debug-panel"};
-    std::unique_ptr<engine::PreferenceStore> store;
+    engine::testsupport::ScratchPrefs store{dir};
     std::unique_ptr<engine::sdk::StandIns> sdk;
     int traceId = 0, bannerHides = 0, finished = 0;
     EventManager events;

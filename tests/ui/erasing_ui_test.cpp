@@ -21,7 +21,9 @@
 #include "engine/ui/text_label.h"
 #include "levels/level_sequence.h"
 #include "publishing/ovrin_sdk.h"
+#include "tests/support/channel_singletons.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/scratch_prefs.h"
 #include "tests/ui/ui_test_support.h"
 #include "tools/runner/game_registry.h"
 #include "ui/alpha_image.h"
@@ -39,12 +41,8 @@ class ErasingUiTest : public engine::uitest::UiTest {
     void SetUp() override {
         engine::sdk::LoadSdkConfigs(RUBOUT_DEFAULT_ASSET_DIR);
         LumoManager::DeclareSettings();
-        LumoChannel::ResetForNewRun();
-        LumoManager::ResetForNewRun();
         // The next button's own advert is not what these tests look at.
         engine::Settings::Set("channel.ads.level_win.enabled", "false");
-        store = engine::PreferenceStore::Open(dir / "prefs.db");
-        engine::PlayerPrefs::Use(store.get());
         UiTest::SetUp();
         sdk = std::make_unique<engine::sdk::StandIns>(
             engine::sdk::LoadTextTables(fs::path(RUBOUT_DEFAULT_ASSET_DIR) / "texts"), fs::path{});
@@ -60,10 +58,6 @@ class ErasingUiTest : public engine::uitest::UiTest {
     void TearDown() override {
         UiTest::TearDown();
         sdk.reset();
-        engine::PlayerPrefs::Use(nullptr);
-        store.reset();
-        LumoChannel::ResetForNewRun();
-        LumoManager::ResetForNewRun();
         engine::Settings::ResetToDefaults();
     }
 
@@ -119,7 +113,8 @@ class ErasingUiTest : public engine::uitest::UiTest {
     }
 
     engine::testsupport::ScratchDir dir{"erasing-ui"};
-    std::unique_ptr<engine::PreferenceStore> store;
+    engine::testsupport::ScratchPrefs store{dir};
+    testsupport::FreshChannelSingletons singletons;
     std::unique_ptr<engine::sdk::StandIns> sdk;
     EventManager events;
     DataManager data;

@@ -19,6 +19,7 @@
 #include "engine/sdk/stand_ins.h"
 #include "engine/sdk/texts.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/scratch_prefs.h"
 #include "tests/ui/ui_test_support.h"
 #include "tools/runner/game_registry.h"
 #include "ui/button_controller.h"
@@ -38,8 +39,6 @@ class RateUsPopupTest : public engine::uitest::UiTest {
         DeclareGameSettings();
         engine::Os::SetHeadless(true);  // links are only recorded
         engine::Os::ClearOpenedLinks();
-        store = engine::PreferenceStore::Open(dir / "prefs.db");
-        engine::PlayerPrefs::Use(store.get());
         UiTest::SetUp();
         logListener = engine::Log::AddListener([this](engine::LogLevel level, std::string_view m) {
             logs.push_back(std::string(engine::LogLevelName(level)) + ": " + std::string(m));
@@ -63,8 +62,6 @@ class RateUsPopupTest : public engine::uitest::UiTest {
         popupTemplate.reset();
         db.reset();
         sdk.reset();
-        engine::PlayerPrefs::Use(nullptr);
-        store.reset();
         engine::Os::ClearOpenedLinks();
     }
     engine::CanvasGroup& Group() { return *popup->_canvasGroup; }
@@ -79,7 +76,7 @@ class RateUsPopupTest : public engine::uitest::UiTest {
     }
 
     engine::testsupport::ScratchDir dir{"rateus"};
-    std::unique_ptr<engine::PreferenceStore> store;
+    engine::testsupport::ScratchPrefs store{dir};
     std::unique_ptr<engine::sdk::StandIns> sdk;
     std::unique_ptr<engine::AssetDatabase> db;
     std::shared_ptr<const engine::ObjectTemplate> popupTemplate;

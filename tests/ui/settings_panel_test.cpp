@@ -20,7 +20,9 @@
 #include "engine/sdk/sdk_config.h"
 #include "engine/sdk/stand_ins.h"
 #include "levels/level_sequence.h"
+#include "tests/support/channel_singletons.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/scratch_prefs.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/button_controller.h"
 #include "ui/settings_panel.h"
@@ -37,10 +39,6 @@ class SettingsPanelTest : public engine::uitest::UiTest {
     void SetUp() override {
         engine::sdk::LoadSdkConfigs(RUBOUT_DEFAULT_ASSET_DIR);
         LumoManager::DeclareSettings();
-        LumoChannel::ResetForNewRun();
-        LumoManager::ResetForNewRun();
-        store = engine::PreferenceStore::Open(dir / "prefs.db");
-        engine::PlayerPrefs::Use(store.get());
         UiTest::SetUp();
         sdk = std::make_unique<engine::sdk::StandIns>(engine::sdk::TextTables{}, fs::path{});
         sdk->Attach(*world);
@@ -61,10 +59,6 @@ class SettingsPanelTest : public engine::uitest::UiTest {
         engine::Trace::RemoveListener(traceId);
         UiTest::TearDown();
         sdk.reset();
-        engine::PlayerPrefs::Use(nullptr);
-        store.reset();
-        LumoChannel::ResetForNewRun();
-        LumoManager::ResetForNewRun();
         engine::Settings::ResetToDefaults();
     }
 
@@ -121,7 +115,8 @@ class SettingsPanelTest : public engine::uitest::UiTest {
     void Open(SettingsPanel* p) { Tap(CenterOf(p->m_settingsButton.Get())); }
 
     engine::testsupport::ScratchDir dir{"settings"};
-    std::unique_ptr<engine::PreferenceStore> store;
+    engine::testsupport::ScratchPrefs store{dir};
+    testsupport::FreshChannelSingletons singletons;
     std::unique_ptr<engine::sdk::StandIns> sdk;
     int traceId = 0;
     std::vector<std::string> sdkCalls;  // "call:position"
