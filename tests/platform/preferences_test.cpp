@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -337,6 +338,23 @@ void Announce(int fd, int64_t message) {
     if (write(fd, &message, sizeof message) != sizeof message) _exit(4);
 }
 
+// Forks a child process that runs `body` with the write end of a pipe to the parent; `body` ends
+// the child with _exit (a child whose body returns ends with status 5). In the parent: the child's
+// id in `child` and the read end of the pipe in `fromChild`. A failed pipe or fork fails the test.
+void ForkWithPipe(const std::function<void(int toParent)>& body, pid_t& child, int& fromChild) {
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeFds[0]);
+        body(pipeFds[1]);
+        _exit(5);
+    }
+    close(pipeFds[1]);
+    fromChild = pipeFds[0];
+}
+
 // Child process: writes rounds of A (int), B (text), C (int) until killed. Before each set it
 // announces the round it is about to write; after the round is complete it announces -round.
 [[noreturn]] void RunKilledWriter(const fs::path& file, PreferenceDurability durability, int fd) {
@@ -369,30 +387,26 @@ TEST_F(PreferenceStoreTest, WriterKilledMidWriteLeavesOnlyCommittedValues) {
         const auto durability =
             kill % 2 == 0 ? PreferenceDurability::ProcessCrash : PreferenceDurability::PowerLoss;
         SCOPED_TRACE(fmt::format("kill {}", kill));
-        int pipeFds[2];
-        ASSERT_EQ(pipe(pipeFds), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(pipeFds[0]);
-            RunKilledWriter(File(), durability, pipeFds[1]);
-        }
-        close(pipeFds[1]);
+        pid_t child = -1;
+        int fromChild = -1;
+        ASSERT_NO_FATAL_FAILURE(ForkWithPipe(
+            [&](int toParent) { RunKilledWriter(File(), durability, toParent); }, child,
+            fromChild));
 
         // Wait until the child is writing, let it run a few milliseconds, then kill it.
         int64_t message = 0;
-        bool started = read(pipeFds[0], &message, sizeof message) == sizeof message;
+        bool started = read(fromChild, &message, sizeof message) == sizeof message;
         std::this_thread::sleep_for(std::chrono::microseconds(500 + random() % 15000));
         ::kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
         int64_t announced = message > 0 ? message : 0;
         int64_t committed = 0;
-        while (read(pipeFds[0], &message, sizeof message) == sizeof message) {
+        while (read(fromChild, &message, sizeof message) == sizeof message) {
             if (message > 0) announced = std::max(announced, message);
             if (message < 0) committed = std::max(committed, -message);
         }
-        close(pipeFds[0]);
+        close(fromChild);
         ASSERT_TRUE(started) << "the writer never started";
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
             << "the writer ended by itself, status " << status;
@@ -611,36 +625,34 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PreferenceStoreTest, WriteThatDoesNotFitIsLoggedAndTheStoreKeepsWorking) {
     // A file size limit in a child process stands in for a full disk.
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(pipeFds[0]);
-        int code = 0;
-        std::string errors;
-        try {
-            ErrorCapture capture;
-            auto store = PreferenceStore::Open(File());
-            store->SetInt("Level", 7);
-            signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{1 << 20, 1 << 20};
-            setrlimit(RLIMIT_FSIZE, &limit);
-            store->SetString("Gallery", std::string(4 << 20, 'x'));
-            if (store->GetInt("Level", -1) != 7) code = 1;
-            if (store->HasKey("Gallery")) code = 2;
-            for (const std::string& error : capture.Errors()) errors += error + "\n";
-        } catch (...) {
-            code = 3;
-        }
-        if (write(pipeFds[1], errors.data(), errors.size()) < 0) code = 4;
-        _exit(code);
-    }
-    close(pipeFds[1]);
+    pid_t child = -1;
+    int fromChild = -1;
+    ASSERT_NO_FATAL_FAILURE(ForkWithPipe(
+        [&](int toParent) {
+            int code = 0;
+            std::string errors;
+            try {
+                ErrorCapture capture;
+                auto store = PreferenceStore::Open(File());
+                store->SetInt("Level", 7);
+                signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{1 << 20, 1 << 20};
+                setrlimit(RLIMIT_FSIZE, &limit);
+                store->SetString("Gallery", std::string(4 << 20, 'x'));
+                if (store->GetInt("Level", -1) != 7) code = 1;
+                if (store->HasKey("Gallery")) code = 2;
+                for (const std::string& error : capture.Errors()) errors += error + "\n";
+            } catch (...) {
+                code = 3;
+            }
+            if (write(toParent, errors.data(), errors.size()) < 0) code = 4;
+            _exit(code);
+        },
+        child, fromChild));
     std::string errors;
     char buffer[4096];
-    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) errors.append(buffer, n);
-    close(pipeFds[0]);
+    for (ssize_t n; (n = read(fromChild, buffer, sizeof buffer)) > 0;) errors.append(buffer, n);
+    close(fromChild);
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status)) << "the writer crashed, status " << status;
