@@ -1,8 +1,8 @@
-// Shared by the erasing tests: ErasingFixture builds the gameplay in code on the null graphics
-// device: a main camera (100 px per world unit, the screen centre at the world origin), the
-// erasing camera, emitter, win particles, checkmarks, the eraser pointer (1.2 x 0.8 world units)
-// and the play area; an ErasingLogic wired to them; and stages of sprites whose textures the
-// test draws. It presses, moves and releases the primary pointer at world positions.
+// Shared by the erasing tests: ErasingFixture builds the gameplay in code (the erasing rig) on
+// the null graphics device: a main camera (100 px per world unit, the screen centre at the world
+// origin), the erasing camera, emitter, win particles, checkmarks, the eraser pointer (1.2 x 0.8
+// world units) and the play area; an ErasingLogic wired to them; and stages of sprites whose
+// textures the test draws. It presses, moves and releases the primary pointer at world positions.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,7 +17,6 @@
 #include "engine/platform/preferences.h"
 #include "engine/render/camera.h"
 #include "engine/render/device.h"
-#include "engine/render/material.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/render_fields.h"
 #include "engine/render/sprite_renderer.h"
@@ -25,6 +24,7 @@
 #include "erasing/erasing_pointer.h"
 #include "erasing/interactable_area.h"
 #include "levels/level_sequence.h"
+#include "tests/support/erasing_rig.h"
 #include "tests/support/scratch_dir.h"
 #include "tools/runner/game_registry.h"
 
@@ -64,61 +64,16 @@ protected:
         data.levelSequence = &sequence;
         engine::Log::SetEcho(false);
 
-        auto* mainCam = GameObject::Create("Main Camera")->AddComponent<engine::Camera>();
-        mainCam->main = true;
-        mainCam->orthographicSize = 4.8f;
-        mainCam->cullingMask = ~(1 << 8);
-        mainCam->transform()->SetPosition({0, 0, -10});
-        eraseCam = GameObject::Create("Erasing Camera")->AddComponent<engine::Camera>();
-        eraseCam->orthographicSize = 4.8f;
-        eraseCam->cullingMask = 1 << 8;
-        eraseCam->depth = -1;
-        eraseCam->backgroundColor = {0, 0, 0, 0};
-        eraseCam->transform()->SetPosition({0, 0, -10});
-
-        GameObject* emitterObject = GameObject::Create("Erasing Emitter");
-        emitterObject->SetLayer(8);
-        emitter = emitterObject->AddComponent<engine::ParticleSystem>();
-        emitter->main.startSize = 1.0f;
-        emitter->main.startSpeed = 0;
-        emitter->main.startLifetime = 0.2f;
-        emitter->emission.rateOverTime = 60;
-        emitter->emission.rateOverDistance = 12;
-        emitter->renderer.material = engine::Material::Load(*db, "brush");
-        win = GameObject::Create("Win Particles")->AddComponent<engine::ParticleSystem>();
-        win->main.playOnAwake = false;
-        checkmark = GameObject::Create("Checkmark");
-        stepCheckmark = GameObject::Create("Step Checkmark");
-
-        GameObject* pointerObject = GameObject::Create("Pointer");
-        pointerObject->transform()->SetLocalScale({0.5f, 0.5f, 1});
-        pointerRenderer = pointerObject->AddComponent<SpriteRenderer>();
-        pointerRenderer->sprite = engine::Sprite::Create(MakeTexture(240, 160, [](int, int) { return true; }));
-        area = GameObject::Create("Play Area")->AddComponent<InteractableArea>();
-        pointer = std::make_unique<ErasingPointer>();
-        pointer->eventManager = &events;
-        pointer->interactableArea = area;
-        pointerObject->transform()->SetLocalEulerAngles({0, 0, 338});
-        erasingPointer = pointer.get();
-        pointerObject->Attach(std::move(pointer));
-
-        logic = GameObject::Create("Erasing")->AddComponent<ErasingLogic>();
-        logic->eventManager = &events;
-        logic->dataManager = &data;
-        logic->camForErasing = eraseCam;
-        logic->materialForErasing = engine::Material::Load(*db, "erasing");
-        logic->materialForCopy = engine::Material::Load(*db, "copy");
-        logic->defaultSpriteMaterial = engine::Material::Load(*db, "sprite_default");
-        logic->defaultParticlesMaterial = engine::Material::Load(*db, "particles_default");
-        logic->blackMaterial = engine::Material::Load(*db, "black");
-        logic->particleForErasingTransform = emitterObject->transform();
-        logic->particleForErasing = emitter;
-        logic->winParticles = win;
-        logic->checkmark = checkmark;
-        logic->stepCheckmark = stepCheckmark;
-        logic->pointerTransform = pointerObject->transform();
-        logic->pointerSpriteRenderer = pointerRenderer;
-        logic->interactableArea = area;
+        testsupport::ErasingRig rig = testsupport::BuildErasingRig(*db, events, data);
+        eraseCam = rig.eraseCam;
+        emitter = rig.emitter;
+        win = rig.win;
+        checkmark = rig.checkmark;
+        stepCheckmark = rig.stepCheckmark;
+        pointerRenderer = rig.pointerRenderer;
+        area = rig.area;
+        erasingPointer = rig.pointer;
+        logic = rig.logic;
         logic->animationCurve.keys = {{0, 1, 0, 0}, {0.5f, 0.3f, 0, 0}, {1, 1, 0, 0}};
         logic->animationCurve.postWrapMode = engine::WrapMode::Loop;
         logic->showRewardVideo = [this](const char* name, std::function<void(bool)> done) {
@@ -258,7 +213,6 @@ protected:
     GameObject* stepCheckmark = nullptr;
     SpriteRenderer* pointerRenderer = nullptr;
     InteractableArea* area = nullptr;
-    std::unique_ptr<ErasingPointer> pointer;
     ErasingPointer* erasingPointer = nullptr;
     ErasingLogic* logic = nullptr;
     GameObject* stage = nullptr;
