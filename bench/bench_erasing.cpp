@@ -5,45 +5,24 @@
 // device when one can be made, else on the null device.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <memory>
-#include <new>
 
 #include "app/data_manager.h"
 #include "app/event_manager.h"
+#include "bench/support/bench_support.h"
 #include "engine/assets/asset_database.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
-#include "engine/render/camera.h"
 #include "engine/render/device.h"
-#include "engine/render/material.h"
-#include "engine/render/particle_system.h"
 #include "engine/render/render_fields.h"
 #include "engine/render/scene_renderer.h"
 #include "engine/render/sprite_renderer.h"
 #include "erasing/erasing_logic.h"
-#include "erasing/erasing_pointer.h"
 #include "erasing/interactable_area.h"
 #include "levels/level_sequence.h"
+#include "tests/support/erasing_rig.h"
 #include "tools/runner/game_registry.h"
-
-namespace {
-std::atomic<long> gAllocations{0};
-}  // namespace
-
-// Counting every allocation of the process (the replaced global operators pair malloc with free).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -82,11 +61,7 @@ struct ErasingScene {
         engine::Log::SetEcho(false);
         engine::RegisterEngineTypes();
         game::RegisterGameTypes();
-        try {
-            device = engine::GraphicsDevice::CreateOffscreen(540, 960);
-        } catch (const std::exception&) {
-            device = engine::GraphicsDevice::CreateNull(540, 960);
-        }
+        device = engine::bench::OffscreenOrNullDevice();
         world = std::make_unique<engine::World>();
         db = std::make_unique<engine::AssetDatabase>(RUBOUT_DEFAULT_ASSET_DIR, RUBOUT_GENERATED_ASSET_DIR);
         engine::RegisterRenderResources(*db);
@@ -95,59 +70,9 @@ struct ErasingScene {
         data.eventManager = &events;
         data.levelSequence = &sequence;
 
-        auto camera = [](const char* name, int mask, int depth) {
-            auto* cam = GameObject::Create(name)->AddComponent<engine::Camera>();
-            cam->orthographicSize = 4.8f;
-            cam->cullingMask = mask;
-            cam->depth = static_cast<float>(depth);
-            cam->transform()->SetPosition({0, 0, -10});
-            return cam;
-        };
-        camera("Main Camera", ~(1 << 8), 0)->main = true;
-        engine::Camera* eraseCam = camera("Erasing Camera", 1 << 8, -1);
-        eraseCam->backgroundColor = {0, 0, 0, 0};
-
-        GameObject* emitterObject = GameObject::Create("Erasing Emitter");
-        emitterObject->SetLayer(8);
-        auto* emitter = emitterObject->AddComponent<engine::ParticleSystem>();
-        emitter->main.startSize = 1.0f;
-        emitter->main.startSpeed = 0;
-        emitter->main.startLifetime = 0.2f;
-        emitter->emission.rateOverTime = 60;
-        emitter->emission.rateOverDistance = 12;
-        emitter->renderer.material = engine::Material::Load(*db, "brush");
-        auto* win = GameObject::Create("Win Particles")->AddComponent<engine::ParticleSystem>();
-        win->main.playOnAwake = false;
-
-        GameObject* pointerObject = GameObject::Create("Pointer");
-        pointerObject->transform()->SetLocalScale({0.5f, 0.5f, 1});
-        pointerObject->transform()->SetLocalEulerAngles({0, 0, 338});
-        auto* pointerRenderer = pointerObject->AddComponent<engine::SpriteRenderer>();
-        pointerRenderer->sprite = engine::Sprite::Create(Solid(240, 160));
-        area = GameObject::Create("Play Area")->AddComponent<game::InteractableArea>();
-        auto* pointer = pointerObject->AddComponent<game::ErasingPointer>();
-        pointer->eventManager = &events;
-        pointer->interactableArea = area;
-
         auto owned = std::make_unique<TimedErasingLogic>();
         logic = owned.get();
-        logic->eventManager = &events;
-        logic->dataManager = &data;
-        logic->camForErasing = eraseCam;
-        logic->materialForErasing = engine::Material::Load(*db, "erasing");
-        logic->materialForCopy = engine::Material::Load(*db, "copy");
-        logic->defaultSpriteMaterial = engine::Material::Load(*db, "sprite_default");
-        logic->defaultParticlesMaterial = engine::Material::Load(*db, "particles_default");
-        logic->blackMaterial = engine::Material::Load(*db, "black");
-        logic->particleForErasingTransform = emitterObject->transform();
-        logic->particleForErasing = emitter;
-        logic->winParticles = win;
-        logic->checkmark = GameObject::Create("Checkmark");
-        logic->stepCheckmark = GameObject::Create("Step Checkmark");
-        logic->pointerTransform = pointerObject->transform();
-        logic->pointerSpriteRenderer = pointerRenderer;
-        logic->interactableArea = area;
-        GameObject::Create("Erasing")->Attach(std::move(owned));
+        area = game::testsupport::BuildErasingRig(*db, events, data, std::move(owned)).area;
         logic->Init();
         // Runs right after the merge hook that Init added: what was drawn before the cameras.
         renderer->AddBeforeCameras([this] { drawsBeforeCameras = engine::GraphicsDevice::Current()->DrawCalls(); });
@@ -157,7 +82,7 @@ struct ErasingScene {
         GameObject* before = GameObject::Create("Before", stage->transform());
         GameObject* object = GameObject::Create("Object", stage->transform());
         auto* r = object->AddComponent<engine::SpriteRenderer>();
-        r->sprite = engine::Sprite::Create(Solid(400, 400));
+        r->sprite = engine::Sprite::Create(game::testsupport::SolidTexture(400, 400));
         GameObject* child = GameObject::Create("After", object->transform());
         child->SetActive(false);
         game::LevelData& d = data.levelData;
@@ -183,11 +108,6 @@ struct ErasingScene {
         db.reset();
         device.reset();
     }
-    static std::shared_ptr<engine::Texture> Solid(int w, int h) {
-        auto t = std::make_shared<engine::Texture>(w, h, true);
-        t->SetPixels32(std::vector<engine::Color32>(static_cast<size_t>(w) * h, {200, 80, 60, 255}));
-        return t;
-    }
     // Back-buffer pixels of the finger: the brush (one unit higher) sweeps x in -2..2 at y = 0.
     Vector2 Finger() const { return {270.0f + x * 100.0f, 480.0f - 100.0f}; }
     // One stroke frame: the finger moves a tenth of a unit.
@@ -204,13 +124,14 @@ void BM_StrokeFrameAllocations(benchmark::State& state) {
     ErasingScene scene;
     for (int i = 0; i < 60; ++i) scene.StrokeFrame();  // the first frames may size pools
     long frames = 0;
-    const long before = gAllocations.load();
+    const long before = engine::bench::AllocationCount();
     for (auto _ : state) {
         scene.StrokeFrame();
         ++frames;
     }
+    const long allocations = engine::bench::AllocationCount() - before;
     state.counters["allocs_per_stroke_frame"] =
-        benchmark::Counter(static_cast<double>(gAllocations.load() - before) / static_cast<double>(frames));
+        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(frames));
 }
 BENCHMARK(BM_StrokeFrameAllocations)->Iterations(600)->Unit(benchmark::kMicrosecond);
 

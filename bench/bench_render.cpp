@@ -3,11 +3,9 @@
 // time per frame, the draw calls and quads of a frame, and the allocations in a steady frame.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 
+#include "bench/support/bench_support.h"
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
 #include "engine/render/camera.h"
@@ -17,33 +15,12 @@
 #include "engine/render/sprite_renderer.h"
 
 namespace {
-std::atomic<long> gAllocations{0};
-}  // namespace
-
-// Counting every allocation of the process (the replaced global operators pair malloc with free).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
-
-namespace {
 
 using namespace engine;
 
 void BM_SpritesAndParticlesFrame(benchmark::State& state) {
-    std::unique_ptr<GraphicsDevice> device;
-    try {
-        device = GraphicsDevice::CreateOffscreen(540, 960);
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        return;
-    }
+    std::unique_ptr<GraphicsDevice> device = bench::OffscreenDeviceOrSkip(state);
+    if (!device) return;
     World world;
     SceneRenderer renderer(world);
     GameObject* camObject = GameObject::Create("Main Camera");
@@ -80,9 +57,9 @@ void BM_SpritesAndParticlesFrame(benchmark::State& state) {
     long allocations = 0;
     long frames = 0;
     for (auto _ : state) {
-        long before = gAllocations.load(std::memory_order_relaxed);
+        long before = bench::AllocationCount();
         world.Step();
-        allocations += gAllocations.load(std::memory_order_relaxed) - before;
+        allocations += bench::AllocationCount() - before;
         ++frames;
     }
     state.counters["drawCalls"] = renderer.LastDrawCalls();

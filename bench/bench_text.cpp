@@ -3,42 +3,19 @@
 // steady frame (cached text should allocate nothing), and laying out new text each time.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
+#include "bench/support/bench_support.h"
 #include "engine/render/device.h"
 #include "engine/render/text.h"
-
-namespace {
-std::atomic<long> gAllocations{0};
-}  // namespace
-
-// Counting every allocation of the process (the replaced global operators pair malloc with free).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
 using namespace engine;
 
 void BM_CachedLabelsFrame(benchmark::State& state) {
-    std::unique_ptr<GraphicsDevice> device;
-    try {
-        device = GraphicsDevice::CreateOffscreen(540, 960);
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        return;
-    }
+    std::unique_ptr<GraphicsDevice> device = bench::OffscreenDeviceOrSkip(state);
+    if (!device) return;
     auto latin = Font::Find("Noto Sans");
     auto chinese = Font::Find("Noto Sans CJK SC", "zh-cn");
     FontMaterial header;
@@ -58,9 +35,9 @@ void BM_CachedLabelsFrame(benchmark::State& state) {
     long allocations = 0, frames = 0;
     for (auto _ : state) {
         device->ResetDrawCalls();
-        long before = gAllocations.load(std::memory_order_relaxed);
+        long before = bench::AllocationCount();
         frame();
-        allocations += gAllocations.load(std::memory_order_relaxed) - before;
+        allocations += bench::AllocationCount() - before;
         ++frames;
     }
     state.counters["drawCalls"] = device->DrawCalls();
