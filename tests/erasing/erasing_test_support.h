@@ -48,7 +48,8 @@ std::shared_ptr<engine::Texture> MakeTexture(int w, int h, F opaque) {
     return t;
 }
 
-class ErasingFixture : public ::testing::Test {
+// The rig's objects (eraseCam, emitter, logic, ...) are the fixture's own members.
+class ErasingFixture : public ::testing::Test, protected testsupport::ErasingRig {
 protected:
     void SetUp() override {
         engine::RegisterEngineTypes();
@@ -64,16 +65,7 @@ protected:
         data.levelSequence = &sequence;
         engine::Log::SetEcho(false);
 
-        testsupport::ErasingRig rig = testsupport::BuildErasingRig(*db, events, data);
-        eraseCam = rig.eraseCam;
-        emitter = rig.emitter;
-        win = rig.win;
-        checkmark = rig.checkmark;
-        stepCheckmark = rig.stepCheckmark;
-        pointerRenderer = rig.pointerRenderer;
-        area = rig.area;
-        erasingPointer = rig.pointer;
-        logic = rig.logic;
+        static_cast<testsupport::ErasingRig&>(*this) = testsupport::BuildErasingRig(*db, events, data);
         logic->animationCurve.keys = {{0, 1, 0, 0}, {0.5f, 0.3f, 0, 0}, {1, 1, 0, 0}};
         logic->animationCurve.postWrapMode = engine::WrapMode::Loop;
         logic->showRewardVideo = [this](const char* name, std::function<void(bool)> done) {
@@ -206,15 +198,6 @@ protected:
     EventManager events;
     DataManager data;
     LevelSequence sequence;
-    engine::Camera* eraseCam = nullptr;
-    engine::ParticleSystem* emitter = nullptr;
-    engine::ParticleSystem* win = nullptr;
-    GameObject* checkmark = nullptr;
-    GameObject* stepCheckmark = nullptr;
-    SpriteRenderer* pointerRenderer = nullptr;
-    InteractableArea* area = nullptr;
-    ErasingPointer* erasingPointer = nullptr;
-    ErasingLogic* logic = nullptr;
     GameObject* stage = nullptr;
     std::vector<std::string> raised;
     std::vector<std::string> rewardedAsked;

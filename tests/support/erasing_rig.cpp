@@ -62,7 +62,7 @@ ErasingRig BuildErasingRig(engine::AssetDatabase& db, EventManager& events, Data
     auto pointer = std::make_unique<ErasingPointer>();
     pointer->eventManager = &events;
     pointer->interactableArea = rig.area;
-    rig.pointer = pointer.get();
+    rig.erasingPointer = pointer.get();
     pointerObject->Attach(std::move(pointer));
 
     rig.logic = logic.get();

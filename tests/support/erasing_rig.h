@@ -30,7 +30,7 @@ struct ErasingRig {
     engine::GameObject* stepCheckmark = nullptr;        // shown over the object of a step just won
     engine::SpriteRenderer* pointerRenderer = nullptr;  // the eraser pointer's 240 x 160 sprite
     InteractableArea* area = nullptr;                   // the play area the pointer checks
-    ErasingPointer* pointer = nullptr;                  // the pointer's behaviour, awake already
+    ErasingPointer* erasingPointer = nullptr;           // the pointer's behaviour, awake already
     ErasingLogic* logic = nullptr;  // on the "Erasing" object; Init not yet called
 };
 
