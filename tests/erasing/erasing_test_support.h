@@ -26,6 +26,7 @@
 #include "levels/level_sequence.h"
 #include "tests/support/erasing_rig.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/scratch_prefs.h"
 #include "tools/runner/game_registry.h"
 
 namespace game::erasingtest {
@@ -54,8 +55,6 @@ protected:
     void SetUp() override {
         engine::RegisterEngineTypes();
         RegisterGameTypes();
-        store = engine::PreferenceStore::Open(dir / "prefs.db");
-        engine::PlayerPrefs::Use(store.get());
         device = MakeDevice();
         world = std::make_unique<engine::World>();
         db = std::make_unique<engine::AssetDatabase>(RUBOUT_DEFAULT_ASSET_DIR, RUBOUT_GENERATED_ASSET_DIR);
@@ -91,8 +90,6 @@ protected:
         world.reset();
         db.reset();
         device.reset();
-        engine::PlayerPrefs::Use(nullptr);
-        store.reset();
     }
     // The null device unless a test wants real pixels.
     virtual std::unique_ptr<engine::GraphicsDevice> MakeDevice() { return engine::GraphicsDevice::CreateNull(540, 960); }
@@ -191,7 +188,7 @@ protected:
     int Count(const std::string& name) const { return static_cast<int>(std::count(raised.begin(), raised.end(), name)); }
 
     engine::testsupport::ScratchDir dir{"erasing"};
-    std::unique_ptr<engine::PreferenceStore> store;
+    engine::testsupport::ScratchPrefs store{dir};
     std::unique_ptr<engine::GraphicsDevice> device;
     std::unique_ptr<engine::World> world;
     std::unique_ptr<engine::AssetDatabase> db;
