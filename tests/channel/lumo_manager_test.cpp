@@ -26,6 +26,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text_label.h"
+#include "tests/support/channel_manager_rig.h"
 #include "tests/support/channel_singletons.h"
 #include "tests/support/scratch_dir.h"
 #include "tools/runner/game_registry.h"
@@ -77,31 +78,12 @@ class ChannelLayerTest : public ::testing::Test {
     LumoManager* MakeManager(bool pingCe = false) {
         GameObject* channelObject = GameObject::Create("Channel");
         channelObject->AddComponent<LumoChannel>()->isPingCe = pingCe;
-        GameObject* root = GameObject::Create("LumoManager");
-        root->SetActive(false);
-        auto child = [root](const char* name) {
-            return GameObject::Create(name, root->transform());
-        };
-        auto* m = root->AddComponent<LumoManager>();
-        m->m_eventManager = &events;
-        m->pushItem = child("PushItem")->AddComponent<engine::RectTransform>();
-        m->load_msg = child("NativeAd")->AddComponent<engine::RectTransform>();
-        m->quitObj = child("QuitDialog");
-        m->quitCloseButton =
-            GameObject::Create("Continue", m->quitObj->transform())->AddComponent<engine::Button>();
-        m->quitGameButton =
-            GameObject::Create("Quit", m->quitObj->transform())->AddComponent<engine::Button>();
-        m->vivoFkObj = child("VivoFeedback");
-        m->vivoEmail = GameObject::Create("Email", m->vivoFkObj->transform())
-                           ->AddComponent<engine::TextLabel>();
-        m->vivoFkCloseButton =
-            GameObject::Create("Close", m->vivoFkObj->transform())->AddComponent<engine::Button>();
-        m->Banner = child("Banner");
+        auto [root, m] = testsupport::BuildChannelManager(events);
         std::ofstream(dir / "toast.json") << R"({"name": "Toast", "active": false, "components": [
             {"type": "RectTransform"}, {"type": "FloatTextItem"}],
             "children": [{"name": "Text", "components": [{"type": "TextLabel"}]}]})";
         db = std::make_unique<engine::AssetDatabase>(dir);
-        auto* toasts = child("FloatText")->AddComponent<UIFloatText>();
+        auto* toasts = GameObject::Create("FloatText", root->transform())->AddComponent<UIFloatText>();
         toasts->item = db->LoadTemplate("toast");
         m->floatText = toasts;
         root->SetActive(true);

@@ -30,6 +30,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text_label.h"
+#include "tests/support/channel_manager_rig.h"
 #include "tests/support/channel_singletons.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scratch_prefs.h"
@@ -94,20 +95,7 @@ class ChannelScreensTest : public ::testing::Test {
     // The channel manager with the slots and panel the screens reach.
     LumoManager* MakeManager() {
         GameObject::Create("Channel")->AddComponent<LumoChannel>();
-        GameObject* root = GameObject::Create("LumoManager");
-        root->SetActive(false);
-        auto child = [root](const char* name) {
-            return GameObject::Create(name, root->transform());
-        };
-        auto* m = root->AddComponent<LumoManager>();
-        m->m_eventManager = &events;
-        m->pushItem = child("PushItem")->AddComponent<engine::RectTransform>();
-        m->load_msg = child("NativeAd")->AddComponent<engine::RectTransform>();
-        m->quitObj = child("QuitDialog");
-        m->vivoFkObj = child("VivoFeedback");
-        m->vivoEmail = GameObject::Create("Email", m->vivoFkObj->transform())
-                           ->AddComponent<engine::TextLabel>();
-        m->Banner = child("Banner");
+        auto [root, m] = testsupport::BuildChannelManager(events);
         root->SetActive(true);
         calls.clear();
         return m;
