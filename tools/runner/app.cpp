@@ -216,7 +216,7 @@ int RunRubout(int argc, char** argv) {
     try {
         if (!o.trace.empty()) engine::Trace::Open(o.trace);
     } catch (const std::exception& e) {
-        return Usage(e.what());
+        return Usage(std::string("--trace: ") + e.what());
     }
     int logToTrace = engine::Log::AddListener([](engine::LogLevel level, std::string_view message) {
         engine::Trace::Emit("log", {{"level", engine::LogLevelName(level)}, {"message", message}});
