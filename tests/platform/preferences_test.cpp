@@ -5,6 +5,7 @@
 #include "engine/platform/preferences.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sched.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -15,12 +16,15 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <climits>
 #include <cstdint>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -678,6 +682,172 @@ TEST_F(PreferenceStoreTest, DamageFoundWhileRunningIsLoggedNotThrown) {
     store->SetInt("Level", 2);
     EXPECT_EQ(store->GetInt("Level"), 2);
 }
+
+// ---- saves that cannot be opened without risk -----------------------------------------------
+
+// A save that is fine but sits where it cannot be used: the open must refuse it in plain words
+// and leave the file as it was, so that the progress is there again once the cause is gone.
+struct BlockedCase {
+    const char* name;
+    bool smallDisk;     // the save lies on a 1 MiB tmpfs of its own (needs a mount namespace)
+    bool unprivileged;  // runs without root's permission override (uid 65534 when run as root)
+    // Blocks the save in `folder` (holding `file`); returns what unblocks it. Throws on failure.
+    std::function<std::function<void()>(const fs::path& folder, const fs::path& file)> block;
+    const char* cause;  // the end of the message
+};
+
+void Require(bool done, const char* what) {
+    if (!done) throw std::runtime_error(fmt::format("{}: {}", what, std::strerror(errno)));
+}
+
+// In the child: builds a save under `root`, blocks it, checks the open; what went wrong, if any.
+std::string CheckBlockedSave(const BlockedCase& c, const fs::path& root) {
+    const fs::path folder = root / "save";
+    const fs::path file = folder / "prefs.db";
+    std::string problems;
+    try {
+        {
+            auto store = PreferenceStore::Open(file);
+            store->SetInt("Level", 42);
+        }
+        const std::string before = ReadBytes(file);
+        std::function<void()> unblock = c.block(folder, file);
+        const std::string expected =
+            fmt::format("cannot open the save at {}: {}", file.string(), c.cause);
+        try {
+            ErrorCapture capture;
+            PreferenceStore::Open(file);
+            problems += "it opened\n";
+        } catch (const PreferenceOpenError& error) {
+            if (error.what() != expected) problems += fmt::format("said \"{}\"\n", error.what());
+        } catch (const std::exception& error) {
+            problems += fmt::format("threw something else: {}\n", error.what());
+        }
+        unblock();
+        if (ReadBytes(file) != before) problems += "the file changed\n";
+        if (!MovedAside(folder, "prefs.db").empty()) problems += "the file was moved aside\n";
+        ErrorCapture capture;
+        if (PreferenceStore::Open(file)->GetInt("Level") != 42) problems += "the progress is lost\n";
+    } catch (const std::exception& error) {
+        problems += fmt::format("failed: {}\n", error.what());
+    }
+    return problems;
+}
+
+// In the child: a mount namespace of its own (inside a user namespace when not root) with a
+// small tmpfs on `root`. The reason when the machine does not allow it.
+std::optional<std::string> MountSmallDisk(const fs::path& root) {
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    if (uid == 0) {
+        if (unshare(CLONE_NEWNS) != 0) return fmt::format("unshare: {}", std::strerror(errno));
+    } else {
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+            return fmt::format("not root, and no user namespace: {}", std::strerror(errno));
+        }
+        std::ofstream("/proc/self/setgroups") << "deny";
+        std::ofstream("/proc/self/uid_map") << fmt::format("0 {} 1", uid);
+        std::ofstream("/proc/self/gid_map") << fmt::format("0 {} 1", gid);
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", root.c_str(), "tmpfs", 0, "size=1m,mode=0777") != 0) {
+        return fmt::format("cannot mount a tmpfs: {}", std::strerror(errno));
+    }
+    return std::nullopt;
+}
+
+// In the child, as root: becomes uid/gid 65534 owning `root`. The reason when it cannot.
+std::optional<std::string> DropPrivileges(const fs::path& root) {
+    if (geteuid() != 0) return std::nullopt;
+    constexpr uid_t kNobody = 65534;
+    if (chown(root.c_str(), kNobody, kNobody) != 0 || setgroups(0, nullptr) != 0 ||
+        setgid(kNobody) != 0 || setuid(kNobody) != 0) {
+        return fmt::format("cannot become an unprivileged user: {}", std::strerror(errno));
+    }
+    return std::nullopt;
+}
+
+class BlockedSaveTest : public PreferenceStoreTest,
+                        public ::testing::WithParamInterface<BlockedCase> {};
+
+TEST_P(BlockedSaveTest, IsRefusedInPlainWordsAndKeptAsItWas) {
+    const BlockedCase& c = GetParam();
+    const fs::path root = Dir() / "disk";
+    fs::create_directories(root);
+    constexpr int kCannotSetUp = 77;
+    pid_t child = -1;
+    int fromChild = -1;
+    ASSERT_NO_FATAL_FAILURE(ForkWithPipe(
+        [&](int toParent) {
+            std::optional<std::string> refused;
+            if (c.smallDisk) refused = MountSmallDisk(root);
+            if (!refused && c.unprivileged) refused = DropPrivileges(root);
+            const std::string report = refused ? *refused : CheckBlockedSave(c, root);
+            if (write(toParent, report.data(), report.size()) < 0) _exit(4);
+            _exit(refused ? kCannotSetUp : 0);
+        },
+        child, fromChild));
+    std::string report;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fromChild, buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+    close(fromChild);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child crashed, status " << status;
+    if (WEXITSTATUS(status) == kCannotSetUp) GTEST_SKIP() << "cannot set up here: " << report;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(report, "");
+}
+
+std::function<void()> Chmod(const fs::path& path, mode_t blocked, mode_t usual) {
+    Require(chmod(path.c_str(), blocked) == 0, "chmod");
+    return [path, usual] { chmod(path.c_str(), usual); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PreferenceStore, BlockedSaveTest,
+    ::testing::Values(
+        BlockedCase{"FullDisk", true, false,
+                    [](const fs::path& folder, const fs::path&) -> std::function<void()> {
+                        // Fill what is left of the disk, so SQLite finds no room for its -shm.
+                        const fs::path filler = folder.parent_path() / "filler";
+                        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT, 0644);
+                        Require(fd >= 0, "filler");
+                        const std::string chunk(4096, 'f');
+                        while (write(fd, chunk.data(), chunk.size()) > 0) {
+                        }
+                        ::close(fd);
+                        return [filler] { fs::remove(filler); };
+                    },
+                    "the disk is full"},
+        BlockedCase{"ReadOnlyDisk", true, false,
+                    [](const fs::path& folder, const fs::path&) -> std::function<void()> {
+                        const fs::path disk = folder.parent_path();
+                        Require(mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY,
+                                      nullptr) == 0,
+                                "remount read-only");
+                        return [disk] {
+                            mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT, nullptr);
+                        };
+                    },
+                    "the disk is read-only"},
+        BlockedCase{"UnreadableFile", false, true,
+                    [](const fs::path&, const fs::path& file) { return Chmod(file, 0, 0644); },
+                    "permission denied"},
+        BlockedCase{"ReadOnlyFile", false, true,
+                    [](const fs::path&, const fs::path& file) { return Chmod(file, 0444, 0644); },
+                    "the file is read-only"},
+        BlockedCase{"UnreadableFolder", false, true,
+                    [](const fs::path& folder, const fs::path&) {
+                        return Chmod(folder, 0, 0755);
+                    },
+                    "permission denied"},
+        BlockedCase{"ReadOnlyFolder", false, true,
+                    [](const fs::path& folder, const fs::path&) {
+                        return Chmod(folder, 0555, 0755);
+                    },
+                    "the folder is read-only"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- places where no store can be created ---------------------------------------------------
 
