@@ -235,7 +235,9 @@ int TakeLock(const fs::path& file) {
     const fs::path lock = WithSuffix(file, ".lock");
     int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     // A lock file we may not write (a read-only folder that already has one) still locks.
-    if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+        fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+    }
     if (fd < 0) {
         const int error = errno;
         throw CannotOpen(file, CauseOfFailure(file, SQLITE_CANTOPEN, error, std::strerror(error)));
@@ -255,9 +257,10 @@ int TakeLock(const fs::path& file) {
                                                          "(process {})",
                                                          pid));
     }
+    // Only the message of a second game needs the id: a failure to write it is ignored.
     const std::string pid = std::to_string(getpid());
-    if (ftruncate(fd, 0) == 0 && pwrite(fd, pid.data(), pid.size(), 0) < 0) {
-        // Only the message of a second game needs it.
+    if (ftruncate(fd, 0) == 0) {
+        [[maybe_unused]] const ssize_t written = pwrite(fd, pid.data(), pid.size(), 0);
     }
     return fd;
 }
