@@ -146,7 +146,8 @@ private:
 };
 
 // Static facade the game code uses: forwards to the store installed with Use(). Every call
-// except Use/Current throws std::logic_error("no preference store is open") when none is.
+// except Use, Current and Commit throws std::logic_error("no preference store is open") when
+// none is.
 class PlayerPrefs {
 public:
     // Installs `store` (not owned; must outlive its use here, or be uninstalled). nullptr

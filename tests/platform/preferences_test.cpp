@@ -421,6 +421,7 @@ TEST(PlayerPrefsTest, EveryCallThrowsWhenNoStoreIsOpen) {
         {"GetString", [] { PlayerPrefs::GetString("Name"); }},
         {"SetInt", [] { PlayerPrefs::SetInt("Level", 1); }},
         {"SetString", [] { PlayerPrefs::SetString("Name", "x"); }},
+        {"SetValues", [] { PlayerPrefs::SetValues({}); }},
         {"HasKey", [] { PlayerPrefs::HasKey("Level"); }},
         {"DeleteKey", [] { PlayerPrefs::DeleteKey("Level"); }},
         {"DeleteAll", [] { PlayerPrefs::DeleteAll(); }},
