@@ -97,7 +97,7 @@ void DeclareEngineSettings() { engine::Os::DeclareSettings(); }
 
 }  // namespace
 
-int RunRubout(int argc, char** argv) {
+int RunRubout(int argc, char** argv, const std::function<void(const LevelReport&)>& onLevel) {
     Options o;
     CLI::App cli{"Rub Out: rub out the right thing to reveal what lies beneath."};
     cli.add_flag("--headless", o.headless, "open no window; virtual clocks");
@@ -253,11 +253,16 @@ int RunRubout(int argc, char** argv) {
             executor = std::make_unique<ScriptExecutor>(world, std::move(commands), o.script, screenshot);
         if (o.autoplay) {
             executor = std::make_unique<ScriptExecutor>(world, std::move(commands), "--autoplay", screenshot);
-            executor->SetLevelReporter([](const LevelReport& r) {
-                std::printf("level %d  position %d  template %s  %s  %d frames\n", r.levelNum, r.position,
-                            r.key.empty() ? "?" : r.key.c_str(), r.won ? "won" : "not won", r.frames);
-                std::fflush(stdout);
-            });
+            if (onLevel) {
+                executor->SetLevelReporter(onLevel);
+            } else {
+                executor->SetLevelReporter([](const LevelReport& r) {
+                    std::printf("level %d  position %d  template %s  %s  %d frames  %d rubbing\n", r.levelNum,
+                                r.position, r.key.empty() ? "?" : r.key.c_str(), r.won ? "won" : "not won", r.frames,
+                                r.rubFrames);
+                    std::fflush(stdout);
+                });
+            }
         }
 
         int limit = o.frames.value_or(o.headless && !executor ? kDefaultHeadlessFrames : -1);
