@@ -22,6 +22,7 @@
 #include "engine/core/world.h"
 #include "engine/platform/haptics.h"
 #include "engine/platform/os.h"
+#include "engine/platform/preference_commit.h"
 #include "engine/platform/preferences.h"
 #include "engine/platform/sdl_window.h"
 #include "engine/render/device.h"
@@ -244,6 +245,7 @@ int RunRubout(int argc, char** argv, const std::function<void(const LevelReport&
         worldOptions.virtualClock = o.headless;
         worldOptions.pace = !o.headless;
         engine::World world(worldOptions);
+        engine::PreferenceFrameCommit saveEachFrame(world, *prefs);
         engine::Addressables addressables(assets, world);
         sdk.Attach(world);
         // The GPU: a window's GL ES 3 context; headless, SDL's offscreen driver on Mesa; --no-gpu,
@@ -350,6 +352,10 @@ int RunRubout(int argc, char** argv, const std::function<void(const LevelReport&
         executor.reset();
     } catch (const UsageError& e) {
         status = Usage(e.what());
+    } catch (const engine::PreferenceOpenError& e) {
+        // The save stays as it is on disk; the message says why it cannot be used.
+        std::fprintf(stderr, "rubout: %s\n", e.what());
+        status = kExitStartFailed;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "rubout: the game could not start: %s\n", e.what());
         status = kExitStartFailed;
