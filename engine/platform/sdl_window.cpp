@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "engine/platform/os.h"
+#include "engine/platform/preferences.h"
 #include "engine/render/device.h"
 
 namespace engine {
@@ -65,6 +66,10 @@ void SdlWindow::PlatformEvents() {
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
             case SDL_QUIT: Os::Quit(); break;
+            // The system may end a game in the background without another word: save now.
+            case SDL_APP_WILLENTERBACKGROUND:
+            case SDL_APP_DIDENTERBACKGROUND:
+            case SDL_APP_TERMINATING: PlayerPrefs::Commit(); break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
                 if (e.button.button == SDL_BUTTON_LEFT)

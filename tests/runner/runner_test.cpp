@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <unistd.h>
 
+#include "engine/platform/preferences.h"
 #include "tests/support/game_process.h"
 #include "tests/support/scratch_dir.h"
 
@@ -106,6 +108,26 @@ TEST_F(RunnerTest, PreferencesPersistInTheDataDirectory) {
     GameRun r = Rubout("--frames 1");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(fs::exists(dir_ / "data" / "prefs.db"));
+}
+
+TEST_F(RunnerTest, ASecondGameOnTheSameSaveStopsWithStatusOneAndLeavesItAlone) {
+    const fs::path save = dir_ / "data" / "prefs.db";
+    {
+        auto running = engine::PreferenceStore::Open(save);  // the first game
+        running->SetInt("Level", 12);
+        running->Commit();
+        GameRun r = Rubout("--frames 3");
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find("rubout: cannot open the save at " + save.string() +
+                                ": another copy of the game is using it (process " +
+                                std::to_string(getpid()) + ")"),
+                  std::string::npos)
+            << r.output;
+        EXPECT_EQ(running->GetInt("Level"), 12);
+    }
+    GameRun r = Rubout("--frames 3");
+    EXPECT_EQ(r.status, 0) << "the first game is gone: " << r.output;
+    EXPECT_EQ(engine::PreferenceStore::Open(save)->GetInt("Level"), 12);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "engine/core/world.h"
 #include "engine/platform/haptics.h"
 #include "engine/platform/os.h"
+#include "engine/platform/preference_commit.h"
 #include "engine/platform/preferences.h"
 #include "engine/platform/sdl_window.h"
 #include "engine/render/device.h"
@@ -96,7 +97,7 @@ void DeclareEngineSettings() { engine::Os::DeclareSettings(); }
 
 }  // namespace
 
-int RunRubout(int argc, char** argv) {
+int RunRubout(int argc, char** argv, const std::function<void(const LevelReport&)>& onLevel) {
     Options o;
     CLI::App cli{"Rub Out: rub out the right thing to reveal what lies beneath."};
     cli.add_flag("--headless", o.headless, "open no window; virtual clocks");
@@ -197,6 +198,7 @@ int RunRubout(int argc, char** argv) {
         worldOptions.virtualClock = o.headless;
         worldOptions.pace = !o.headless;
         engine::World world(worldOptions);
+        engine::PreferenceFrameCommit saveEachFrame(world, *prefs);
         engine::Addressables addressables(assets, world);
         sdk.Attach(world);
         // The GPU: a window's GL ES 3 context; headless, SDL's offscreen driver on Mesa; --no-gpu,
@@ -251,11 +253,16 @@ int RunRubout(int argc, char** argv) {
             executor = std::make_unique<ScriptExecutor>(world, std::move(commands), o.script, screenshot);
         if (o.autoplay) {
             executor = std::make_unique<ScriptExecutor>(world, std::move(commands), "--autoplay", screenshot);
-            executor->SetLevelReporter([](const LevelReport& r) {
-                std::printf("level %d  position %d  template %s  %s  %d frames\n", r.levelNum, r.position,
-                            r.key.empty() ? "?" : r.key.c_str(), r.won ? "won" : "not won", r.frames);
-                std::fflush(stdout);
-            });
+            if (onLevel) {
+                executor->SetLevelReporter(onLevel);
+            } else {
+                executor->SetLevelReporter([](const LevelReport& r) {
+                    std::printf("level %d  position %d  template %s  %s  %d frames  %d rubbing\n", r.levelNum,
+                                r.position, r.key.empty() ? "?" : r.key.c_str(), r.won ? "won" : "not won", r.frames,
+                                r.rubFrames);
+                    std::fflush(stdout);
+                });
+            }
         }
 
         int limit = o.frames.value_or(o.headless && !executor ? kDefaultHeadlessFrames : -1);
@@ -278,6 +285,10 @@ int RunRubout(int argc, char** argv) {
         executor.reset();
     } catch (const UsageError& e) {
         status = Usage(e.what());
+    } catch (const engine::PreferenceOpenError& e) {
+        // The save stays as it is on disk; the message says why it cannot be used.
+        std::fprintf(stderr, "rubout: %s\n", e.what());
+        status = kExitStartFailed;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "rubout: the game could not start: %s\n", e.what());
         status = kExitStartFailed;

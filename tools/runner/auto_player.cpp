@@ -372,6 +372,10 @@ void AutoPlayer::BeginLevel() {
         if (report_.position >= 0 && static_cast<size_t>(report_.position) < seq.size() && seq[static_cast<size_t>(report_.position)])
             report_.key = seq[static_cast<size_t>(report_.position)]->level;
     }
+    const game::LevelData& d = game_.data->levelData;
+    report_.erasables = static_cast<int>(d.ArrayOfErasingSpriteRenderers.size());
+    report_.decoys = d.HasNonPlayableErasingObjects ? static_cast<int>(d.NonPlayableErasingObjects.size()) : 0;
+    report_.forbidden = d.HasBlockBounds ? static_cast<int>(d.BlockBounds.size()) : 0;
     objectAt_ = 0;
     attempts_ = 0;
     sawLevelWon_ = sawStepWon_ = sawCanceled_ = false;
@@ -481,9 +485,13 @@ void AutoPlayer::StepSolve() {
             [[fallthrough]];
         }
         case Phase::RubMove:
-            if (!StepRub()) return;
+            if (!StepRub()) {
+                ++report_.rubFrames;
+                return;
+            }
             [[fallthrough]];
         case Phase::Release:
+            ++report_.rubFrames;  // the release frame ends the press
             sawStepWon_ = sawCanceled_ = false;
             Lift();
             waitFrames_ = 0;

@@ -39,6 +39,11 @@ struct LevelReport {
     std::string key;        // addressable key of the stage template
     bool won = false;
     int frames = 0;         // from the start of its solve to the win (or to giving up)
+    // Rubbing: the frames in which the finger was down sweeping an erasable object, from each
+    // press to its release (waiting for results and pressing buttons are not rubbing).
+    int rubFrames = 0;
+    // What the stage is made of, as played (after its language variant is chosen).
+    int erasables = 0, decoys = 0, forbidden = 0;
 };
 
 // The game objects the player reads. Empty fields are found in the running game: the assets
