@@ -15,14 +15,21 @@ struct Problem {
     std::string problem;
 };
 
-// Every problem of the sequence and its stages in the assets folders.
-std::vector<Problem> CheckLevels(const std::filesystem::path& assets, const std::filesystem::path& generated);
+struct CheckOptions {
+    // Lets the sequence list a level more than once (while the sequence still repeats levels as
+    // stand-ins for positions that have no level of their own yet).
+    bool allowRepeats = false;
+};
+
+// Every problem of the sequence and its stages in the assets folders, and of the levels' texts.
+std::vector<Problem> CheckLevels(const std::filesystem::path& assets, const std::filesystem::path& generated,
+                                 const CheckOptions& options = {});
 
 // Plays the whole sequence from fresh progress with the runner's automatic player (in this
 // process, on the null device); one problem when a level is not won in time. Prints its lines.
 std::vector<Problem> PlayLevels(const std::filesystem::path& assets, const std::filesystem::path& generated);
 
-// `rubout-levels check [--assets DIR]`: the checks above, then (when they pass) PlayLevels;
+// `rubout-levels check [--assets DIR] [--allow-repeats]`: the checks above, then (when they pass) PlayLevels;
 // prints every problem, returns 0 when there is none, 1 when there are, 2 for a bad command line.
 int RunLevelTool(int argc, char** argv);
 
