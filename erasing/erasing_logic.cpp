@@ -212,7 +212,7 @@ void ErasingLogic::Update() {
             if (!_objectToEraseChose) ChooseObjectToErase();
             if (!_isHintActive) CheckBounds();
             emitter.main.startColor = {1, 0, 0, 1};
-            _pointerPos = Tools::PointerPos({screen.x, screen.y, 0}, *_mainCam.Required());
+            _pointerPos = Tools::PointerPos({screen.x, screen.y, 0}, *_mainCam.Required(), engine::Input::PointerIsMouse());
             _oldPosForLerp = emitterTransform.Position().XY();
             _lerpPos = Tools::LerpPointerPos(_oldPosForLerp, _pointerPos);
             emitterTransform.SetPosition({_lerpPos.x, _lerpPos.y, 0});
@@ -220,7 +220,7 @@ void ErasingLogic::Update() {
             UpdateDrawingSound(!_blockProgress && _objectToEraseChose);
         } else {
             emitter.main.startColor = {0, 0, 0, 0};
-            _pointerPos = Tools::PointerPos({screen.x, screen.y, 0}, *_mainCam.Required());
+            _pointerPos = Tools::PointerPos({screen.x, screen.y, 0}, *_mainCam.Required(), engine::Input::PointerIsMouse());
             emitterTransform.SetPosition({_pointerPos.x, _pointerPos.y, 0});
             _previousDragPosition = {0, 0};
             emitter.Clear();
