@@ -242,6 +242,10 @@ void ErasingLogic::Update() {
             !_blockProgress) {
             OnStageWon();
         } else {
+            _lastCanceled.spoilt = _blockProgress;
+            _lastCanceled.touched = _blockProgress ? _spoiler
+                                    : _objectToEraseChose ? _erasingSpriteRenderer
+                                                          : engine::Ref<engine::SpriteRenderer>{};
             CancelAttempt();
             if (_wasInPlayableZone) eventManager->erasingEvents->OnAttemptCanceled.Raise();
         }
@@ -332,13 +336,17 @@ void ErasingLogic::CheckBounds() {
     if (onChosen) {
         if (!data.HasBlockBounds) return;
         for (const auto& block : data.BlockBounds)
-            if (block && pointer.Intersects(block->Bounds())) _blockProgress = true;
+            if (block && pointer.Intersects(block->Bounds())) {
+                if (!_blockProgress) _spoiler = block;
+                _blockProgress = true;
+            }
         return;
     }
     if (_blockProgress || !data.HasNonPlayableErasingObjects) return;
     for (size_t j = 0; j < data.NonPlayableErasingObjects.size(); ++j) {
         if (!data.NonPlayableErasingObjects[j]) continue;
         if (pointer.Intersects(NonPlayableZone(static_cast<int>(j)))) {
+            _spoiler = data.NonPlayableErasingObjects[j];
             _blockProgress = true;
             return;
         }
@@ -447,6 +455,7 @@ void ErasingLogic::ShowResult() {
 void ErasingLogic::CancelAttempt() {
     ReleaseRenderTextures();
     _blockProgress = false;
+    _spoiler = nullptr;
     _objectToEraseChose = false;
     const size_t i = static_cast<size_t>(_currentIndex);
     _currentClearPixelsNum = i < _clearPixelsNumArray.size() ? _clearPixelsNumArray[i] : 0;
