@@ -419,7 +419,7 @@ void ErasingLogic::ShowIntermediateResult() {
     if (_enableWhenErased) _enableWhenErased->SetActive(true);
     _erasingSpriteRenderer->SetEnabled(false);
     stepCheckmark->SetActive(false);
-    stepCheckmark->transform()->SetPosition(_erasingObjectTransform->Position());
+    stepCheckmark->transform()->SetPosition(StepBadgePosition(_erasingSpriteRenderer->Bounds()));
     stepCheckmark->SetActive(true);
     if (_erasingObjectTransform->ChildCount() > 2) {
         const size_t i = static_cast<size_t>(_currentIndex);
@@ -428,6 +428,21 @@ void ErasingLogic::ShowIntermediateResult() {
     }
     CancelAttempt();
     eventManager->erasingEvents->OnStepWon.Raise();
+}
+
+Vector3 ErasingLogic::StepBadgePosition(const Bounds& won) const {
+    // Beside the won object's top right corner (its top left when the screen ends there), not
+    // over it; kept on the screen.
+    const engine::Camera& cam = *_mainCam.Required();
+    const float halfH = cam.orthographicSize, halfW = halfH * cam.Aspect();
+    const Vector3 c = cam.transform()->Position();
+    const Vector3 corner = won.max();
+    const float right = c.x + halfW - kStepBadgeGap, left = c.x - halfW + kStepBadgeGap;
+    float x = corner.x + kStepBadgeGap;
+    if (x > right) x = won.min().x - kStepBadgeGap;
+    x = std::clamp(x, left, right);
+    const float y = std::clamp(corner.y, c.y - halfH + kStepBadgeGap, c.y + halfH - kStepBadgeGap);
+    return {x, y, 0};
 }
 
 void ErasingLogic::ShowResult() {

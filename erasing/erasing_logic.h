@@ -144,6 +144,9 @@ public:
     // ---- outcomes and hints ---------------------------------------------------------------------
     void OnStageWon();
     void ShowIntermediateResult();
+    // Where the step checkmark goes for an object won with bounds `won`.
+    engine::Vector3 StepBadgePosition(const engine::Bounds& won) const;
+    static constexpr float kStepBadgeGap = 0.3f;  // world units
     void ShowResult();
     void CancelAttempt();
     void OnHintClicked();

@@ -195,16 +195,33 @@ TEST_F(ErasingFixture, OneObjectNeverRaisesAStep) {
     EXPECT_TRUE(data.levelData.EnableWhenErasedArray[0]->ActiveSelf());
 }
 
+// The step badge never covers the won object and stays on the screen (5.4 x 9.6 units).
+TEST_F(ErasingFixture, TheStepBadgeSitsBesideTheWonObjectOnTheScreen) {
+    struct Case {
+        Vector3 centre, half, badge;
+    } cases[] = {
+        {{0, 0, 0}, {0.5f, 0.5f, 0}, {0.8f, 0.5f, 0}},        // beside the top right corner
+        {{2.2f, 0, 0}, {0.5f, 0.5f, 0}, {1.4f, 0.5f, 0}},     // no room on the right: top left
+        {{0, 4.5f, 0}, {1.0f, 0.5f, 0}, {1.3f, 4.5f, 0}},     // at the top: kept below the edge
+    };
+    for (const Case& c : cases) {
+        const Vector3 at = logic->StepBadgePosition({c.centre, c.half});
+        EXPECT_NEAR(at.x, c.badge.x, 1e-4f) << c.centre.x << ", " << c.centre.y;
+        EXPECT_NEAR(at.y, c.badge.y, 1e-4f) << c.centre.x << ", " << c.centre.y;
+    }
+}
+
 TEST_F(ErasingFixture, ThreeObjectsAreTwoStepsAndTheLevel) {
     BuildStage({{.position = {-1.8f, 0}}, {.position = {0, 0}, .children = 4}, {.position = {1.8f, 0}}});
     RubBox({-1.8f, 0}, {0.5f, 0.5f});
     EXPECT_EQ(raised, (std::vector<std::string>{"OnStepWon"}));
-    EXPECT_EQ(stepCheckmark->transform()->Position(), Vector3(-1.8f, 0, 0));
+    EXPECT_NEAR(stepCheckmark->transform()->Position().x, -1.0f, 1e-4f) << "beside its top right corner";
+    EXPECT_NEAR(stepCheckmark->transform()->Position().y, 0.5f, 1e-4f);
     EXPECT_FALSE(checkmark->ActiveSelf());
     EXPECT_FALSE(Erasable(0)->Enabled()) << "a won object no longer draws nor can be chosen";
     RubBox({0, 0}, {0.5f, 0.5f});
     EXPECT_EQ(Count("OnStepWon"), 2);
-    EXPECT_EQ(stepCheckmark->transform()->Position(), Vector3(0, 0, 0));
+    EXPECT_NEAR(stepCheckmark->transform()->Position().x, 0.8f, 1e-4f);
     EXPECT_FALSE(data.levelData.DisableWhenErasedPerIndex[1]->ActiveSelf()) << "its third child is hidden";
     EXPECT_FALSE(data.levelData.NonPlayableErasingObjectsPerIndex[1]->ActiveSelf()) << "and its fourth";
     RubBox({1.8f, 0}, {0.5f, 0.5f});
