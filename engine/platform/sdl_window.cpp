@@ -77,17 +77,21 @@ void SdlWindow::PlatformEvents() {
             case SDL_APP_WILLENTERBACKGROUND:
             case SDL_APP_DIDENTERBACKGROUND:
             case SDL_APP_TERMINATING: PlayerPrefs::Commit(); break;
+            // Mouse events that SDL makes up from touches are left out: the finger events carry them.
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
-                if (e.button.button == SDL_BUTTON_LEFT)
+                if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
                     input.QueuePointer(0, e.type == SDL_MOUSEBUTTONDOWN ? PointerPhase::Down : PointerPhase::Up,
                                        WindowToBackBuffer(static_cast<float>(e.button.x),
-                                                          static_cast<float>(e.button.y)));
+                                                          static_cast<float>(e.button.y)),
+                                       PointerSource::Mouse);
                 break;
             case SDL_MOUSEMOTION:
-                input.QueuePointer(0, PointerPhase::Move,
-                                   WindowToBackBuffer(static_cast<float>(e.motion.x),
-                                                      static_cast<float>(e.motion.y)));
+                if (e.motion.which != SDL_TOUCH_MOUSEID)
+                    input.QueuePointer(0, PointerPhase::Move,
+                                       WindowToBackBuffer(static_cast<float>(e.motion.x),
+                                                          static_cast<float>(e.motion.y)),
+                                       PointerSource::Mouse);
                 break;
             case SDL_FINGERDOWN:
             case SDL_FINGERUP:
@@ -133,6 +137,10 @@ void SdlWindow::PlatformEvents() {
 }
 
 void SdlWindow::Present() {
+    // The game asks every frame for the system cursor to be hidden (over the play area with a mouse).
+    const bool hide = world_.GetInput().CursorHidden();
+    if (hide != cursorHidden_) SDL_ShowCursor(hide ? SDL_DISABLE : SDL_ENABLE);
+    cursorHidden_ = hide;
     if (!device_) return;
     // High-DPI: the drawable has more pixels than the window has points.
     int dw = 0, dh = 0;

@@ -49,6 +49,7 @@ private:
     std::unique_ptr<GraphicsDevice> device_;
     int width_, height_;
     bool fullscreen_ = false;
+    bool cursorHidden_ = false;  // what SDL was last told
 };
 
 }  // namespace engine
