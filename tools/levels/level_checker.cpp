@@ -10,6 +10,7 @@
 #include "engine/assets/asset_database.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/platform/os.h"
 #include "engine/render/device.h"
 #include "engine/render/render_fields.h"
 #include "levels/level_manager.h"
@@ -136,7 +137,7 @@ std::vector<Problem> PlayLevels(const std::filesystem::path& assetsDir, const st
 }
 
 int RunLevelTool(int argc, char** argv) {
-    std::filesystem::path assets = RUBOUT_DEFAULT_ASSET_DIR;
+    std::filesystem::path assets;
     bool check = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -154,10 +155,16 @@ int RunLevelTool(int argc, char** argv) {
         std::fprintf(stderr, "usage: rubout-levels check [--assets DIR]\n");
         return 2;
     }
+    try {
+        assets = engine::Os::AssetRoot(assets);
+    } catch (const std::runtime_error& e) {
+        std::fprintf(stderr, "rubout-levels: %s\n", e.what());
+        return 2;
+    }
     engine::Log::SetEchoLevel(engine::LogLevel::Exception);
-    std::vector<Problem> problems = CheckLevels(assets, RUBOUT_GENERATED_ASSET_DIR);
+    std::vector<Problem> problems = CheckLevels(assets, {});
     // Well-formed levels must also be winnable: the automatic player plays the whole sequence.
-    if (problems.empty()) problems = PlayLevels(assets, RUBOUT_GENERATED_ASSET_DIR);
+    if (problems.empty()) problems = PlayLevels(assets, {});
     for (const Problem& p : problems) {
         if (p.objectPath.empty())
             std::printf("%s: %s\n", p.file.c_str(), p.problem.c_str());
