@@ -94,6 +94,40 @@ TEST_F(RunnerTest, BadCommandLinesExitTwo) {
     }
 }
 
+// The game as a distribution installs it: the program in <prefix>/bin, its assets in
+// <prefix>/share/rubout, started from an unrelated folder. It finds them from its own place;
+// a program without them finds them through RUBOUT_ASSETS, or stops saying how to choose them.
+TEST_F(RunnerTest, TheProgramFindsItsAssetsWhereverItIsInstalled) {
+    const auto placeProgram = [&](const fs::path& folder) {
+        fs::create_directories(folder);
+        std::error_code linked;
+        fs::create_hard_link(RUBOUT_BINARY, folder / "rubout", linked);
+        if (linked) fs::copy_file(RUBOUT_BINARY, folder / "rubout");
+        return folder / "rubout";
+    };
+    fs::create_directories(dir_ / "prefix/share");
+    fs::copy(RUBOUT_GENERATED_ASSET_DIR, dir_ / "prefix/share/rubout", fs::copy_options::recursive);
+    const fs::path installed = placeProgram(dir_ / "prefix/bin");
+    const fs::path alone = placeProgram(dir_ / "elsewhere/bin");
+    fs::create_directories(dir_ / "cwd");
+    struct Case {
+        std::string environment;
+        fs::path program;
+        int status;
+        const char* words;  // in the output
+    };
+    const std::string root = ShellQuoted(dir_ / "prefix/share/rubout");
+    for (const Case& c : {Case{"-u RUBOUT_ASSETS", installed, 0, ""},
+                          Case{"RUBOUT_ASSETS=" + root, alone, 0, ""},
+                          Case{"-u RUBOUT_ASSETS", alone, 1, "pass --assets DIR or set RUBOUT_ASSETS"}}) {
+        GameRun r = RunCommand("cd " + ShellQuoted(dir_ / "cwd") + " && env " + c.environment + " " +
+                               ShellQuoted(c.program) + " --headless --no-gpu --frames 30 --data-dir " +
+                               ShellQuoted(dir_ / "data"));
+        EXPECT_EQ(r.status, c.status) << c.program << " " << c.environment << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.words), std::string::npos) << r.output;
+    }
+}
+
 TEST_F(RunnerTest, AMalformedAssetStopsTheStartWithStatusOne) {
     dir_.Write("assets/build.json", R"({"scenes": [{"name": "Boot", "file": "scenes/boot"}]})");
     dir_.Write("assets/scenes/boot.json", R"({"name": "Boot", "objects": [{"name": "A", "components": [{"type": "Nope"}]}]})");

@@ -16,8 +16,13 @@ std::string ShellQuoted(const fs::path& path) {
 }
 
 GameRun RunGame(const fs::path& dataDir, const std::string& args) {
-    const std::string cmd = std::string(RUBOUT_BINARY) + " --headless --data-dir " +
-                            ShellQuoted(dataDir) + " " + args + " 2>&1";
+    // The build's own assets, whatever asset folder the person running the tests has chosen.
+    return RunCommand("env -u RUBOUT_ASSETS " + ShellQuoted(RUBOUT_BINARY) + " --headless --data-dir " +
+                      ShellQuoted(dataDir) + " " + args);
+}
+
+GameRun RunCommand(const std::string& command) {
+    const std::string cmd = command + " 2>&1";
     GameRun run;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return run;

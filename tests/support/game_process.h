@@ -20,9 +20,12 @@ struct GameRun {
 // `path` in single quotes for the shell (test paths hold no quote).
 std::string ShellQuoted(const std::filesystem::path& path);
 
-// Runs `rubout --headless --data-dir <dataDir> <args>`; `args` is trusted test text, read by the
-// shell.
+// Runs `rubout --headless --data-dir <dataDir> <args>` on the build's asset folder (whatever
+// RUBOUT_ASSETS says); `args` is trusted test text, read by the shell.
 GameRun RunGame(const std::filesystem::path& dataDir, const std::string& args);
+
+// Runs the shell `command` (trusted test text): its status and output (standard error too).
+GameRun RunCommand(const std::string& command);
 
 // Like RunGame, with `--trace <traceFile>` (removed first) and its records read into the result.
 GameRun RunGameWithTrace(const std::filesystem::path& dataDir,

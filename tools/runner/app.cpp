@@ -207,6 +207,7 @@ int RunRubout(int argc, char** argv) {
         if (o.noGpu) device = engine::GraphicsDevice::CreateNull(width, height);
         if (!o.headless) {
             window = std::make_unique<engine::SdlWindow>(world, width, height, "Rub Out", !o.noGpu);
+            window->SetIcon(assetDir / "icon.png");
         } else if (!o.noGpu) {
             try {
                 device = engine::GraphicsDevice::CreateOffscreen(width, height);
