@@ -6,6 +6,7 @@
 
 #include "engine/render/render_texture.h"
 #include "engine/render/scene_renderer.h"
+#include "tests/support/test_labels.h"
 
 namespace game::erasingtest {
 namespace {
@@ -13,6 +14,7 @@ namespace {
 class ErasingOnGpu : public ErasingFixture {
 protected:
     std::unique_ptr<engine::GraphicsDevice> MakeDevice() override {
+        engine::testsupport::ExpectGpuLabel();
         try {
             return engine::GraphicsDevice::CreateOffscreen(540, 960);
         } catch (const std::exception& e) {

@@ -20,6 +20,7 @@
 #include "engine/render/scene_renderer.h"
 #include "engine/render/shader.h"
 #include "engine/render/sprite_renderer.h"
+#include "tests/support/test_labels.h"
 
 namespace engine::render_test {
 
@@ -44,6 +45,7 @@ inline GraphicsDevice* GpuDevice(std::string* why = nullptr) {
 
 #define RUBOUT_REQUIRE_GPU()                                                                     \
     do {                                                                                          \
+        ::engine::testsupport::ExpectGpuLabel();                                                  \
         std::string why_;                                                                         \
         if (!::engine::render_test::GpuDevice(&why_)) {                                           \
             std::fprintf(stderr, "no GL ES context can be made here: %s\n", why_.c_str());        \

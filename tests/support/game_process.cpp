@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "tests/support/test_labels.h"
+
 namespace engine::testsupport {
 
 namespace fs = std::filesystem;
@@ -22,6 +24,7 @@ GameRun RunGame(const fs::path& dataDir, const std::string& args) {
 }
 
 GameRun RunCommand(const std::string& command) {
+    ExpectProcessLabel();
     const std::string cmd = command + " 2>&1";
     GameRun run;
     FILE* p = popen(cmd.c_str(), "r");
