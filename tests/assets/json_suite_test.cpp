@@ -34,6 +34,8 @@ std::string Read(const fs::path& p) {
 }
 
 class JsonSuiteTest : public ::testing::TestWithParam<fs::path> {};
+// Without the outside suite there are no cases (JsonSuite.IsPresent says it is skipped).
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(JsonSuiteTest);
 
 TEST_P(JsonSuiteTest, ParsesAsTheSuiteExpects) {
     const fs::path& file = GetParam();
