@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <vector>
 
+#include "engine/core/log.h"
 #include "engine/platform/os.h"
 #include "engine/platform/preferences.h"
 #include "engine/render/device.h"
+#include "engine/render/png.h"
 
 namespace engine {
 
@@ -65,6 +68,24 @@ Vector2 SdlWindow::WindowToBackBuffer(float x, float y) const {
     u = std::clamp(u, 0.0f, 1.0f);
     v = std::clamp(v, 0.0f, 1.0f);
     return {u * static_cast<float>(width_), (1.0f - v) * static_cast<float>(height_)};
+}
+
+void SdlWindow::SetIcon(const std::filesystem::path& file) {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgba;
+    std::string error;
+    if (!ReadPng(file, w, h, rgba, &error)) {
+        Log::Warning("no window icon: " + error);
+        return;
+    }
+    SDL_Surface* icon =
+        SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!icon) {
+        Log::Warning(std::string("no window icon: ") + SDL_GetError());
+        return;
+    }
+    SDL_SetWindowIcon(window_, icon);  // SDL keeps its own copy of the pixels
+    SDL_FreeSurface(icon);
 }
 
 void SdlWindow::PlatformEvents() {

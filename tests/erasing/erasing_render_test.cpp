@@ -7,6 +7,7 @@
 
 #include "engine/render/render_texture.h"
 #include "engine/render/scene_renderer.h"
+#include "tests/support/test_labels.h"
 
 namespace game::erasingtest {
 namespace {
@@ -14,6 +15,7 @@ namespace {
 class ErasingOnGpu : public ErasingFixture {
 protected:
     std::unique_ptr<engine::GraphicsDevice> MakeDevice() override {
+        engine::testsupport::ExpectGpuLabel();
         try {
             return engine::GraphicsDevice::CreateOffscreen(width, height);
         } catch (const std::exception& e) {

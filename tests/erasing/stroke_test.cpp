@@ -2,6 +2,9 @@
 // progress grid and the win fraction, steps and the level, cancels, and the rewarded hint.
 #include "tests/erasing/erasing_test_support.h"
 
+#include <cmath>
+#include <string>
+
 #include "erasing/cancel_cue.h"
 
 #include "engine/core/input.h"
@@ -62,7 +65,15 @@ INSTANTIATE_TEST_SUITE_P(Fractions, WinFractionTest,
                          ::testing::Values(FractionCase{0, 255, false}, FractionCase{0, 256, true},
                                            FractionCase{-1, 256, true}, FractionCase{0.9f, 230, false},
                                            FractionCase{0.9f, 231, true}, FractionCase{1, 256, true},
-                                           FractionCase{1, 255, false}));
+                                           FractionCase{1, 255, false}),
+                         [](const auto& info) {
+                             // "Fraction90_Clear231"; a negative fraction is the default one.
+                             const FractionCase& c = info.param;
+                             const std::string fraction =
+                                 c.fraction < 0 ? "Default"
+                                                : std::to_string(std::lround(c.fraction * 100));
+                             return "Fraction" + fraction + "_Clear" + std::to_string(c.clear);
+                         });
 
 TEST_F(ErasingFixture, AnObjectWithNothingToRubIsWonByAnyPressThatChoosesIt) {
     BuildStage({{.position = kCentre, .opaque = [](int, int) { return false; }}});
