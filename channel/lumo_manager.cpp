@@ -91,6 +91,12 @@ void LumoManager::Awake() {
     engine::Log::Info("GA>>>初始化");
     AnalyticsSdk::Initialize();
     engine::Ref<LumoManager> self(this);
+    LumoAds::SetFullScreenListener([self](bool covered) {
+        LumoManager* m = self.Get();
+        if (!m || !m->m_eventManager || !m->m_eventManager->adEvents) return;
+        AdEvents& ads = *m->m_eventManager->adEvents;
+        (covered ? ads.OnChannelAdvertOpened : ads.OnChannelAdvertClosed).Raise();
+    });
     _logListener =
         engine::Log::AddListener([self](engine::LogLevel level, std::string_view message) {
             if (LumoManager* m = self.Get()) m->TrackLogMsg(std::string(message), {}, level);
@@ -99,6 +105,7 @@ void LumoManager::Awake() {
 
 void LumoManager::OnDestroy() {
     StopAllCoroutines();
+    LumoAds::SetFullScreenListener({});
     if (_logListener) engine::Log::RemoveListener(_logListener);
     _logListener = 0;
 }

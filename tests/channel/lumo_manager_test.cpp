@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -354,6 +355,44 @@ TEST_F(ChannelLayerTest, ASecondAdvertClosesTheFirstPositionBeforeOpening) {
     world->Run(3);
     EXPECT_EQ(std::count(messages.begin(), messages.end(), "log: 插屏回调"), 2)
         << "closed early or shown, one line each";
+}
+
+TEST_F(ChannelLayerTest, EveryFullScreenAdvertHoldsTheScreenUntilItsResult) {
+    struct Case {
+        const char* name;
+        std::function<void(LumoManager*)> open;
+        std::string heldAfterOpen;  // the events by then: O opened, C closed
+        std::string after;
+    };
+    const auto reward = [](LumoManager* m) { m->ShowRewardVideo(LumoVideoStr::dj_mfzs, nullptr); };
+    for (const Case& c :
+         {Case{"the hint's video", reward, "O", "OC"},
+          Case{"an interstitial", [](LumoManager* m) { m->ShowAD(LumoVideoStr::level_win); }, "O", "OC"},
+          Case{"one over another",
+               [](LumoManager* m) {
+                   m->ShowAD(LumoVideoStr::level_win);
+                   m->ShowRewardVideo(LumoVideoStr::dj_mfzs, nullptr);
+               },
+               "O", "OC"},
+          Case{"a banner", [](LumoManager* m) { m->ShowBanner(); }, "", ""},
+          Case{"not ready",
+               [&](LumoManager* m) {
+                   engine::Settings::Set("channel.ads.dj_mfzs.ready", "false");
+                   m->ShowRewardVideo(LumoVideoStr::dj_mfzs, nullptr);
+               },
+               "", ""}}) {
+        SCOPED_TRACE(c.name);
+        events.Init();  // no handlers of the last case
+        LumoManager* m = MakeManager();
+        std::string seen;
+        events.adEvents->OnChannelAdvertOpened.Add(nullptr, &seen, [&] { seen += 'O'; });
+        events.adEvents->OnChannelAdvertClosed.Add(nullptr, &seen, [&] { seen += 'C'; });
+        c.open(m);
+        EXPECT_EQ(seen, c.heldAfterOpen);
+        world->Run(3);
+        EXPECT_EQ(seen, c.after);
+        Restart();
+    }
 }
 
 TEST_F(ChannelLayerTest, TheBannerPlaceholderShowsOnlyInsideTheEditor) {
