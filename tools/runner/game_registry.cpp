@@ -2,6 +2,7 @@
 
 #include "app/app_types.h"
 #include "channel/channel_types.h"
+#include "channel/lumo_data_manager.h"
 #include "channel/lumo_manager.h"
 #include "erasing/erasing_types.h"
 #include "feedback/feedback_types.h"
@@ -36,6 +37,7 @@ void RegisterGameTypes() {
 void DeclareGameSettings() {
     OvrinApp::DeclareSettings();
     LumoManager::DeclareSettings();
+    LumoDataManager::DeclareSettings();
     ConnectionManager::DeclareSettings();
 }
 
