@@ -4,6 +4,7 @@
 #include "channel/channel_types.h"
 #include "channel/lumo_data_manager.h"
 #include "channel/lumo_manager.h"
+#include "engine/render/text.h"
 #include "erasing/erasing_types.h"
 #include "feedback/feedback_types.h"
 #include "levels/level_types.h"
@@ -41,6 +42,11 @@ void DeclareGameSettings() {
     ConnectionManager::DeclareSettings();
 }
 
-void OnApplicationStart() { OvrinApp::init(); }
+void OnApplicationStart() {
+    // A Chinese text in the Latin style (a tester's language switch, an English device reading
+    // Chinese texts) takes the characters the Latin face lacks from the Chinese style's face.
+    engine::TextRenderer::SetFallbackFont("Noto Sans CJK SC", "zh-cn");
+    OvrinApp::init();
+}
 
 }  // namespace game
