@@ -17,6 +17,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text_label.h"
+#include "publishing/ovrin_sdk.h"
 #include "ui/float_text.h"
 
 namespace game {
@@ -161,7 +162,8 @@ void LumoManager::PlayClickSound() {
 
 void LumoManager::ShowBanner() {
     if (showBanner) return;
-    Banner->SetActive(RunningInEditor());
+    // Testers at a window see where the store's banner goes; a headless run draws none.
+    Banner->SetActive(RunningInEditor() || !engine::Os::Headless());
     LumoAds::Open(LumoVideoStr::banner, nullptr);
     showBanner = true;
 }
@@ -255,11 +257,18 @@ void LumoManager::ShowFloatText(const std::string& txt,
     floatText->ShowFloatTxt(txt, img);
 }
 
+void LumoManager::ShowStorePageToast(const std::string& pageKey) {
+    const std::string page = OvrinSdk::LocalizedText(pageKey);
+    ShowFloatText(OvrinSdk::LocalizedText(kStorePageToastKey, &page));
+}
+
 void LumoManager::OpenPrivacyPolicy() {
     LumoCore::OpenPrivacyPolicy();
+    ShowStorePageToast("lumo_privacy_policy");
 }
 void LumoManager::OpenUserAgree() {
     LumoCore::OpenUserAgreement();
+    ShowStorePageToast("lumo_user_agreement");
 }
 void LumoManager::OpenMoreGame() {
     LumoStore::OpenMoreGames();

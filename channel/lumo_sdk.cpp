@@ -45,6 +45,7 @@ void LumoAds::OpenNativeInRectWhenReady(engine::Rect rect, const std::string& po
 bool LumoAds::IsEnabledAtLevel(const std::string& position, int levelIndex) {
     return Sdk().IsEnabledAtLevel(position, levelIndex);
 }
+std::string LumoAds::OpenFullScreen() { return Sdk().OpenAdvert(); }
 void LumoAds::SetFullScreenListener(std::function<void(bool covered)> listener) {
     fullScreenWatch = std::make_shared<FullScreenWatch>(FullScreenWatch{std::move(listener), 0});
 }

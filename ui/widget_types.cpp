@@ -26,7 +26,8 @@ void RegisterWidgetTypes() {
     r.Component<SliderController>("SliderController").Field("slider", &SliderController::slider);
     r.Component<HintButtonController>("HintButtonController")
         .Field("eventManager", &HintButtonController::eventManager)
-        .Field("hintButton", &HintButtonController::hintButton);
+        .Field("hintButton", &HintButtonController::hintButton)
+        .Field("loadingSpinner", &HintButtonController::loadingSpinner);
     r.Component<BasePopUp>("BasePopUp").Field("_canvasGroup", &BasePopUp::_canvasGroup);
     r.Component<StarItem>("StarItem")
         .Field("m_emptySprite", &StarItem::m_emptySprite)

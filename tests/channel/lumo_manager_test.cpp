@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/event_manager.h"
+#include "channel/lumo_advert_card.h"
 #include "channel/lumo_channel.h"
 #include "channel/lumo_manager.h"
 #include "channel/lumo_names.h"
@@ -395,17 +396,57 @@ TEST_F(ChannelLayerTest, EveryFullScreenAdvertHoldsTheScreenUntilItsResult) {
     }
 }
 
-TEST_F(ChannelLayerTest, TheBannerPlaceholderShowsOnlyInsideTheEditor) {
-    for (const char* editor : {"false", "true"}) {
+TEST_F(ChannelLayerTest, AtAWindowAnOpenAdvertShowsItsCardUntilItCloses) {
+    engine::Settings::Set("channel.ad_seconds", "1");
+    for (bool headless : {false, true}) {
+        SCOPED_TRACE(headless ? "headless" : "windowed");
+        engine::Os::SetHeadless(headless);
         LumoManager* m = MakeManager();
-        engine::Settings::Set("app.editor", editor);
+        GameObject* holder = GameObject::Create("AdvertCard", m->transform());
+        auto* card = holder->AddComponent<LumoAdvertCard>();
+        card->card = GameObject::Create("Card", holder->transform());
+        card->card->SetActive(false);
+        card->countdown = GameObject::Create("Countdown", card->card->transform())->AddComponent<engine::TextLabel>();
+        m->ShowAD(LumoVideoStr::level_win);
+        world->Run(2);
+        EXPECT_EQ(card->card->ActiveSelf(), !headless);
+        if (!headless) {
+            EXPECT_FALSE(card->countdown->text.empty()) << "the seconds left are written";
+        }
+        world->Run(90);  // past the advert's second
+        EXPECT_FALSE(card->card->ActiveSelf()) << "gone with the advert";
+        engine::Os::SetHeadless(false);
+        Restart();
+    }
+}
+
+TEST_F(ChannelLayerTest, TheStorePagesSayWhatWouldOpen) {
+    LumoManager* m = MakeManager();
+    m->OpenPrivacyPolicy();
+    m->OpenUserAgree();
+    EXPECT_EQ(Calls("core."), (std::vector<std::string>{"core.open_privacy_policy", "core.open_user_agreement"}));
+    EXPECT_EQ(Toasts(m).size(), 2u) << "each press is answered on screen";
+}
+
+TEST_F(ChannelLayerTest, TheBannerPlaceholderShowsInsideTheEditorAndInWindowedRuns) {
+    struct Case {
+        const char* editor;
+        bool headless;
+        bool shown;
+    };
+    for (Case c : {Case{"false", true, false}, Case{"true", true, true}, Case{"false", false, true}}) {
+        SCOPED_TRACE(std::string("editor ") + c.editor + (c.headless ? ", headless" : ", windowed"));
+        LumoManager* m = MakeManager();
+        engine::Settings::Set("app.editor", c.editor);
+        engine::Os::SetHeadless(c.headless);
         m->ShowBanner();
         m->ShowBanner();
-        EXPECT_EQ(m->Banner->ActiveSelf(), std::string(editor) == "true") << "editor " << editor;
+        EXPECT_EQ(m->Banner->ActiveSelf(), c.shown);
         EXPECT_EQ(Calls(), (std::vector<std::string>{"ads.open banner"})) << "opened once";
         m->HideBanner();
         EXPECT_FALSE(m->Banner->ActiveSelf());
         EXPECT_FALSE(m->showBanner);
+        engine::Os::SetHeadless(false);
         Restart();
     }
 }
