@@ -258,6 +258,7 @@ void LumoManager::ShowFloatText(const std::string& txt,
 }
 
 void LumoManager::ShowStorePageToast(const std::string& pageKey) {
+    if (!floatText) return;  // a manager without its toast layer
     const std::string page = OvrinSdk::LocalizedText(pageKey);
     ShowFloatText(OvrinSdk::LocalizedText(kStorePageToastKey, &page));
 }
