@@ -525,7 +525,14 @@ void ErasingLogic::UpdateDrawingSound(bool erasing) {
     if (!_drawingSoundOn) soundManager->DrawingSound();
     _drawingSoundOn = true;
     const float dt = engine::Time::DeltaTime();
-    soundManager->ChangedDrawingVolume(dt > 0 ? (_lerpPos - _oldPosForLerp).Magnitude() / dt : 0.0f);
+    const float speed = dt > 0 ? (_lerpPos - _oldPosForLerp).Magnitude() / dt : 0.0f;
+    soundManager->ChangedDrawingVolume(DrawingVolumeForSpeed(speed));
+}
+
+float ErasingLogic::DrawingVolumeForSpeed(float speed) {
+    if (!(speed > kDrawingRestSpeed)) return 0;  // also NaN
+    const float share = (speed - kDrawingRestSpeed) / (kDrawingBriskSpeed - kDrawingRestSpeed);
+    return std::sqrt(std::min(share, 1.0f));
 }
 
 void ErasingLogic::OpenGameSegment() { dataManager->SetGameSegment(true); }

@@ -157,6 +157,12 @@ public:
     void RequestInterstitial();
     // Starts, follows (volume from the stroke's speed) or stops the drawing sound.
     void UpdateDrawingSound(bool erasing);
+    // Stroke speeds (world units a second) of the scratch's loudness; see DrawingVolumeForSpeed.
+    static constexpr float kDrawingRestSpeed = 0.3f;   // at or below: silent (finger resting)
+    static constexpr float kDrawingBriskSpeed = 8.0f;  // at or above: full volume
+    // 0 at rest (<= kDrawingRestSpeed), rising as the square root of the speed's share of the
+    // range up to 1 at a brisk stroke (>= kDrawingBriskSpeed), so slow rubbing is still heard.
+    static float DrawingVolumeForSpeed(float speed);
 
     const CanceledAttempt& LastCanceled() const { return _lastCanceled; }
 

@@ -1,8 +1,10 @@
 // The erase stroke and its outcomes: the choice of the object, decoys and forbidden areas, the
-// progress grid and the win fraction, steps and the level, cancels, and the rewarded hint.
+// progress grid and the win fraction, steps and the level, cancels, the rewarded hint, and how
+// loud the scratch is for the speed of the stroke.
 #include "tests/erasing/erasing_test_support.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "erasing/cancel_cue.h"
@@ -279,6 +281,27 @@ TEST_F(ErasingFixture, APressThatDidNotBeginOnTheAreaMovesNothing) {
     MoveTo({1, 1}, 5);
     EXPECT_EQ(emitter->transform()->Position(), emitterBefore);
     EXPECT_FALSE(logic->_objectToEraseChose);
+}
+
+TEST(DrawingVolumeTest, SpeedMapsFromSilentAtRestToFullAtABriskStroke) {
+    struct Case {
+        float speed;
+        float volume;
+    };
+    const float mid = ErasingLogic::kDrawingRestSpeed +
+                      0.25f * (ErasingLogic::kDrawingBriskSpeed - ErasingLogic::kDrawingRestSpeed);
+    for (Case c : {Case{0, 0}, Case{ErasingLogic::kDrawingRestSpeed, 0}, Case{-3, 0},
+                   Case{std::numeric_limits<float>::quiet_NaN(), 0}, Case{mid, 0.5f},
+                   Case{ErasingLogic::kDrawingBriskSpeed, 1}, Case{1000, 1},
+                   Case{std::numeric_limits<float>::infinity(), 1}})
+        EXPECT_NEAR(ErasingLogic::DrawingVolumeForSpeed(c.speed), c.volume, 1e-5)
+            << "speed " << c.speed;
+    float last = 0;
+    for (float s = 0; s <= 10; s += 0.125f) {
+        const float v = ErasingLogic::DrawingVolumeForSpeed(s);
+        EXPECT_GE(v, last) << "louder, never quieter, as the stroke speeds up (speed " << s << ")";
+        last = v;
+    }
 }
 
 // What a cancelled press shows: a spoilt one shakes and flashes what spoilt it (a decoy or a
