@@ -3,6 +3,7 @@
 #include "app/config_manager.h"
 #include "app/data_manager.h"
 #include "app/event_manager.h"
+#include "engine/core/world.h"
 
 namespace game {
 
@@ -12,9 +13,12 @@ void UiManager::Init() {
 }
 
 engine::GameObject* UiManager::CheckZephOne() {
+    if (_zephPromo) engine::World::Current().Destroy(_zephPromo.Get());
+    _zephPromo.Reset();
     if (_totalLevels != dataManager->LevelIndex() + 1 || !configManager->IsZephPromoEnabled()) return nullptr;
     if (!zephPromoPopUp) throw engine::MissingReferenceError("ObjectTemplate");
-    return zephPromoPopUp->Instantiate();
+    _zephPromo = zephPromoPopUp->Instantiate();
+    return _zephPromo.Get();
 }
 
 }  // namespace game

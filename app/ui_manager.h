@@ -5,6 +5,7 @@
 
 #include "engine/assets/config_asset.h"
 #include "engine/assets/object_template.h"
+#include "engine/core/game_object.h"
 
 namespace game {
 
@@ -20,6 +21,8 @@ public:
     std::shared_ptr<const engine::ObjectTemplate> zephPromoPopUp;
 
     int _totalLevels = 0;
+    // The promo popup on screen, if any (empty once it is closed or destroyed).
+    engine::Ref<engine::GameObject> _zephPromo;
 
     // _totalLevels = the number of levels in the sequence; the promo check then runs each time a
     // level has loaded (so the popup greets the player on the last entry of the sequence).
@@ -27,6 +30,7 @@ public:
     void OnLevelLoaded() { CheckZephOne(); }
     // On the last entry of the sequence, with the promotion switched on remotely, shows the
     // sister-title promo popup; otherwise does nothing. Returns the popup when one was made.
+    // The popup of an earlier load goes first, so at most one is ever in the scene.
     engine::GameObject* CheckZephOne();
 };
 
