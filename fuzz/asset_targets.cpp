@@ -34,10 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string_view Text(const uint8_t* data, size_t size) {
-    return {reinterpret_cast<const char*>(data), size};
-}
-
 // ---- a scratch copy of the assets folder -----------------------------------------------------------
 // Links to every file of the real assets folder, so that what an input refers to ("asset:
 // LevelManager", "sprite:art/level01/cloud") is found, and a place to write the input itself:
@@ -162,7 +158,7 @@ int Template(const uint8_t* data, size_t size) {
     RegisterFuzzPart();
     std::shared_ptr<engine::ObjectTemplate> t;
     try {
-        t = engine::ObjectTemplate::FromJson(engine::ParseJson(Text(data, size), "fuzz.json"), "fuzz.json", nullptr);
+        t = engine::ObjectTemplate::FromJson(engine::ParseJson(AsText(data, size), "fuzz.json"), "fuzz.json", nullptr);
     } catch (const engine::LoadError&) {
         return 0;
     }
@@ -178,7 +174,7 @@ int SceneFile(const uint8_t* data, size_t size) {
     GameRig rig;
     std::shared_ptr<const engine::ObjectTemplate> scene;
     try {
-        scene = engine::ObjectTemplate::FromJson(engine::ParseJson(Text(data, size), "scenes/fuzz.json"),
+        scene = engine::ObjectTemplate::FromJson(engine::ParseJson(AsText(data, size), "scenes/fuzz.json"),
                                                  "scenes/fuzz.json", &rig.assets, true);
     } catch (const engine::LoadError&) {
         return 0;
@@ -200,7 +196,7 @@ int SceneFile(const uint8_t* data, size_t size) {
 
 int DataAsset(const uint8_t* data, size_t size) {
     GameRig rig;
-    ScratchAssets::Get().Write("data/Fuzz.json", Text(data, size));
+    ScratchAssets::Get().Write("data/Fuzz.json", AsText(data, size));
     try {
         (void)rig.assets.GetConfig("Fuzz");
     } catch (const engine::LoadError&) {
@@ -211,7 +207,7 @@ int DataAsset(const uint8_t* data, size_t size) {
 
 int MaterialFile(const uint8_t* data, size_t size) {
     GameRig rig;
-    ScratchAssets::Get().Write("materials/fuzz.json", Text(data, size));
+    ScratchAssets::Get().Write("materials/fuzz.json", AsText(data, size));
     try {
         (void)engine::Material::Load(rig.assets, "fuzz");
     } catch (const engine::LoadError&) {
@@ -222,7 +218,7 @@ int MaterialFile(const uint8_t* data, size_t size) {
 // Reads the catalogue, then loads its first key, as the game's first addressable load does.
 int Catalogue(const uint8_t* data, size_t size) {
     GameRig rig;
-    ScratchAssets::Get().Write("addressables.json", Text(data, size));
+    ScratchAssets::Get().Write("addressables.json", AsText(data, size));
     engine::LoadHandle init = rig.addressables.InitializeAsync();
     for (int frame = 0; frame < 10 && !init->IsDone(); ++frame) rig.world.Step();
     if (!init->IsDone()) throw std::logic_error("the catalogue never finished reading");

@@ -22,10 +22,6 @@
 namespace fuzzing {
 namespace {
 
-std::string_view Text(const uint8_t* data, size_t size) {
-    return {reinterpret_cast<const char*>(data), size};
-}
-
 // A broken promise of a reader: reported as a finding, never caught by the targets.
 [[noreturn]] void Broken(const std::string& what) { throw std::logic_error("fuzz check failed: " + what); }
 
@@ -57,7 +53,7 @@ int Ogg(const uint8_t* data, size_t size) { return Sound(data, size, "fuzz.ogg")
 
 int Script(const uint8_t* data, size_t size) {
     try {
-        for (const runner::Command& c : runner::ParseScript(Text(data, size), "fuzz.script"))
+        for (const runner::Command& c : runner::ParseScript(AsText(data, size), "fuzz.script"))
             if (c.line < 1) Broken("every command must know its line");
     } catch (const runner::ScriptError& e) {
         if (e.problems.empty()) Broken("a refused script must name a problem");
@@ -88,7 +84,7 @@ void ReadSetting(Read read) {
 int SettingsAndSize(const uint8_t* data, size_t size) {
     DeclareEverySetting();
     engine::Settings::ResetToDefaults();
-    std::string_view text = Text(data, size);
+    std::string_view text = AsText(data, size);
     while (!text.empty()) {
         size_t end = text.find('\n');
         std::string line(text.substr(0, end));
@@ -123,7 +119,7 @@ int SettingsAndSize(const uint8_t* data, size_t size) {
 template <class Read>
 int FromJson(const uint8_t* data, size_t size, const char* file, Read read) {
     try {
-        read(engine::ParseJson(Text(data, size), file));
+        read(engine::ParseJson(AsText(data, size), file));
     } catch (const engine::LoadError&) {
     }
     return 0;

@@ -23,6 +23,11 @@ const std::vector<FuzzTarget>& FuzzTargets();
 // The target called `name`, or nullptr.
 const FuzzTarget* FindFuzzTarget(std::string_view name);
 
+// An input as the text of a file.
+inline std::string_view AsText(const uint8_t* data, size_t size) {
+    return {reinterpret_cast<const char*>(data), size};
+}
+
 // The targets of each source file (byte_targets.cpp, asset_targets.cpp).
 void AddByteTargets(std::vector<FuzzTarget>& targets);
 void AddAssetTargets(std::vector<FuzzTarget>& targets);
