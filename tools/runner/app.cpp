@@ -19,6 +19,7 @@
 #include "engine/core/trace.h"
 #include "engine/core/world.h"
 #include "engine/platform/haptics.h"
+#include "engine/platform/memory.h"
 #include "engine/platform/os.h"
 #include "engine/platform/preferences.h"
 #include "engine/platform/sdl_window.h"
@@ -66,6 +67,7 @@ void DeclareEngineSettings() { engine::Os::DeclareSettings(); }
 }  // namespace
 
 int RunRubout(int argc, char** argv) {
+    engine::ConfigureAllocator();
     Options o;
     CLI::App cli{"Rub Out: rub out the right thing to reveal what lies beneath."};
     cli.add_flag("--headless", o.headless, "open no window; virtual clocks");
