@@ -1,5 +1,7 @@
 #include "app/data_manager.h"
 
+#include <vector>
+
 #include "app/event_manager.h"
 #include "engine/platform/preferences.h"
 #include "levels/level_sequence.h"
@@ -42,6 +44,19 @@ std::string DataManager::NewSequenceString() const { return PlayerPrefs::GetStri
 void DataManager::SetNewSequenceString(const std::string& value) { PlayerPrefs::SetString(kNewSequence, value); }
 int DataManager::LevelNumUpdateFix() const { return PlayerPrefs::GetInt(kLevelNumUpdateFix, 0); }
 void DataManager::SetLevelNumUpdateFix(int value) { PlayerPrefs::SetInt(kLevelNumUpdateFix, value); }
+
+void DataManager::SetProgress(const ProgressChange& change) {
+    std::vector<std::pair<std::string_view, engine::PreferenceStore::Value>> values;
+    const std::pair<const char*, const std::optional<int>&> fields[] = {
+        {kSavedLength, change.savedLength},
+        {kLevelNumUpdateFix, change.levelNumUpdateFix},
+        {kLap, change.lap},
+        {kLevel, change.levelIndex},
+    };
+    for (const auto& [key, value] : fields)
+        if (value) values.emplace_back(key, *value);
+    PlayerPrefs::SetValues(values);
+}
 
 int DataManager::NumOfLevels() const { return static_cast<int>(levelSequence->levels.size()); }
 

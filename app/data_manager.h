@@ -3,6 +3,7 @@
 // stage on screen. Switch setters announce the change through the event hub every time.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "engine/assets/config_asset.h"
@@ -62,6 +63,14 @@ public:
     void SetNewSequenceString(const std::string& value);
     int LevelNumUpdateFix() const;
     void SetLevelNumUpdateFix(int value);
+
+    // The progress values that move together. A change names the ones it writes; SetProgress
+    // stores them as one change, so they reach the disk together or not at all (a game killed
+    // half-way through a lap wrap must not keep the new lap with the old index).
+    struct ProgressChange {
+        std::optional<int> savedLength, levelNumUpdateFix, lap, levelIndex;
+    };
+    void SetProgress(const ProgressChange& change);
 
     // Computed.
     int NumOfLevels() const;

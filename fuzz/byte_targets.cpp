@@ -111,6 +111,7 @@ int SettingsAndSize(const uint8_t* data, size_t size) {
     ReadSetting([] { game::OvrinSdk::ValidateSettings(); });
     ReadSetting([] { (void)engine::Os::Language(); });
     ReadSetting([] { (void)engine::Os::ApplicationIdentifier(); });
+    ReadSetting([] { engine::Settings::CheckAll(); });
     engine::Settings::ResetToDefaults();
     return 0;
 }

@@ -40,16 +40,19 @@ bool LevelManager::WasContentUpdated() const {
 void LevelManager::OnContentUpdate() {
     DataManager& d = *dataManager;
     const int saved = d.SavedLevelSequenceLength();
-    d.SetSavedLevelSequenceLength(d.NumOfLevels());
+    const int n = d.NumOfLevels();
     if (saved == 0) {
-        d.SetLevelNumUpdateFix(0);
+        d.SetProgress({.savedLength = n, .levelNumUpdateFix = 0});
         return;
     }
-    if (d.LevelNum() <= saved) return;
-    if (d.Lap() < 1) return;
-    d.SetLevelNumUpdateFix(d.LevelNumUpdateFix() + d.LevelIndex() + saved * (d.Lap() - 1));
-    d.SetLevelIndex(saved);
-    d.SetLap(0);
+    // The number the player sees, with the new length already recorded.
+    const int lap = d.Lap(), index = d.LevelIndex(), fix = d.LevelNumUpdateFix();
+    if (index + fix + lap * n + 1 <= saved || lap < 1) {
+        d.SetProgress({.savedLength = n});
+        return;
+    }
+    d.SetProgress({.savedLength = n, .levelNumUpdateFix = fix + index + saved * (lap - 1), .lap = 0,
+                   .levelIndex = saved});
 }
 
 // ---- the level loop -----------------------------------------------------------------------------
@@ -60,11 +63,17 @@ engine::Async LevelManager::LoadStageAsync() {
     DataManager& d = *dataManager;
     const int n = d.NumOfLevels();
     if (n <= 0) throw std::logic_error("the level sequence is empty: no stage can be loaded");
-    if (d.LevelIndex() > n - 1) d.SetLap(d.Lap() + 1);
-    d.SetLevelIndex(d.LevelIndex() % n);  // the remainder keeps the sign of the index
-    const int index = d.LevelIndex();
+    // Past the end: one more lap, however far past. The remainder keeps the sign of the index.
+    const int stored = d.LevelIndex();
+    const int index = stored % n;
+    const int lap = stored > n - 1 ? d.Lap() + 1 : d.Lap();
+    if (stored > n - 1) {
+        d.SetProgress({.lap = lap, .levelIndex = index});
+    } else {
+        d.SetLevelIndex(index);
+    }
     const int position =
-        d.Lap() >= 1 && index >= kLapShiftFirst && index <= kLapShiftLast ? index + kLapShift : index;
+        lap >= 1 && index >= kLapShiftFirst && index <= kLapShiftLast ? index + kLapShift : index;
     _curIndex = position;
     if (position < 0 || position >= static_cast<int>(levelSequence.size()))
         throw std::out_of_range(fmt::format("level position {} is outside the sequence of {} entries",
@@ -83,9 +92,13 @@ engine::Async LevelManager::LoadStageAsync() {
 void LevelManager::LevelNumRaising() {
     DataManager& d = *dataManager;
     const int n = d.NumOfLevels();
-    d.SetLevelIndex(d.LevelIndex() + 1);
-    if (d.LevelIndex() > n - 1) d.SetLap(d.Lap() + 1);
-    if (n > 0) d.SetLevelIndex(d.LevelIndex() % n);
+    const int next = d.LevelIndex() + 1;
+    if (next > n - 1) {
+        // The lap and the index are one change.
+        d.SetProgress({.lap = d.Lap() + 1, .levelIndex = n > 0 ? next % n : next});
+    } else {
+        d.SetLevelIndex(next);
+    }
 }
 
 void LevelManager::OnStageFinished() {

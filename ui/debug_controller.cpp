@@ -84,8 +84,7 @@ void DebugController::ChangeLevelNumUi(float value) {
 void DebugController::SetLevel() {
     DataManager& data = *dataManager;
     if (levelNum > data.NumOfLevels()) levelNum = data.NumOfLevels();
-    data.SetLap(0);
-    data.SetLevelIndex(levelNum - 1);
+    data.SetProgress({.lap = 0, .levelIndex = levelNum - 1});
     eventManager->erasingEvents->FinishStage();
 }
 

@@ -270,6 +270,7 @@ OsState& State() {
 }
 
 std::atomic<bool> quitRequested{false};
+volatile sig_atomic_t stopSignal = 0;
 
 // The link as it can be shown in a log line: control bytes become \xNN.
 std::string Printable(std::string_view text) {
@@ -498,6 +499,31 @@ bool Os::QuitRequested() {
 }
 void Os::ResetQuit() {
     quitRequested.store(false, std::memory_order_relaxed);
+    stopSignal = 0;
+}
+
+namespace {
+void OnStopSignal(int signal) {
+    stopSignal = signal;
+    Os::Quit();
+}
+}  // namespace
+
+void Os::CatchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND | SA_RESTART;  // the second one kills
+    for (int signal : {SIGINT, SIGTERM}) {
+        // A signal ignored by whoever started us (a background job's SIGINT) stays ignored.
+        struct sigaction current {};
+        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+int Os::StopSignal() {
+    return stopSignal;
 }
 
 // ---- folders ------------------------------------------------------------------------------------

@@ -1,11 +1,19 @@
-// The preference store on SQLite: one table of key → value (INTEGER or TEXT), WAL journal, every
-// set its own autocommit transaction, statements prepared once. Damaged files are moved aside on
-// open; failures at run time are logged and never thrown into game code.
+// The preference store on SQLite: one table of key → value (INTEGER or TEXT), WAL journal, the
+// sets since the last commit kept in memory and written in one transaction, statements prepared
+// once. Files whose content is not ours are moved aside on open; a disk or permission problem
+// leaves the file alone and is reported in plain words; failures at run time are logged and
+// never thrown into game code.
 #include "engine/platform/preferences.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <ctime>
 #include <optional>
 #include <stdexcept>
@@ -34,6 +42,10 @@ constexpr const char* kUpsert =
     "ON CONFLICT (key) DO UPDATE SET value = excluded.value";
 constexpr const char* kDeleteKey = "DELETE FROM preferences WHERE key = ?1";
 constexpr const char* kDeleteAll = "DELETE FROM preferences";
+// IMMEDIATE takes the write lock at once, so a commit never fails half-way for want of it.
+constexpr const char* kBegin = "BEGIN IMMEDIATE";
+constexpr const char* kCommit = "COMMIT";
+constexpr const char* kRollback = "ROLLBACK";
 
 PreferenceStore* gCurrent = nullptr;
 
@@ -64,10 +76,12 @@ int BindText(sqlite3_stmt* statement, int index, std::string_view text) {
                              static_cast<int>(text.size()), SQLITE_STATIC);
 }
 
-// Why opening an existing file failed, and whether moving it aside can help.
+// Why opening a file failed, and whether moving it aside can help.
 struct OpenFailure {
-    bool unreadable = false;  // damaged, not a database, or not ours: move it aside and start fresh
+    bool notOurs = false;  // the content is damaged, not a database, or not ours: move it aside
     std::string message;
+    int code = SQLITE_OK;  // SQLite's result code
+    int systemError = 0;   // the errno of the last failed system call, when SQLite knows it
 };
 
 // Runs one statement to completion; `firstValue` receives the first column of the first row.
@@ -87,13 +101,13 @@ int Run(sqlite3* db, const char* sql, std::string* firstValue = nullptr) {
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-// A failure of `what` on an existing file: damage and read errors mean "move it aside".
+// A failure of `what`. Only what the file says (damage, not a database) means "move it aside":
+// an I/O error, a full disk or a refused permission says nothing about the content.
 OpenFailure Failure(sqlite3* db, int code, std::string_view what) {
-    int primary = PrimaryCode(code);
-    bool unreadable = IsCorruption(code) || primary == SQLITE_FORMAT ||
-                      (primary == SQLITE_IOERR && code != SQLITE_IOERR_NOMEM);
+    const bool notOurs = IsCorruption(code) || PrimaryCode(code) == SQLITE_FORMAT;
     const char* message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
-    return {unreadable, fmt::format("{}: {}", what, message)};
+    return {notOurs, fmt::format("{}: {}", what, message), code,
+            db != nullptr ? sqlite3_system_errno(db) : 0};
 }
 
 // Checks an opened file: integrity, then our table (created when missing). Nothing here writes
@@ -174,24 +188,125 @@ fs::path MoveAside(const fs::path& file) {
     return target;
 }
 
+std::optional<std::string> CauseOfErrno(int error) {
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT: return "the disk is full";
+        case EROFS: return "the disk is read-only";
+        case EACCES:
+        case EPERM: return "permission denied";
+        default: return std::nullopt;
+    }
+}
+
+// The cause, in plain words, of a failure to open `file` that is not the content's fault: what
+// the failed call said, else what the disk and the permissions of the file and its folder show.
+std::string CauseOfFailure(const fs::path& file, int code, int systemError,
+                           std::string_view detail) {
+    if (auto cause = CauseOfErrno(systemError)) return *cause;
+    if (PrimaryCode(code) == SQLITE_FULL) return "the disk is full";
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    struct statvfs disk {};
+    if (statvfs(folder.c_str(), &disk) == 0) {
+        if ((disk.f_flag & ST_RDONLY) != 0) return "the disk is read-only";
+        if (disk.f_bavail == 0) return "the disk is full";
+    }
+    if (access(folder.c_str(), X_OK) != 0) return "permission denied";
+    if (Exists(file)) {
+        if (access(file.c_str(), R_OK) != 0) return "permission denied";
+        if (access(file.c_str(), W_OK) != 0) return "the file is read-only";
+    }
+    if (access(folder.c_str(), W_OK) != 0) return "the folder is read-only";
+    if (PrimaryCode(code) == SQLITE_READONLY) return "the file is read-only";
+    if (PrimaryCode(code) == SQLITE_PERM || PrimaryCode(code) == SQLITE_AUTH) {
+        return "permission denied";
+    }
+    return std::string(detail);
+}
+
+PreferenceOpenError CannotOpen(const fs::path& file, std::string_view cause) {
+    return PreferenceOpenError(fmt::format("cannot open the save at {}: {}", file.string(), cause));
+}
+
+// Takes the lock file beside `file` for this process (flock: released when the descriptor is
+// closed or the process dies, so a crashed game never blocks the next) and writes our process id
+// into it for the message a second game shows. Returns the descriptor.
+int TakeLock(const fs::path& file) {
+    const fs::path lock = WithSuffix(file, ".lock");
+    int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // A lock file we may not write (a read-only folder that already has one) still locks.
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+        fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    if (fd < 0) {
+        const int error = errno;
+        throw CannotOpen(file, CauseOfFailure(file, SQLITE_CANTOPEN, error, std::strerror(error)));
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        char holder[32] = {};
+        const ssize_t size = pread(fd, holder, sizeof holder - 1, 0);
+        ::close(fd);
+        if (error != EWOULDBLOCK) {
+            throw CannotOpen(file, fmt::format("cannot lock {}: {}", lock.string(),
+                                               std::strerror(error)));
+        }
+        const std::string pid = size > 0 ? std::string(holder, static_cast<size_t>(size)) : "";
+        throw CannotOpen(file, pid.empty() ? std::string("another copy of the game is using it")
+                                           : fmt::format("another copy of the game is using it "
+                                                         "(process {})",
+                                                         pid));
+    }
+    // Only the message of a second game needs the id: a failure to write it is ignored.
+    const std::string pid = std::to_string(getpid());
+    if (ftruncate(fd, 0) == 0) {
+        [[maybe_unused]] const ssize_t written = pwrite(fd, pid.data(), pid.size(), 0);
+    }
+    return fd;
+}
+
+// Owns a lock descriptor until it is handed to the store.
+class HeldLock {
+public:
+    explicit HeldLock(int fd) : _fd(fd) {}
+    ~HeldLock() {
+        if (_fd >= 0) ::close(_fd);
+    }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    int Release() { return std::exchange(_fd, -1); }
+
+private:
+    int _fd;
+};
+
 }  // namespace
 
 // ---- lifecycle ------------------------------------------------------------------------------
 
-PreferenceStore::PreferenceStore(fs::path file, sqlite3* db) : _path(std::move(file)), _db(db) {}
+PreferenceStore::PreferenceStore(fs::path file, sqlite3* db, int lockFd)
+    : _path(std::move(file)), _db(db), _lockFd(lockFd) {}
 
 PreferenceStore::~PreferenceStore() {
     if (gCurrent == this) gCurrent = nullptr;
-    for (sqlite3_stmt* statement : {_get, _has, _set, _delete, _deleteAll}) {
+    if (HasUncommitted() && !Commit()) {
+        Log::Error(fmt::format("preferences: closing {} with changes that could not be saved; "
+                               "they are lost",
+                               _path.string()));
+    }
+    for (sqlite3_stmt* statement :
+         {_get, _has, _set, _delete, _deleteAll, _begin, _commit, _rollback}) {
         sqlite3_finalize(statement);
     }
     sqlite3_close_v2(_db);
+    if (_lockFd >= 0) ::close(_lockFd);
 }
 
 int PreferenceStore::PrepareStatements() {
     const std::pair<sqlite3_stmt**, const char*> statements[] = {
         {&_get, kSelectValue}, {&_has, kSelectExists},     {&_set, kUpsert},
-        {&_delete, kDeleteKey}, {&_deleteAll, kDeleteAll},
+        {&_delete, kDeleteKey}, {&_deleteAll, kDeleteAll}, {&_begin, kBegin},
+        {&_commit, kCommit},    {&_rollback, kRollback},
     };
     for (const auto& [statement, sql] : statements) {
         int rc = sqlite3_prepare_v3(_db, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr);
@@ -206,11 +321,12 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const fs::path& file,
         std::error_code error;
         fs::create_directories(file.parent_path(), error);
         if (error) {
-            throw std::runtime_error(fmt::format("cannot create the folder for the preference "
-                                                 "store {}: {}",
-                                                 file.string(), error.message()));
+            const std::string cause = CauseOfErrno(error.value()).value_or(
+                fmt::format("cannot create its folder: {}", error.message()));
+            throw CannotOpen(file, cause);
         }
     }
+    HeldLock lock(TakeLock(file));
 
     std::unique_ptr<PreferenceStore> store;
     auto attempt = [&]() -> std::optional<OpenFailure> {
@@ -224,13 +340,6 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const fs::path& file,
         int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
         if (rc != SQLITE_OK) {
             OpenFailure failure = Failure(db, rc, "opening");
-            // A regular file SQLite cannot even open is unreadable to us; anything else (a
-            // folder in the way, a missing permission on the folder) is not the file's fault.
-            std::error_code ignored;
-            failure.unreadable = failure.unreadable ||
-                                 (existed && fs::is_regular_file(file, ignored) &&
-                                  (PrimaryCode(rc) == SQLITE_CANTOPEN ||
-                                   PrimaryCode(rc) == SQLITE_PERM));
             sqlite3_close_v2(db);
             return failure;
         }
@@ -239,31 +348,39 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const fs::path& file,
         // Until the file is accepted, closing must not checkpoint: that would write the -wal
         // into a damaged file and delete the -wal before it is moved aside.
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        store.reset(new PreferenceStore(file, db));
+        store.reset(new PreferenceStore(file, db, -1));
+        // SQLite quietly opens a file it may not write read-only; nothing could be saved.
+        if (sqlite3_db_readonly(db, "main") == 1) {
+            return OpenFailure{false, "the file opened read-only", SQLITE_READONLY, 0};
+        }
         if (auto failure = Check(db)) {
-            failure->unreadable = failure->unreadable && existed;
+            failure->notOurs = failure->notOurs && existed;
             return failure;
         }
         if (rc = store->PrepareStatements(); rc != SQLITE_OK) {
             // The table exists but is not shaped like ours: a file that is not a preference store.
             OpenFailure failure = Failure(db, rc, "not a preference store");
-            failure.unreadable = existed && (failure.unreadable || PrimaryCode(rc) == SQLITE_ERROR);
+            failure.notOurs = existed && (failure.notOurs || PrimaryCode(rc) == SQLITE_ERROR);
             return failure;
         }
         if (auto failure = Tune(db, durability)) {
-            failure->unreadable = failure->unreadable && existed;
+            failure->notOurs = failure->notOurs && existed;
             return failure;
         }
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
         return std::nullopt;
     };
+    auto accept = [&] {
+        store->_lockFd = lock.Release();
+        return std::move(store);
+    };
 
     auto failure = attempt();
-    if (!failure) return store;
+    if (!failure) return accept();
     store.reset();
-    if (!failure->unreadable) {
-        throw std::runtime_error(fmt::format("cannot open the preference store {}: {}",
-                                             file.string(), failure->message));
+    if (!failure->notOurs) {
+        throw CannotOpen(file, CauseOfFailure(file, failure->code, failure->systemError,
+                                              failure->message));
     }
 
     const std::string problem = fmt::format("preference store {} is unreadable ({})",
@@ -279,15 +396,27 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const fs::path& file,
                            moved.string()));
 
     failure = attempt();
-    if (!failure) return store;
+    if (!failure) return accept();
     store.reset();
-    throw std::runtime_error(fmt::format("cannot create a fresh preference store {}: {}",
-                                         file.string(), failure->message));
+    throw CannotOpen(file, CauseOfFailure(file, failure->code, failure->systemError,
+                                          failure->message));
 }
 
 // ---- reads ----------------------------------------------------------------------------------
 
+const std::optional<PreferenceStore::Value>* PreferenceStore::Pending(std::string_view key) const {
+    auto it = _pending.find(key);
+    if (it != _pending.end()) return &it->second;
+    // After DeleteAll every key not set since reads as deleted.
+    static const std::optional<Value> kDeleted;
+    return _clearAll ? &kDeleted : nullptr;
+}
+
 int PreferenceStore::GetInt(std::string_view key, int defaultValue) const {
+    if (const auto* pending = Pending(key)) {
+        const int* value = *pending ? std::get_if<int>(&**pending) : nullptr;
+        return value != nullptr ? *value : defaultValue;
+    }
     StatementScope scope(_get);
     int rc = BindText(_get, 1, key);
     if (rc == SQLITE_OK) rc = sqlite3_step(_get);
@@ -304,6 +433,10 @@ int PreferenceStore::GetInt(std::string_view key, int defaultValue) const {
 }
 
 std::string PreferenceStore::GetString(std::string_view key, std::string_view defaultValue) const {
+    if (const auto* pending = Pending(key)) {
+        const std::string* value = *pending ? std::get_if<std::string>(&**pending) : nullptr;
+        return value != nullptr ? *value : std::string(defaultValue);
+    }
     StatementScope scope(_get);
     int rc = BindText(_get, 1, key);
     if (rc == SQLITE_OK) rc = sqlite3_step(_get);
@@ -317,6 +450,7 @@ std::string PreferenceStore::GetString(std::string_view key, std::string_view de
 }
 
 bool PreferenceStore::HasKey(std::string_view key) const {
+    if (const auto* pending = Pending(key)) return pending->has_value();
     StatementScope scope(_has);
     int rc = BindText(_has, 1, key);
     if (rc == SQLITE_OK) rc = sqlite3_step(_has);
@@ -327,53 +461,112 @@ bool PreferenceStore::HasKey(std::string_view key) const {
 
 // ---- writes ---------------------------------------------------------------------------------
 
-bool PreferenceStore::CommitSet(std::string_view key) {
-    int rc = BindText(_set, 1, key);
-    if (rc == SQLITE_OK) rc = sqlite3_step(_set);
-    if (rc == SQLITE_DONE) return true;
-    ReportFailure(fmt::format("save '{}'", key), rc);
-    return false;
+void PreferenceStore::Stage(std::string_view key, Value value) {
+    auto it = _pending.find(key);
+    if (it != _pending.end()) {
+        it->second = std::move(value);
+    } else {
+        _pending.emplace(std::string(key), std::move(value));
+    }
 }
 
 void PreferenceStore::SetInt(std::string_view key, int value) {
-    bool committed = false;
-    {
-        StatementScope scope(_set);
-        int rc = sqlite3_bind_int(_set, 2, value);
-        if (rc == SQLITE_OK) {
-            committed = CommitSet(key);
-        } else {
-            ReportFailure(fmt::format("save '{}'", key), rc);
-        }
-    }
-    if (committed && _writeListener) NotifyWrite(key, nlohmann::ordered_json(value));
+    Stage(key, value);
+    if (_writeListener) NotifyWrite(key, nlohmann::ordered_json(value));
 }
 
 void PreferenceStore::SetString(std::string_view key, std::string_view value) {
-    bool committed = false;
-    {
-        StatementScope scope(_set);
-        int rc = BindText(_set, 2, value);
-        if (rc == SQLITE_OK) {
-            committed = CommitSet(key);
-        } else {
-            ReportFailure(fmt::format("save '{}'", key), rc);
-        }
+    Stage(key, std::string(value));
+    if (_writeListener) NotifyWrite(key, nlohmann::ordered_json(std::string(value)));
+}
+
+void PreferenceStore::SetValues(std::span<const std::pair<std::string_view, Value>> values) {
+    // Staged together, so they share whichever commit comes next.
+    for (const auto& [key, value] : values) Stage(key, value);
+    if (!_writeListener) return;
+    for (const auto& [key, value] : values) {
+        std::visit([&](const auto& v) { NotifyWrite(key, nlohmann::ordered_json(v)); }, value);
     }
-    if (committed && _writeListener) NotifyWrite(key, nlohmann::ordered_json(std::string(value)));
 }
 
 void PreferenceStore::DeleteKey(std::string_view key) {
-    StatementScope scope(_delete);
-    int rc = BindText(_delete, 1, key);
-    if (rc == SQLITE_OK) rc = sqlite3_step(_delete);
-    if (rc != SQLITE_DONE) ReportFailure(fmt::format("delete '{}'", key), rc);
+    auto it = _pending.find(key);
+    if (it != _pending.end()) {
+        it->second.reset();
+    } else {
+        _pending.emplace(std::string(key), std::nullopt);
+    }
 }
 
 void PreferenceStore::DeleteAll() {
-    StatementScope scope(_deleteAll);
-    int rc = sqlite3_step(_deleteAll);
-    if (rc != SQLITE_DONE) ReportFailure("delete all keys", rc);
+    _pending.clear();
+    _clearAll = true;
+}
+
+int PreferenceStore::WritePending() {
+    if (_clearAll) {
+        StatementScope scope(_deleteAll);
+        if (int rc = sqlite3_step(_deleteAll); rc != SQLITE_DONE) return rc;
+    }
+    for (const auto& [key, value] : _pending) {
+        sqlite3_stmt* statement = value ? _set : _delete;
+        StatementScope scope(statement);
+        int rc = BindText(statement, 1, key);
+        if (rc == SQLITE_OK && value) {
+            rc = std::holds_alternative<int>(*value)
+                     ? sqlite3_bind_int(statement, 2, std::get<int>(*value))
+                     : BindText(statement, 2, std::get<std::string>(*value));
+        }
+        if (rc == SQLITE_OK) rc = sqlite3_step(statement);
+        if (rc != SQLITE_DONE) return rc;
+    }
+    return SQLITE_OK;
+}
+
+bool PreferenceStore::Commit() {
+    if (!HasUncommitted()) return true;
+    int rc = sqlite3_step(_begin);
+    sqlite3_reset(_begin);
+    if (rc == SQLITE_DONE) rc = WritePending();
+    if (rc == SQLITE_DONE || rc == SQLITE_OK) {
+        rc = sqlite3_step(_commit);
+        sqlite3_reset(_commit);
+    }
+    if (rc != SQLITE_DONE && rc != SQLITE_OK) {
+        const std::string message = sqlite3_errmsg(_db);
+        if (sqlite3_get_autocommit(_db) == 0) {
+            sqlite3_step(_rollback);
+            sqlite3_reset(_rollback);
+        }
+        if (!_commitFailing) {
+            _commitFailing = true;
+            std::string keys;
+            int listed = 0;
+            for (const auto& entry : _pending) {
+                if (listed++ == 8) {
+                    keys += fmt::format(" and {} more", _pending.size() - 8);
+                    break;
+                }
+                keys += fmt::format("{}'{}'", keys.empty() ? "" : ", ", entry.first);
+            }
+            if (_clearAll) keys = keys.empty() ? "the removal of every key" : keys + " (after removing every key)";
+            Log::Warning(fmt::format("preferences: could not save {} in {}: {}{}; kept in memory "
+                                     "and saved again at the next commit",
+                                     keys, _path.string(), message,
+                                     IsCorruption(rc) ? " (the file is damaged; it is moved "
+                                                        "aside when the store is next opened)"
+                                                      : ""));
+        }
+        return false;
+    }
+    _pending.clear();
+    _clearAll = false;
+    if (_commitFailing) {
+        _commitFailing = false;
+        Log::Info(fmt::format("preferences: the changes kept in memory are saved in {}",
+                              _path.string()));
+    }
+    return true;
 }
 
 void PreferenceStore::NotifyWrite(std::string_view key, const nlohmann::ordered_json& value) {
@@ -426,5 +619,12 @@ void PlayerPrefs::SetString(std::string_view key, std::string_view value) {
 bool PlayerPrefs::HasKey(std::string_view key) { return RequireStore().HasKey(key); }
 void PlayerPrefs::DeleteKey(std::string_view key) { RequireStore().DeleteKey(key); }
 void PlayerPrefs::DeleteAll() { RequireStore().DeleteAll(); }
+
+void PlayerPrefs::SetValues(
+    std::span<const std::pair<std::string_view, PreferenceStore::Value>> values) {
+    RequireStore().SetValues(values);
+}
+
+bool PlayerPrefs::Commit() { return gCurrent == nullptr || gCurrent->Commit(); }
 
 }  // namespace engine

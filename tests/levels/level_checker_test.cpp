@@ -72,4 +72,21 @@ TEST_F(LevelCheckerTest, ReportsEveryKindOfFaultWithFileAndObjectPath) {
     EXPECT_EQ(problems.size(), 7u) << all;
 }
 
+TEST(LevelCheckerReport, WarnsOnlyAboutLevelsThatNeedMoreThanTenSecondsOfRubbing) {
+    std::vector<levels::PlayedLevel> played = {
+        {.position = 0, .key = "stages/quick", .won = true, .frames = 900, .rubFrames = 120, .erasables = 1},
+        {.position = 1, .key = "stages/edge", .won = true, .frames = 900, .rubFrames = levels::kRubbingFramesWarning,
+         .erasables = 1},
+        {.position = 2, .key = "stages/slow", .won = true, .frames = 1400, .rubFrames = 700, .erasables = 3,
+         .decoys = 2, .forbidden = 1},
+    };
+    const std::string out = levels::DescribePlayed(played);
+    EXPECT_NE(out.find("position  3  stages/slow      erasable 3  decoys 2  forbidden 1  won      1400 frames   700 rubbing"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("warning: position 3 (stages/slow) needs 700 frames of rubbing (11.7 s)"), std::string::npos) << out;
+    EXPECT_EQ(out.find("warning: position 1"), std::string::npos) << out;
+    EXPECT_EQ(out.find("warning: position 2"), std::string::npos) << out;  // exactly ten seconds is fine
+}
+
 }  // namespace

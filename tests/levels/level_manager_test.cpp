@@ -1,9 +1,15 @@
 // The level sequence: laps with positions 41 to 49 in place of 0 to 8, a level number that keeps
-// counting across laps and content updates, stage loads that fail cleanly, and a hundred load /
-// finish cycles that hold one stage at a time.
+// counting across laps and content updates, progress that a game killed at any point of a lap
+// wrap keeps whole, stage loads that fail cleanly, and a hundred load / finish cycles that hold
+// one stage at a time.
 #include <malloc.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include "engine/platform/preference_commit.h"
 #include "tests/levels/level_test_support.h"
+#include "tests/support/killing_vfs.h"
 
 namespace game::leveltest {
 namespace {
@@ -104,6 +110,68 @@ TEST_F(LevelFixture, AHundredCyclesHoldOneStageAtATime) {
     EXPECT_EQ(loaded, 101);
     EXPECT_LT(mallinfo2().uordblks, heapAfterTen + 256 * 1024) << "memory in use does not grow";
     EXPECT_TRUE(errors.empty());
+}
+
+// A game killed anywhere in the save that follows the win at the end of a lap comes back at the
+// won level or the next one, never a lap further: the lap and the index reach the disk together.
+TEST_F(LevelFixture, AKillDuringTheLapWrapKeepsTheLapAndTheIndexTogether) {
+    SetSequence(60);
+    const fs::path save = dir / "killed" / "prefs.db";
+    int operations = -1;  // the changing file operations of the whole save, once known
+    int kills = 0;
+    for (int killAfter = 0; operations < 0 || killAfter <= operations; ++killAfter) {
+        SCOPED_TRACE(fmt::format("killed after operation {}", killAfter));
+        fs::remove_all(save.parent_path());
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // The game: at level 60 of 60, the stage on screen; it is won, and the frame ends.
+            close(pipeFds[0]);
+            engine::testsupport::InstallKillingVfs();
+            auto prefs = engine::PreferenceStore::Open(save);
+            engine::PlayerPrefs::Use(prefs.get());
+            engine::PreferenceFrameCommit saveEachFrame(*world, *prefs);
+            data.SetProgress({.savedLength = 60, .lap = 0, .levelIndex = 59});
+            levels.Init();
+            events.OnGameLoaded.Raise();
+            Frames(4);
+            engine::testsupport::KillAfterChangingOperation(killAfter);
+            if (killAfter == 0) raise(SIGKILL);
+            events.erasingEvents->OnLevelWon.Raise();
+            Frames(1);
+            const int count = engine::testsupport::ChangingOperations();
+            _exit(write(pipeFds[1], &count, sizeof count) == sizeof count ? 0 : 1);
+        }
+        close(pipeFds[1]);
+        int count = -1;
+        const bool finished = read(pipeFds[0], &count, sizeof count) == sizeof count;
+        close(pipeFds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (finished) {
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+            ASSERT_GT(count, 0) << "the win wrote nothing";
+            if (operations < 0) operations = count;
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+            ++kills;
+        }
+
+        auto after = engine::PreferenceStore::Open(save);
+        const std::pair<int, int> lapAndIndex{after->GetInt(DataManager::kLap, -1),
+                                              after->GetInt(DataManager::kLevel, -1)};
+        const std::pair<int, int> before{0, 59}, won{1, 0};
+        if (finished || killAfter == operations) {
+            EXPECT_EQ(lapAndIndex, won) << "the win was saved";
+        } else {
+            EXPECT_TRUE(lapAndIndex == before || lapAndIndex == won)
+                << "lap " << lapAndIndex.first << ", index " << lapAndIndex.second;
+        }
+        EXPECT_EQ(after->GetInt(DataManager::kSavedLength, -1), 60);
+    }
+    EXPECT_GT(kills, 1) << "the save was killed at every one of its operations";
 }
 
 TEST_F(LevelFixture, AnEmptySequenceFailsCleanly) {

@@ -1,21 +1,30 @@
 // Tests of the preference store: values and types, persistence, the write listener, the
-// PlayerPrefs facade, survival of a writer killed mid-write, recovery from damaged files and
-// failed writes that must not reach game code.
+// PlayerPrefs facade, the lock that keeps a second game off the save, survival of a writer
+// killed mid-write, recovery from damaged files, saves that cannot be opened without risk, and
+// failed writes that must not reach game code nor lose anything.
 #include "engine/platform/preferences.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <climits>
 #include <cstdint>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -37,13 +46,15 @@ using ::testing::IsEmpty;
 
 // ---- helpers --------------------------------------------------------------------------------
 
-// Collects the errors logged while it lives; optionally silences the stderr echo.
+// Collects the errors (or, with `from` lower, also the warnings and messages) logged while it
+// lives; optionally silences the stderr echo.
 class ErrorCapture {
 public:
-    explicit ErrorCapture(bool silence = true) : silenced_(silence) {
+    explicit ErrorCapture(bool silence = true, LogLevel from = LogLevel::Error)
+        : silenced_(silence) {
         if (silenced_) Log::SetEcho(false);
-        id_ = Log::AddListener([this](LogLevel level, std::string_view message) {
-            if (level >= LogLevel::Error) errors_.emplace_back(message);
+        id_ = Log::AddListener([this, from](LogLevel level, std::string_view message) {
+            if (level >= from) errors_.emplace_back(message);
         });
     }
     ~ErrorCapture() {
@@ -108,6 +119,32 @@ std::string QuickCheck(const fs::path& file) {
 void BuildStore(const fs::path& file, int count) {
     auto store = PreferenceStore::Open(file);
     for (int i = 0; i < count; ++i) store->SetString(fmt::format("k{}", i), std::string(200, 'v'));
+}
+
+void Announce(int fd, int64_t message) {
+    if (write(fd, &message, sizeof message) != sizeof message) _exit(4);
+}
+
+// Forks a child process that runs `body` with the write end of a pipe to the parent; `body` ends
+// the child with _exit (a child whose body returns ends with status 5). In the parent: the child's
+// id in `child` and the read end of the pipe in `fromChild`. A failed pipe or fork fails the test.
+void ForkWithPipe(const std::function<void(int toParent)>& body, pid_t& child, int& fromChild) {
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeFds[0]);
+        body(pipeFds[1]);
+        _exit(5);
+    }
+    close(pipeFds[1]);
+    fromChild = pipeFds[0];
+}
+
+bool Exists(const fs::path& file) {
+    std::error_code ignored;
+    return fs::exists(file, ignored);
 }
 
 class PreferenceStoreTest : public ::testing::Test {
@@ -234,13 +271,87 @@ TEST_F(PreferenceStoreTest, OpenCreatesMissingParentFolders) {
     EXPECT_TRUE(fs::is_regular_file(file));
 }
 
-TEST_F(PreferenceStoreTest, TwoStoresOnOneFileSeeEachOthersWrites) {
+TEST_F(PreferenceStoreTest, SetsReachTheFileTogetherAtTheCommit) {
+    auto store = PreferenceStore::Open(File());
+    store->SetInt("Level", 8);
+    store->SetValues({{"Lap", 2}, {"Name", std::string("Ann")}});
+    store->DeleteKey("Level");
+    store->SetInt("Level", 9);
+    EXPECT_EQ(store->GetInt("Level"), 9) << "reads see what is not committed yet";
+    EXPECT_EQ(store->GetString("Name"), "Ann");
+    EXPECT_TRUE(store->HasUncommitted());
+
+    // What another connection sees of the file: nothing before the commit, everything after.
+    auto onDisk = [&](const char* key) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(File().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, "SELECT value FROM preferences WHERE key = ?1", -1, &statement,
+                           nullptr);
+        sqlite3_bind_text(statement, 1, key, -1, SQLITE_STATIC);
+        std::string value = "missing";
+        if (sqlite3_step(statement) == SQLITE_ROW) {
+            value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        }
+        sqlite3_finalize(statement);
+        sqlite3_close_v2(db);
+        return value;
+    };
+    EXPECT_EQ(onDisk("Level"), "missing");
+    EXPECT_EQ(onDisk("Lap"), "missing");
+    ASSERT_TRUE(store->Commit());
+    EXPECT_FALSE(store->HasUncommitted());
+    EXPECT_EQ(onDisk("Level"), "9");
+    EXPECT_EQ(onDisk("Lap"), "2");
+    EXPECT_EQ(onDisk("Name"), "Ann");
+
+    store->DeleteAll();
+    store->SetInt("Sound", 0);
+    EXPECT_FALSE(store->HasKey("Lap")) << "DeleteAll hides every committed key at once";
+    EXPECT_EQ(onDisk("Lap"), "2");
+    ASSERT_TRUE(store->Commit());
+    EXPECT_EQ(onDisk("Lap"), "missing");
+    EXPECT_EQ(onDisk("Sound"), "0");
+    store->SetInt("Music", 1);
+    store.reset();
+    EXPECT_EQ(onDisk("Music"), "1") << "closing commits what is left";
+}
+
+TEST_F(PreferenceStoreTest, OneGameAtATimeOwnsTheSave) {
     auto first = PreferenceStore::Open(File());
-    auto second = PreferenceStore::Open(File());
     first->SetInt("Level", 8);
-    EXPECT_EQ(second->GetInt("Level"), 8);
-    second->SetString("Level", "eight");
-    EXPECT_EQ(first->GetString("Level"), "eight");
+    try {
+        PreferenceStore::Open(File());
+        FAIL() << "a second store on the same save opened";
+    } catch (const PreferenceOpenError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  fmt::format("cannot open the save at {}: another copy of the game is using it "
+                              "(process {})",
+                              File().string(), getpid()));
+    }
+    EXPECT_EQ(first->GetInt("Level"), 8);
+    first.reset();
+    EXPECT_NO_THROW(PreferenceStore::Open(File())) << "the lock goes with the store";
+
+    // A game killed while it holds the save leaves its lock file, but no lock.
+    pid_t child = -1;
+    int fromChild = -1;
+    ASSERT_NO_FATAL_FAILURE(ForkWithPipe(
+        [&](int toParent) {
+            auto store = PreferenceStore::Open(File());
+            Announce(toParent, 1);
+            pause();
+        },
+        child, fromChild));
+    int64_t message = 0;
+    ASSERT_EQ(read(fromChild, &message, sizeof message), static_cast<ssize_t>(sizeof message));
+    EXPECT_THROW(PreferenceStore::Open(File()), PreferenceOpenError) << "the child holds it";
+    ::kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(fromChild);
+    EXPECT_TRUE(Exists(fs::path(File()) += ".lock"));
+    auto after = PreferenceStore::Open(File());
+    EXPECT_EQ(after->GetInt("Level"), 8);
 }
 
 // ---- write listener -------------------------------------------------------------------------
@@ -310,6 +421,7 @@ TEST(PlayerPrefsTest, EveryCallThrowsWhenNoStoreIsOpen) {
         {"GetString", [] { PlayerPrefs::GetString("Name"); }},
         {"SetInt", [] { PlayerPrefs::SetInt("Level", 1); }},
         {"SetString", [] { PlayerPrefs::SetString("Name", "x"); }},
+        {"SetValues", [] { PlayerPrefs::SetValues({}); }},
         {"HasKey", [] { PlayerPrefs::HasKey("Level"); }},
         {"DeleteKey", [] { PlayerPrefs::DeleteKey("Level"); }},
         {"DeleteAll", [] { PlayerPrefs::DeleteAll(); }},
@@ -334,29 +446,9 @@ std::string Payload(int round) {
                        std::string(100 + (round * 37) % 6000, static_cast<char>('a' + round % 26)));
 }
 
-void Announce(int fd, int64_t message) {
-    if (write(fd, &message, sizeof message) != sizeof message) _exit(4);
-}
-
-// Forks a child process that runs `body` with the write end of a pipe to the parent; `body` ends
-// the child with _exit (a child whose body returns ends with status 5). In the parent: the child's
-// id in `child` and the read end of the pipe in `fromChild`. A failed pipe or fork fails the test.
-void ForkWithPipe(const std::function<void(int toParent)>& body, pid_t& child, int& fromChild) {
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(pipeFds[0]);
-        body(pipeFds[1]);
-        _exit(5);
-    }
-    close(pipeFds[1]);
-    fromChild = pipeFds[0];
-}
-
-// Child process: writes rounds of A (int), B (text), C (int) until killed. Before each set it
-// announces the round it is about to write; after the round is complete it announces -round.
+// Child process: writes rounds of A (int), B (text), C (int) until killed, committing each round
+// as one frame does (odd rounds) or after every set, as three frames (even rounds). Before each
+// round it announces the round; after the round is committed it announces -round.
 [[noreturn]] void RunKilledWriter(const fs::path& file, PreferenceDurability durability, int fd) {
     try {
         auto store = PreferenceStore::Open(file, durability);
@@ -365,12 +457,14 @@ void ForkWithPipe(const std::function<void(int toParent)>& body, pid_t& child, i
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline) {
             ++round;
+            const bool everySet = round % 2 == 0;
             Announce(fd, round);
             store->SetInt("A", round);
-            Announce(fd, round);
+            if (everySet) store->Commit();
             store->SetString("B", Payload(round));
-            Announce(fd, round);
+            if (everySet) store->Commit();
             store->SetInt("C", round);
+            store->Commit();
             Announce(fd, -round);
         }
     } catch (...) {
@@ -417,26 +511,26 @@ TEST_F(PreferenceStoreTest, WriterKilledMidWriteLeavesOnlyCommittedValues) {
         EXPECT_THAT(capture.Errors(), IsEmpty()) << "reopening must not need any recovery";
         EXPECT_THAT(MovedAside(Dir(), "prefs.db"), IsEmpty());
 
-        const int a = store->GetInt("A", -1);
-        const std::string b = store->GetString("B", "missing");
-        const int c = store->GetInt("C", -1);
-        if (b == "missing") {
-            // Killed in the very first round, before B was ever written: only A may be there.
-            EXPECT_EQ(previousC, 0) << "B vanished after a completed round";
-            EXPECT_EQ(committed, 0);
-            EXPECT_EQ(c, -1);
-            EXPECT_LE(a, 1);
-            continue;
-        }
+        // Round 0 is "nothing written yet": every key missing.
+        const int a = store->GetInt("A", 0);
+        const std::string b = store->GetString("B", "0:");
+        const int c = store->GetInt("C", 0);
         const size_t colon = b.find(':');
         ASSERT_NE(colon, std::string::npos) << "B is " << b.substr(0, 40);
         const int bRound = std::stoi(b.substr(0, colon));
-        EXPECT_EQ(b, Payload(bRound)) << "B is not a value the writer wrote whole";
-        EXPECT_LE(a, announced) << "A holds a value that was never written";
-        EXPECT_GE(c, committed) << "a completed round was lost";
+        if (bRound > 0) {
+            EXPECT_EQ(b, Payload(bRound)) << "B is not a value the writer wrote whole";
+        }
+        // The file holds the state after some commit of the writer: a complete round c, then in
+        // a round committed set by set possibly A, or A and B, of the next one.
         EXPECT_LE(c, bRound);
         EXPECT_LE(bRound, a);
-        EXPECT_LE(a - c, 1) << "sets were committed out of order";
+        EXPECT_LE(a, c + 1) << "sets were committed out of order";
+        if (a % 2 == 1) {
+            EXPECT_EQ(c, a) << "a round committed as one frame was torn";
+        }
+        EXPECT_LE(a, announced) << "A holds a value that was never written";
+        EXPECT_GE(c, committed) << "a committed round was lost";
         EXPECT_GE(c, previousC) << "values went back after a later kill";
         previousC = c;
     }  // the store is closed here: the next child is forked with no connection open
@@ -562,17 +656,25 @@ TEST_F(PreferenceStoreTest, DamageFoundWhileRunningIsLoggedNotThrown) {
         sqlite3_close(other);
     }
     {
-        ErrorCapture capture;
+        ErrorCapture capture(true, LogLevel::Warning);
         EXPECT_EQ(store->GetString("k250", "default"), "default");
         EXPECT_NO_THROW(store->SetInt("k251", 1));
-        EXPECT_EQ(store->GetInt("k251", -1), -1);
+        EXPECT_FALSE(store->Commit());
+        EXPECT_EQ(store->GetInt("k251", -1), 1) << "kept in memory";
         EXPECT_FALSE(store->HasKey("k252"));
-        ASSERT_GE(capture.Errors().size(), 1u);
+        ASSERT_GE(capture.Errors().size(), 2u);
         EXPECT_THAT(capture.Errors()[0], HasSubstr("'k250'"));
         EXPECT_THAT(capture.Errors()[0], HasSubstr(File().string()));
         EXPECT_THAT(capture.Errors()[0], HasSubstr("malformed"));
+        EXPECT_THAT(capture.Errors(),
+                    ::testing::Contains(::testing::AllOf(HasSubstr("could not save 'k251'"),
+                                                         HasSubstr("the file is damaged"))));
     }
-    store.reset();
+    {
+        ErrorCapture capture;
+        store.reset();
+        EXPECT_THAT(capture.Errors(), ::testing::ElementsAre(HasSubstr("they are lost")));
+    }
 
     ErrorCapture capture;
     store = PreferenceStore::Open(File());
@@ -581,6 +683,172 @@ TEST_F(PreferenceStoreTest, DamageFoundWhileRunningIsLoggedNotThrown) {
     store->SetInt("Level", 2);
     EXPECT_EQ(store->GetInt("Level"), 2);
 }
+
+// ---- saves that cannot be opened without risk -----------------------------------------------
+
+// A save that is fine but sits where it cannot be used: the open must refuse it in plain words
+// and leave the file as it was, so that the progress is there again once the cause is gone.
+struct BlockedCase {
+    const char* name;
+    bool smallDisk;     // the save lies on a 1 MiB tmpfs of its own (needs a mount namespace)
+    bool unprivileged;  // runs without root's permission override (uid 65534 when run as root)
+    // Blocks the save in `folder` (holding `file`); returns what unblocks it. Throws on failure.
+    std::function<std::function<void()>(const fs::path& folder, const fs::path& file)> block;
+    const char* cause;  // the end of the message
+};
+
+void Require(bool done, const char* what) {
+    if (!done) throw std::runtime_error(fmt::format("{}: {}", what, std::strerror(errno)));
+}
+
+// In the child: builds a save under `root`, blocks it, checks the open; what went wrong, if any.
+std::string CheckBlockedSave(const BlockedCase& c, const fs::path& root) {
+    const fs::path folder = root / "save";
+    const fs::path file = folder / "prefs.db";
+    std::string problems;
+    try {
+        {
+            auto store = PreferenceStore::Open(file);
+            store->SetInt("Level", 42);
+        }
+        const std::string before = ReadBytes(file);
+        std::function<void()> unblock = c.block(folder, file);
+        const std::string expected =
+            fmt::format("cannot open the save at {}: {}", file.string(), c.cause);
+        try {
+            ErrorCapture capture;
+            PreferenceStore::Open(file);
+            problems += "it opened\n";
+        } catch (const PreferenceOpenError& error) {
+            if (error.what() != expected) problems += fmt::format("said \"{}\"\n", error.what());
+        } catch (const std::exception& error) {
+            problems += fmt::format("threw something else: {}\n", error.what());
+        }
+        unblock();
+        if (ReadBytes(file) != before) problems += "the file changed\n";
+        if (!MovedAside(folder, "prefs.db").empty()) problems += "the file was moved aside\n";
+        ErrorCapture capture;
+        if (PreferenceStore::Open(file)->GetInt("Level") != 42) problems += "the progress is lost\n";
+    } catch (const std::exception& error) {
+        problems += fmt::format("failed: {}\n", error.what());
+    }
+    return problems;
+}
+
+// In the child: a mount namespace of its own (inside a user namespace when not root) with a
+// small tmpfs on `root`. The reason when the machine does not allow it.
+std::optional<std::string> MountSmallDisk(const fs::path& root) {
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    if (uid == 0) {
+        if (unshare(CLONE_NEWNS) != 0) return fmt::format("unshare: {}", std::strerror(errno));
+    } else {
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+            return fmt::format("not root, and no user namespace: {}", std::strerror(errno));
+        }
+        std::ofstream("/proc/self/setgroups") << "deny";
+        std::ofstream("/proc/self/uid_map") << fmt::format("0 {} 1", uid);
+        std::ofstream("/proc/self/gid_map") << fmt::format("0 {} 1", gid);
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", root.c_str(), "tmpfs", 0, "size=1m,mode=0777") != 0) {
+        return fmt::format("cannot mount a tmpfs: {}", std::strerror(errno));
+    }
+    return std::nullopt;
+}
+
+// In the child, as root: becomes uid/gid 65534 owning `root`. The reason when it cannot.
+std::optional<std::string> DropPrivileges(const fs::path& root) {
+    if (geteuid() != 0) return std::nullopt;
+    constexpr uid_t kNobody = 65534;
+    if (chown(root.c_str(), kNobody, kNobody) != 0 || setgroups(0, nullptr) != 0 ||
+        setgid(kNobody) != 0 || setuid(kNobody) != 0) {
+        return fmt::format("cannot become an unprivileged user: {}", std::strerror(errno));
+    }
+    return std::nullopt;
+}
+
+class BlockedSaveTest : public PreferenceStoreTest,
+                        public ::testing::WithParamInterface<BlockedCase> {};
+
+TEST_P(BlockedSaveTest, IsRefusedInPlainWordsAndKeptAsItWas) {
+    const BlockedCase& c = GetParam();
+    const fs::path root = Dir() / "disk";
+    fs::create_directories(root);
+    constexpr int kCannotSetUp = 77;
+    pid_t child = -1;
+    int fromChild = -1;
+    ASSERT_NO_FATAL_FAILURE(ForkWithPipe(
+        [&](int toParent) {
+            std::optional<std::string> refused;
+            if (c.smallDisk) refused = MountSmallDisk(root);
+            if (!refused && c.unprivileged) refused = DropPrivileges(root);
+            const std::string report = refused ? *refused : CheckBlockedSave(c, root);
+            if (write(toParent, report.data(), report.size()) < 0) _exit(4);
+            _exit(refused ? kCannotSetUp : 0);
+        },
+        child, fromChild));
+    std::string report;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fromChild, buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+    close(fromChild);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child crashed, status " << status;
+    if (WEXITSTATUS(status) == kCannotSetUp) GTEST_SKIP() << "cannot set up here: " << report;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(report, "");
+}
+
+std::function<void()> Chmod(const fs::path& path, mode_t blocked, mode_t usual) {
+    Require(chmod(path.c_str(), blocked) == 0, "chmod");
+    return [path, usual] { chmod(path.c_str(), usual); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PreferenceStore, BlockedSaveTest,
+    ::testing::Values(
+        BlockedCase{"FullDisk", true, false,
+                    [](const fs::path& folder, const fs::path&) -> std::function<void()> {
+                        // Fill what is left of the disk, so SQLite finds no room for its -shm.
+                        const fs::path filler = folder.parent_path() / "filler";
+                        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT, 0644);
+                        Require(fd >= 0, "filler");
+                        const std::string chunk(4096, 'f');
+                        while (write(fd, chunk.data(), chunk.size()) > 0) {
+                        }
+                        ::close(fd);
+                        return [filler] { fs::remove(filler); };
+                    },
+                    "the disk is full"},
+        BlockedCase{"ReadOnlyDisk", true, false,
+                    [](const fs::path& folder, const fs::path&) -> std::function<void()> {
+                        const fs::path disk = folder.parent_path();
+                        Require(mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY,
+                                      nullptr) == 0,
+                                "remount read-only");
+                        return [disk] {
+                            mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT, nullptr);
+                        };
+                    },
+                    "the disk is read-only"},
+        BlockedCase{"UnreadableFile", false, true,
+                    [](const fs::path&, const fs::path& file) { return Chmod(file, 0, 0644); },
+                    "permission denied"},
+        BlockedCase{"ReadOnlyFile", false, true,
+                    [](const fs::path&, const fs::path& file) { return Chmod(file, 0444, 0644); },
+                    "the file is read-only"},
+        BlockedCase{"UnreadableFolder", false, true,
+                    [](const fs::path& folder, const fs::path&) {
+                        return Chmod(folder, 0, 0755);
+                    },
+                    "permission denied"},
+        BlockedCase{"ReadOnlyFolder", false, true,
+                    [](const fs::path& folder, const fs::path&) {
+                        return Chmod(folder, 0555, 0755);
+                    },
+                    "the folder is read-only"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- places where no store can be created ---------------------------------------------------
 
@@ -623,47 +891,59 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- failed writes --------------------------------------------------------------------------
 
-TEST_F(PreferenceStoreTest, WriteThatDoesNotFitIsLoggedAndTheStoreKeepsWorking) {
-    // A file size limit in a child process stands in for a full disk.
+TEST_F(PreferenceStoreTest, WriteThatDoesNotFitStaysInMemoryUntilThereIsRoom) {
+    // A file size limit in a child process stands in for a disk that fills up while the game runs.
     pid_t child = -1;
     int fromChild = -1;
     ASSERT_NO_FATAL_FAILURE(ForkWithPipe(
         [&](int toParent) {
             int code = 0;
-            std::string errors;
+            std::string log;
             try {
-                ErrorCapture capture;
+                ErrorCapture capture(true, LogLevel::Log);
                 auto store = PreferenceStore::Open(File());
                 store->SetInt("Level", 7);
+                store->Commit();
                 signal(SIGXFSZ, SIG_IGN);
-                const rlimit limit{1 << 20, 1 << 20};
-                setrlimit(RLIMIT_FSIZE, &limit);
+                setrlimit(RLIMIT_FSIZE, std::array<rlimit, 1>{{{1 << 20, RLIM_INFINITY}}}.data());
                 store->SetString("Gallery", std::string(4 << 20, 'x'));
-                if (store->GetInt("Level", -1) != 7) code = 1;
-                if (store->HasKey("Gallery")) code = 2;
-                for (const std::string& error : capture.Errors()) errors += error + "\n";
+                if (store->Commit()) code = 1;
+                store->SetInt("Level", 8);
+                if (store->Commit()) code = 1;  // still no room: retried, not reported again
+                if (store->GetInt("Level") != 8 || store->GetString("Gallery").size() != 4u << 20)
+                    code = 2;
+                setrlimit(RLIMIT_FSIZE,
+                          std::array<rlimit, 1>{{{RLIM_INFINITY, RLIM_INFINITY}}}.data());
+                if (!store->Commit()) code = 4;  // room again: saved
+                for (const std::string& line : capture.Errors()) log += line + "\n";
             } catch (...) {
                 code = 3;
             }
-            if (write(toParent, errors.data(), errors.size()) < 0) code = 4;
+            if (write(toParent, log.data(), log.size()) < 0) code = 5;
             _exit(code);
         },
         child, fromChild));
-    std::string errors;
+    std::string log;
     char buffer[4096];
-    for (ssize_t n; (n = read(fromChild, buffer, sizeof buffer)) > 0;) errors.append(buffer, n);
+    for (ssize_t n; (n = read(fromChild, buffer, sizeof buffer)) > 0;) log.append(buffer, n);
     close(fromChild);
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status)) << "the writer crashed, status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: lost Level, 2: kept the failed value, 3: threw";
-    EXPECT_THAT(errors, HasSubstr("could not save 'Gallery'"));
-    EXPECT_THAT(errors, HasSubstr(File().string()));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: a commit without room succeeded, 2: lost a value in memory, 3: threw, "
+           "4: the commit failed with room again\n"
+        << log;
+    EXPECT_THAT(log, ::testing::MatchesRegex(
+                         "preferences: could not save 'Gallery' in [^\n]*prefs.db: [^\n]*; kept "
+                         "in memory and saved again at the next commit\n"
+                         "preferences: the changes kept in memory are saved in [^\n]*\n"))
+        << "one warning for the failure, one line when it is saved";
 
     ErrorCapture capture(false);
     auto store = PreferenceStore::Open(File());
-    EXPECT_EQ(store->GetInt("Level"), 7);
-    EXPECT_FALSE(store->HasKey("Gallery"));
+    EXPECT_EQ(store->GetInt("Level"), 8);
+    EXPECT_EQ(store->GetString("Gallery").size(), 4u << 20) << "nothing lost once there was room";
     EXPECT_THAT(capture.Errors(), IsEmpty());
 }
 

@@ -182,6 +182,26 @@ TEST_F(AutoplayRun, ScriptsRubAndSolveAndBadTargetsStopWithTheLine) {
     }
 }
 
+// A level whose stage never arrives counts against its budget like one that is played: the run
+// ends with status 4 naming it, also when --frames ends the run first.
+TEST_F(AutoplayRun, AStageThatNeverLoadsIsALevelNotWon) {
+    const fs::path assets = CopyShippedAssets(dir_ / "assets");
+    dir_.Write("assets/stages/level01.json", "{\"name\": ");
+    struct Case { const char* args; const char* words; };
+    for (Case c : {Case{"--autoplay 1", "was not won within 3000 frames"},
+                   Case{"--autoplay 2 --frames 500", "was not won before the run ended at --frames 500"}}) {
+        fs::remove_all(dir_ / "data");
+        GameRun r = Rubout(std::string(c.args) + " --assets " + ShellQuoted(assets));
+        EXPECT_EQ(r.status, 4) << c.args << "\n" << r.output;
+        EXPECT_NE(r.output.find("level 1  position 0  template stages/level01  not won"), std::string::npos)
+            << c.args << "\n" << r.output;
+        EXPECT_NE(r.output.find("rubout: --autoplay: level 1 (sequence position 0, 'stages/level01') " +
+                                std::string(c.words)),
+                  std::string::npos)
+            << c.args << "\n" << r.output;
+    }
+}
+
 TEST_F(AutoplayRun, AutoplayAndAScriptDoNotMix) {
     fs::path s = dir_.Write("s.txt", "wait 1\n");
     GameRun r = Rubout("--autoplay 1 --script '" + s.string() + "'");

@@ -100,7 +100,8 @@ std::vector<Problem> CheckLevels(const std::filesystem::path& assetsDir, const s
     return unique;
 }
 
-std::vector<Problem> PlayLevels(const std::filesystem::path& assetsDir, const std::filesystem::path& generated) {
+std::vector<Problem> PlayLevels(const std::filesystem::path& assetsDir, const std::filesystem::path& generated,
+                                bool gpu, std::vector<PlayedLevel>& played) {
     size_t length = 0;
     std::string sequenceFile;
     {
@@ -119,45 +120,71 @@ std::vector<Problem> PlayLevels(const std::filesystem::path& assetsDir, const st
     const std::filesystem::path data =
         std::filesystem::temp_directory_path() / fmt::format("rubout-levels-play-{}", ::getpid());
     std::filesystem::remove_all(data);
-    std::vector<std::string> args = {"rubout",    "--headless",  "--no-gpu",        "--autoplay",
-                                     std::to_string(length), "--data-dir", data.string(), "--assets",
-                                     assetsDir.string()};
+    std::vector<std::string> args = {"rubout", "--headless", "--autoplay", std::to_string(length),
+                                     "--data-dir", data.string(), "--assets", assetsDir.string()};
+    // A quarter of the phone's pixels keeps the GPU run cheap; the grids follow the sprites.
+    if (gpu) {
+        args.push_back("--size");
+        args.push_back("270x480");
+    } else {
+        args.push_back("--no-gpu");
+    }
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const int status = runner::RunRubout(static_cast<int>(args.size()), argv.data());
+    const int status = runner::RunRubout(static_cast<int>(args.size()), argv.data(), [&](const runner::LevelReport& r) {
+        played.push_back({r.position, r.key, r.won, r.frames, r.rubFrames, r.erasables, r.decoys, r.forbidden});
+    });
     std::error_code ec;
     std::filesystem::remove_all(data, ec);
     if (status == 0) return {};
     return {{sequenceFile, "/levels",
-             fmt::format("the automatic player did not win all {} levels of the sequence (rubout --autoplay "
-                         "ended with status {}; the lines above name the level)",
-                         length, status)}};
+             fmt::format("the automatic player did not win all {} levels of the sequence on the {} device (rubout "
+                         "--autoplay ended with status {}; the lines above name the level)",
+                         length, gpu ? "offscreen GPU" : "null", status)}};
+}
+
+std::string DescribePlayed(const std::vector<PlayedLevel>& played) {
+    std::string out;
+    for (const PlayedLevel& p : played)
+        out += fmt::format("position {:2}  {:<16} erasable {}  decoys {}  forbidden {}  {}  {:4} frames  {:4} rubbing\n",
+                           p.position + 1, p.key.empty() ? "?" : p.key, p.erasables, p.decoys, p.forbidden,
+                           p.won ? "won    " : "not won", p.frames, p.rubFrames);
+    for (const PlayedLevel& p : played)
+        if (p.rubFrames > kRubbingFramesWarning)
+            out += fmt::format("warning: position {} ({}) needs {} frames of rubbing ({:.1f} s), more than about "
+                               "ten seconds\n",
+                               p.position + 1, p.key, p.rubFrames, p.rubFrames / 60.0);
+    return out;
 }
 
 int RunLevelTool(int argc, char** argv) {
     std::filesystem::path assets = RUBOUT_DEFAULT_ASSET_DIR;
-    bool check = false;
+    bool check = false, gpu = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "check") {
             check = true;
+        } else if (a == "--gpu") {
+            gpu = true;
         } else if (a == "--assets" && i + 1 < argc) {
             assets = argv[++i];
         } else {
-            std::fprintf(stderr, "rubout-levels: unknown argument '%s'\nusage: rubout-levels check [--assets DIR]\n",
+            std::fprintf(stderr, "rubout-levels: unknown argument '%s'\nusage: rubout-levels check [--assets DIR] [--gpu]\n",
                          a.c_str());
             return 2;
         }
     }
     if (!check) {
-        std::fprintf(stderr, "usage: rubout-levels check [--assets DIR]\n");
+        std::fprintf(stderr, "usage: rubout-levels check [--assets DIR] [--gpu]\n");
         return 2;
     }
     engine::Log::SetEchoLevel(engine::LogLevel::Exception);
     std::vector<Problem> problems = CheckLevels(assets, RUBOUT_GENERATED_ASSET_DIR);
     // Well-formed levels must also be winnable: the automatic player plays the whole sequence.
-    if (problems.empty()) problems = PlayLevels(assets, RUBOUT_GENERATED_ASSET_DIR);
+    std::vector<PlayedLevel> played;
+    if (problems.empty()) problems = PlayLevels(assets, RUBOUT_GENERATED_ASSET_DIR, gpu, played);
+    std::fputs(DescribePlayed(played).c_str(), stdout);
     for (const Problem& p : problems) {
         if (p.objectPath.empty())
             std::printf("%s: %s\n", p.file.c_str(), p.problem.c_str());
@@ -168,7 +195,8 @@ int RunLevelTool(int argc, char** argv) {
         std::printf("%zu problem(s)\n", problems.size());
         return 1;
     }
-    std::printf("every level is well-formed and was won by the automatic player\n");
+    std::printf("every level is well-formed and was won by the automatic player on the %s device\n",
+                gpu ? "offscreen GPU" : "null");
     return 0;
 }
 

@@ -18,12 +18,32 @@ struct Problem {
 // Every problem of the sequence and its stages in the assets folders.
 std::vector<Problem> CheckLevels(const std::filesystem::path& assets, const std::filesystem::path& generated);
 
-// Plays the whole sequence from fresh progress with the runner's automatic player (in this
-// process, on the null device); one problem when a level is not won in time. Prints its lines.
-std::vector<Problem> PlayLevels(const std::filesystem::path& assets, const std::filesystem::path& generated);
+// More rubbing than this (frames with the finger down, at 60 a second) is more than a player
+// should be asked for: about ten seconds.
+constexpr int kRubbingFramesWarning = 600;
 
-// `rubout-levels check [--assets DIR]`: the checks above, then (when they pass) PlayLevels;
-// prints every problem, returns 0 when there is none, 1 when there are, 2 for a bad command line.
+// How the automatic player did on one level of the sequence.
+struct PlayedLevel {
+    int position = 0;
+    std::string key;
+    bool won = false;
+    int frames = 0, rubFrames = 0;
+    int erasables = 0, decoys = 0, forbidden = 0;
+};
+
+// Plays the whole sequence from fresh progress with the runner's automatic player, in this
+// process, on the null device or (gpu) on the offscreen GPU device at a small back buffer; one
+// problem when a level is not won in time. `played` receives every level it played.
+std::vector<Problem> PlayLevels(const std::filesystem::path& assets, const std::filesystem::path& generated,
+                                bool gpu, std::vector<PlayedLevel>& played);
+
+// One line a played level: what it is made of, its frames and its rubbing; then a warning line
+// for each level that needs more than about ten seconds of rubbing.
+std::string DescribePlayed(const std::vector<PlayedLevel>& played);
+
+// `rubout-levels check [--assets DIR] [--gpu]`: the checks above, then (when they pass)
+// PlayLevels; prints the played levels and every problem, returns 0 when there is no problem
+// (warnings do not fail), 1 when there are, 2 for a bad command line.
 int RunLevelTool(int argc, char** argv);
 
 }  // namespace levels

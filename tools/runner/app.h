@@ -3,10 +3,15 @@
 // exit status documented in docs/runner.md.
 #pragma once
 
+#include <functional>
+
+#include "tools/runner/auto_player.h"
+
 namespace runner {
 
 // 0 finished, 1 the game failed to start, 2 bad command line or script, 3 an `until` timed out,
 // 4 a level a solve (or --autoplay) played was not won within its frames.
-int RunRubout(int argc, char** argv);
+// `onLevel`, when set, receives each level --autoplay plays instead of its printed line.
+int RunRubout(int argc, char** argv, const std::function<void(const LevelReport&)>& onLevel = {});
 
 }  // namespace runner

@@ -353,6 +353,9 @@ AutoPlayer::Status AutoPlayer::Step() {
     }
     issued_ = false;
     if (status_ != Status::Running) return status_;
+    // A solve's frames count from its start, whatever holds the level up (a stage that never
+    // loads, a start screen that never goes).
+    if (solving_ && OutOfFrames()) return status_;
     if (StartScreenInTheWay()) return status_;
     if (!solving_) {
         if (StepRub()) status_ = Status::Done;
@@ -372,18 +375,36 @@ void AutoPlayer::BeginLevel() {
         if (report_.position >= 0 && static_cast<size_t>(report_.position) < seq.size() && seq[static_cast<size_t>(report_.position)])
             report_.key = seq[static_cast<size_t>(report_.position)]->level;
     }
+    const game::LevelData& d = game_.data->levelData;
+    report_.erasables = static_cast<int>(d.ArrayOfErasingSpriteRenderers.size());
+    report_.decoys = d.HasNonPlayableErasingObjects ? static_cast<int>(d.NonPlayableErasingObjects.size()) : 0;
+    report_.forbidden = d.HasBlockBounds ? static_cast<int>(d.BlockBounds.size()) : 0;
     objectAt_ = 0;
     attempts_ = 0;
     sawLevelWon_ = sawStepWon_ = sawCanceled_ = false;
 }
 
-void AutoPlayer::EndLevel(bool won) {
+void AutoPlayer::EndLevel(bool won, const std::string& why) {
     report_.won = won;
     report_.frames = levelFrames_;
     if (onLevel) onLevel(report_);
     if (!won)
-        Fail(4, fmt::format("level {} (sequence position {}, '{}') was not won within {} frames", report_.levelNum,
-                            report_.position, report_.key, kLevelFrameBudget));
+        Fail(4, fmt::format("level {} (sequence position {}, '{}') was not won {}", report_.levelNum,
+                            report_.position, report_.key.empty() ? "?" : report_.key,
+                            why.empty() ? fmt::format("within {} frames", kLevelFrameBudget) : why));
+}
+
+void AutoPlayer::GiveUp(const std::string& why) {
+    if (status_ != Status::Running || !solving_) return;
+    if (pressed_) Lift();
+    NameWaitedLevel();
+    EndLevel(false, why);
+}
+
+void AutoPlayer::NameWaitedLevel() {
+    if (phase_ != Phase::WaitStage || !report_.key.empty()) return;
+    if (!game_.data) Resolve();
+    if (game_.data) BeginLevel();
 }
 
 // The rate-us pop-up blocks the screen while it is presented: a player closes it with its close
@@ -436,17 +457,22 @@ bool AutoPlayer::StartScreenInTheWay() {
     return true;
 }
 
-void AutoPlayer::StepSolve() {
+bool AutoPlayer::OutOfFrames() {
     ++levelFrames_;
-    if (closingPopUp_ && PopUpInTheWay()) return;
     const bool winning = phase_ == Phase::WaitNextButton || phase_ == Phase::NextButtonUp;
-    if (winning && levelFrames_ > 2 * kLevelFrameBudget)
-        return Fail(4, fmt::format("level {} was won but the next button did not come up", report_.levelNum));
-    if (!winning && levelFrames_ > kLevelFrameBudget) {
-        if (pressed_) Lift();
-        if (phase_ == Phase::WaitStage && report_.key.empty() && game_.data) BeginLevel();
-        return EndLevel(false);
+    if (winning && levelFrames_ > 2 * kLevelFrameBudget) {
+        Fail(4, fmt::format("level {} was won but the next button did not come up", report_.levelNum));
+        return true;
     }
+    if (winning || levelFrames_ <= kLevelFrameBudget) return false;
+    if (pressed_) Lift();
+    NameWaitedLevel();
+    EndLevel(false);
+    return true;
+}
+
+void AutoPlayer::StepSolve() {
+    if (closingPopUp_ && PopUpInTheWay()) return;
     switch (phase_) {
         case Phase::WaitStage:
             if (!Resolve()) return;
@@ -481,9 +507,13 @@ void AutoPlayer::StepSolve() {
             [[fallthrough]];
         }
         case Phase::RubMove:
-            if (!StepRub()) return;
+            if (!StepRub()) {
+                ++report_.rubFrames;
+                return;
+            }
             [[fallthrough]];
         case Phase::Release:
+            ++report_.rubFrames;  // the release frame ends the press
             sawStepWon_ = sawCanceled_ = false;
             Lift();
             waitFrames_ = 0;

@@ -39,6 +39,11 @@ struct LevelReport {
     std::string key;        // addressable key of the stage template
     bool won = false;
     int frames = 0;         // from the start of its solve to the win (or to giving up)
+    // Rubbing: the frames in which the finger was down sweeping an erasable object, from each
+    // press to its release (waiting for results and pressing buttons are not rubbing).
+    int rubFrames = 0;
+    // What the stage is made of, as played (after its language variant is chosen).
+    int erasables = 0, decoys = 0, forbidden = 0;
 };
 
 // The game objects the player reads. Empty fields are found in the running game: the assets
@@ -69,6 +74,10 @@ public:
     bool StartRub(const RubTarget& target);
     // Starts solving `levels` levels in a row (waits for a stage to come into play first).
     bool StartSolve(int levels);
+
+    // Ends a running solve as not won (status 4), reporting the level it was playing or waiting
+    // for; `why` completes "level ... was not won" (e.g. "before the run's --frames bound").
+    void GiveUp(const std::string& why);
 
     // Issues this frame's input; call once a frame, at its start, while Running.
     Status Step();
@@ -109,8 +118,10 @@ private:
     void Lift();
     void Fail(int code, std::string message);
     void BeginLevel();
-    void EndLevel(bool won);
+    void EndLevel(bool won, const std::string& why = "");
+    void NameWaitedLevel();  // a stage that never came into play: the level it was to show
     void StepSolve();
+    bool OutOfFrames();  // counts this frame of the solve; true when it ended the level
     bool StepRub();  // true when the rub has reached its end
     bool PopUpInTheWay();  // a presented pop-up covers the screen (closed once it can be)
     bool StartScreenInTheWay();  // the channel's start screen is up (its start button is pressed)
