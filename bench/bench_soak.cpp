@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
         std::filesystem::temp_directory_path() / ("rubout-bench-soak-" + std::to_string(::getpid()));
     // One level more than measured, so the last sample is taken while the game still plays.
     std::vector<std::string> args = {RUBOUT_BINARY, "--headless", "--autoplay", std::to_string(levels + 1),
-                                     "--data-dir", data.string()};
+                                     "--data-dir", data.string(), "--log-level", "error"};
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> cargs;
     for (auto& a : args) cargs.push_back(a.data());

@@ -43,7 +43,7 @@
 namespace runner {
 namespace {
 
-constexpr int kExitOk = 0, kExitStartFailed = 1, kExitUsage = 2, kExitNotWon = 4;
+constexpr int kExitOk = 0, kExitStartFailed = 1, kExitUsage = 2;
 constexpr int kDefaultHeadlessFrames = 600;
 
 struct Options {
