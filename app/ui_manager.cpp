@@ -3,6 +3,7 @@
 #include "app/config_manager.h"
 #include "app/data_manager.h"
 #include "app/event_manager.h"
+#include "engine/core/world.h"
 
 namespace game {
 
@@ -12,7 +13,12 @@ void UiManager::Init() {
 }
 
 engine::GameObject* UiManager::CheckZephOne() {
-    if (_totalLevels != dataManager->LevelIndex() + 1 || !configManager->IsZephPromoEnabled()) return nullptr;
+    if (_totalLevels != dataManager->LevelIndex() + 1 || !configManager->IsZephPromoEnabled()) {
+        // Another level has loaded: the pop-up of the last one goes with it.
+        if (_zephPromo) engine::World::Current().Destroy(_zephPromo.Get());
+        _zephPromo.Reset();
+        return nullptr;
+    }
     if (!zephPromoPopUp) throw engine::MissingReferenceError("ObjectTemplate");
     // At most one: a reload of the last level while it is still up keeps that one.
     if (engine::GameObject* shown = _zephPromo.Get()) return shown;

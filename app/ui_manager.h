@@ -21,7 +21,8 @@ public:
     std::shared_ptr<const engine::ObjectTemplate> zephPromoPopUp;
 
     int _totalLevels = 0;
-    engine::Ref<engine::GameObject> _zephPromo;  // the promo pop-up while it is up
+    // The promo popup on screen, if any (empty once it is closed or destroyed).
+    engine::Ref<engine::GameObject> _zephPromo;
 
     // _totalLevels = the number of levels in the sequence; the promo check then runs each time a
     // level has loaded (so the popup greets the player on the last entry of the sequence).
@@ -29,7 +30,7 @@ public:
     void OnLevelLoaded() { CheckZephOne(); }
     // On the last entry of the sequence, with the promotion switched on remotely, shows the
     // sister-title promo popup (at most one: while one is up it is returned again); otherwise
-    // does nothing and returns nullptr.
+    // does nothing and returns nullptr. A load of another level destroys the popup of the last.
     engine::GameObject* CheckZephOne();
 };
 

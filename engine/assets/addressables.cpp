@@ -97,12 +97,17 @@ void Addressables::ReadCatalogue() {
     nlohmann::json json = LoadJsonFile(file);
     const std::string name = file.string();
     if (!json.is_object()) throw LoadError(name, "", "expected an object with \"folders\" and \"keys\"");
+    // Read whole into `keys` first, so a fault leaves no half-read catalogue behind.
+    std::map<std::string, std::string, std::less<>> keys;
     for (auto& [member, value] : json.items()) {
         if (member == "folders") {
             if (!value.is_array()) throw LoadError(name, "/folders", "expected a list of folder names");
             for (size_t i = 0; i < value.size(); ++i) {
                 if (!value[i].is_string()) throw LoadError(name, JsonPath("/folders", i), "expected a folder name");
                 const std::string folder = value[i].get<std::string>();
+                if (!AssetDatabase::IsAssetPath(folder))
+                    throw LoadError(name, JsonPath("/folders", i),
+                                    "'" + folder + "' is not a folder inside the assets (expected a relative path such as \"stages\")");
                 const std::filesystem::path dir = assets_.Root() / folder;
                 if (!std::filesystem::is_directory(dir))
                     throw LoadError(name, JsonPath("/folders", i), "no folder '" + folder + "' in the assets");
@@ -110,19 +115,20 @@ void Addressables::ReadCatalogue() {
                     if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
                     std::filesystem::path rel = std::filesystem::relative(entry.path(), assets_.Root());
                     rel.replace_extension();
-                    catalogue_[rel.generic_string()] = rel.generic_string();
+                    keys[rel.generic_string()] = rel.generic_string();
                 }
             }
         } else if (member == "keys") {
             if (!value.is_object()) throw LoadError(name, "/keys", "expected an object of key: template path");
             for (auto& [key, path] : value.items()) {
                 if (!path.is_string()) throw LoadError(name, JsonPath("/keys", key), "expected a template path");
-                catalogue_[key] = path.get<std::string>();
+                keys[key] = path.get<std::string>();
             }
         } else {
             throw LoadError(name, JsonPath("", member), "unknown key (the catalogue has folders, keys)");
         }
     }
+    catalogue_ = std::move(keys);
 }
 
 void Addressables::Loads() {

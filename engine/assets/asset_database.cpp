@@ -35,10 +35,7 @@ std::filesystem::path AssetDatabase::FileOf(std::string_view assetPath, std::str
     return authored;
 }
 
-namespace {
-
-// Asset paths are relative, plain and inside the assets folder.
-void CheckAssetPath(std::string_view path, const std::string& what) {
+bool AssetDatabase::IsAssetPath(std::string_view path) {
     bool bad = path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos ||
                path.find('\0') != std::string_view::npos;
     for (size_t start = 0; !bad && start <= path.size();) {
@@ -48,7 +45,14 @@ void CheckAssetPath(std::string_view path, const std::string& what) {
         if (slash == std::string_view::npos) break;
         start = slash + 1;
     }
-    if (bad) throw LoadError(std::string(path), "", "not a valid " + what + " path (expected a relative path inside the assets folder)");
+    return !bad;
+}
+
+namespace {
+
+void CheckAssetPath(std::string_view path, const std::string& what) {
+    if (!AssetDatabase::IsAssetPath(path))
+        throw LoadError(std::string(path), "", "not a valid " + what + " path (expected a relative path inside the assets folder)");
 }
 
 }  // namespace

@@ -39,6 +39,10 @@ public:
     // folder's file when only that exists; the authored path when neither does).
     std::filesystem::path FileOf(std::string_view assetPath, std::string_view extension = ".json") const;
 
+    // True for a plain relative path inside the assets folder: not empty, no leading '/', no '\\',
+    // no empty, "." or ".." part. Every path an asset file names is checked with it.
+    static bool IsAssetPath(std::string_view path);
+
     // The configuration asset named `key`, created from data/<key>.json on first use with its
     // references resolved. Throws LoadError; a failed load leaves no asset behind (nor any asset
     // it pulled in).

@@ -168,18 +168,6 @@ size_t StreamRead(void* out, size_t size, size_t count, void* source) {
     return n;
 }
 
-int StreamSeek(void* source, ogg_int64_t offset, int whence) {
-    auto* s = static_cast<MemoryStream*>(source);
-    ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<ogg_int64_t>(s->at)
-                                                                  : static_cast<ogg_int64_t>(s->bytes.size());
-    ogg_int64_t to = base + offset;
-    if (to < 0 || to > static_cast<ogg_int64_t>(s->bytes.size())) return -1;
-    s->at = static_cast<size_t>(to);
-    return 0;
-}
-
-long StreamTell(void* source) { return static_cast<long>(static_cast<MemoryStream*>(source)->at); }
-
 const char* VorbisError(long code) {
     switch (code) {
         case OV_EREAD: return "the data could not be read";
@@ -195,7 +183,9 @@ const char* VorbisError(long code) {
 std::vector<float> DecodeOgg(std::span<const uint8_t> b, long& rate, const std::string& file) {
     MemoryStream stream{b};
     OggVorbis_File vf;
-    ov_callbacks callbacks{StreamRead, StreamSeek, nullptr, StreamTell};
+    // No seek: a clip is decoded once from start to end, and libvorbisfile's open of a seekable
+    // stream (which scans every link of a chain) leaks on some damaged multi-stream files.
+    ov_callbacks callbacks{StreamRead, nullptr, nullptr, nullptr};
     if (int rc = ov_open_callbacks(&stream, &vf, nullptr, 0, callbacks); rc != 0)
         Fail(file, fmt::format("cannot open OGG Vorbis: {}", VorbisError(rc)));
     struct Closer {

@@ -484,8 +484,8 @@ void PreferenceStore::SetValues(std::span<const std::pair<std::string_view, Valu
     // Staged together, so they share whichever commit comes next.
     for (const auto& [key, value] : values) Stage(key, value);
     if (!_writeListener) return;
-    for (const auto& [key, value] : values) {
-        std::visit([&](const auto& v) { NotifyWrite(key, nlohmann::ordered_json(v)); }, value);
+    for (const auto& entry : values) {  // (clang 14 cannot capture a structured binding)
+        std::visit([&](const auto& v) { NotifyWrite(entry.first, nlohmann::ordered_json(v)); }, entry.second);
     }
 }
 

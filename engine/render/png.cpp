@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace engine {
 
@@ -48,7 +50,8 @@ namespace engine {
 namespace {
 
 struct ReadState {
-    std::FILE* file = nullptr;
+    std::span<const uint8_t> bytes;
+    size_t at = 0;
     char message[256] = "";
 };
 
@@ -60,37 +63,53 @@ void OnPngError(png_structp png, png_const_charp message) {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
+void OnPngRead(png_structp png, png_bytep out, png_size_t length) {
+    auto* state = static_cast<ReadState*>(png_get_io_ptr(png));
+    if (length > state->bytes.size() - state->at) png_error(png, "the file ends too soon");
+    std::memcpy(out, state->bytes.data() + state->at, length);
+    state->at += length;
+}
+
 }  // namespace
 
 bool ReadPng(const std::filesystem::path& file, int& width, int& height, std::vector<uint8_t>& rgba,
              std::string* error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        if (error) *error = file.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        if (error) *error = file.string() + ": the file could not be read";
+        return false;
+    }
+    return DecodePng(bytes, file.string(), width, height, rgba, error);
+}
+
+bool DecodePng(std::span<const uint8_t> bytes, const std::string& fileForMessages, int& width,
+               int& height, std::vector<uint8_t>& rgba, std::string* error) {
     auto fail = [&](const std::string& why) {
-        if (error) *error = file.string() + ": " + why;
+        if (error) *error = fileForMessages + ": " + why;
         return false;
     };
+    if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) return fail("not a PNG file (bad signature)");
     ReadState state;
-    state.file = std::fopen(file.c_str(), "rb");
-    if (!state.file) return fail(std::strerror(errno));
-    unsigned char signature[8] = {};
-    if (std::fread(signature, 1, 8, state.file) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
-        std::fclose(state.file);
-        return fail("not a PNG file (bad signature)");
-    }
+    state.bytes = bytes;
+    state.at = 8;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, OnPngError, OnPngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(state.file);
         return fail("out of memory");
     }
     std::vector<uint8_t> pixels;
     std::vector<png_bytep> rows;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(state.file);
         return fail(std::string("corrupt PNG: ") + state.message);
     }
-    png_init_io(png, state.file);
+    png_set_read_fn(png, &state, OnPngRead);
     png_set_sig_bytes(png, 8);
     // A bad checksum in any chunk, critical or not, refuses the file.
     png_set_crc_action(png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
@@ -115,7 +134,6 @@ bool ReadPng(const std::filesystem::path& file, int& width, int& height, std::ve
     png_read_image(png, rows.data());
     png_read_end(png, info);
     png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(state.file);
     width = static_cast<int>(w);
     height = static_cast<int>(h);
     rgba = std::move(pixels);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,5 +20,8 @@ bool WritePng(const std::filesystem::path& file, int width, int height,
 // expanded, no gamma correction). False and `error` = "<file>: <what is wrong>" on a fault.
 bool ReadPng(const std::filesystem::path& file, int& width, int& height, std::vector<uint8_t>& rgba,
              std::string* error = nullptr);
+// The same for a whole PNG file held in memory; `fileForMessages` only labels the error.
+bool DecodePng(std::span<const uint8_t> bytes, const std::string& fileForMessages, int& width,
+               int& height, std::vector<uint8_t>& rgba, std::string* error = nullptr);
 
 }  // namespace engine

@@ -95,7 +95,8 @@ TEST_F(StartupTest, ABrokenSdkConfigStopsTheStart) {
     EXPECT_TRUE(Names(lines, "scene").empty()) << "nothing starts half-configured";
 }
 
-// The promo popup appears only on the last entry of the sequence, and only when switched on.
+// The promo popup appears only on the last entry of the sequence, and only when switched on;
+// there is never more than one.
 TEST_F(StartupTest, ThePromoCheckNeedsTheLastLevelAndTheRemoteSwitch) {
     engine::sdk::LoadSdkConfigs(RUBOUT_DEFAULT_ASSET_DIR);
     engine::World world;
@@ -132,6 +133,23 @@ TEST_F(StartupTest, ThePromoCheckNeedsTheLastLevelAndTheRemoteSwitch) {
         data.SetLevelIndex(c.levelIndex);
         EXPECT_EQ(ui.CheckZephOne() != nullptr, c.shown) << "level index " << c.levelIndex << ", promo " << c.promo;
     }
+
+    // Each load of the last entry shows the popup again; the earlier one goes, and the next
+    // load of another entry takes the last one away.
+    auto promosInScene = [&world] {
+        world.Step();
+        const auto& roots = world.Scenes().ActiveScene().RootObjects();
+        return std::count_if(roots.begin(), roots.end(), [](engine::GameObject* go) { return go->Name() == "Promo"; });
+    };
+    engine::Settings::Set("publishing.game_settings.gameplay_zephPromo", "1");
+    data.SetLevelIndex(4);
+    for (int load = 0; load < 3; ++load) {
+        ASSERT_NE(ui.CheckZephOne(), nullptr);
+        EXPECT_EQ(promosInScene(), 1) << "after load " << load + 1 << " of the last entry";
+    }
+    data.SetLevelIndex(0);
+    EXPECT_EQ(ui.CheckZephOne(), nullptr);
+    EXPECT_EQ(promosInScene(), 0) << "the popup outlived the next load";
     engine::Settings::ResetToDefaults();
     engine::PlayerPrefs::Use(nullptr);
 }

@@ -155,5 +155,20 @@ TEST_F(AddressablesTest, AMalformedCatalogueFailsEveryLoad) {
     EXPECT_NE(errors_.front().find("addressables.json"), std::string::npos) << errors_.front();
 }
 
+TEST_F(AddressablesTest, ACatalogueFolderOutsideTheAssetsIsRefusedAndNoKeyIsKept) {
+    // The first folder is read before the second is refused: none of its keys may stay.
+    for (const char* outside : {"..", "/", "stages/../..", "./stages"}) {
+        errors_.clear();
+        Write("addressables.json", std::string(R"({"folders": ["stages", ")") + outside + R"("]})");
+        Addressables loader(*db_, *world_);
+        LoadHandle init = loader.InitializeAsync();
+        ASSERT_GE(StepUntilDone(init), 1) << outside;
+        EXPECT_EQ(init->Status(), LoadStatus::Failed) << outside;
+        EXPECT_NE(init->Error().find("/folders/1"), std::string::npos) << init->Error();
+        EXPECT_NE(init->Error().find("not a folder inside the assets"), std::string::npos) << init->Error();
+        EXPECT_TRUE(loader.Keys().empty()) << outside;
+    }
+}
+
 }  // namespace
 }  // namespace engine

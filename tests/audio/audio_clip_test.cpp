@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <numbers>
 
 #include "engine/assets/asset_database.h"
@@ -221,6 +222,33 @@ TEST_F(AudioClipTest, OggVorbisDecodesToTheSameSoundAsItsSource) {
         sourceEnergy += 2 * expected * expected;
     }
     EXPECT_GT(dot / std::sqrt(energy * sourceEnergy), 0.98) << "the decoded tone matches its source";
+}
+
+// The decoder reads a chain of streams straight through (it never seeks): links of one rate make
+// one clip, links of different rates are refused.
+TEST_F(AudioClipTest, ChainedOggStreamsDecodeWholeOrAreRefusedForMixedRates) {
+    auto encode = [&](const std::string& name, uint32_t rate, double seconds) {
+        const fs::path wav = root_ / (name + ".wav"), ogg = root_ / (name + ".ogg");
+        const int frames = static_cast<int>(rate * seconds);
+        WriteFile(wav, MakeWav({1, rate, 16, false, false, false}, Sine(frames, 1, rate, 440, 0.5f)));
+        const std::string command = "oggenc --quiet -q 2 -o '" + ogg.string() + "' '" + wav.string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        std::ifstream in(ogg, std::ios::binary);
+        return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    std::vector<uint8_t> first = encode("a", 44100, 0.25), second = encode("b", 44100, 0.5), slower = encode("c", 22050, 0.5);
+    std::vector<uint8_t> chain = first;
+    chain.insert(chain.end(), second.begin(), second.end());
+    EXPECT_NEAR(AudioClip::Decode("chain", chain, "chain.ogg")->length(), 0.75, 0.002);
+
+    std::vector<uint8_t> mixed = first;
+    mixed.insert(mixed.end(), slower.begin(), slower.end());
+    try {
+        AudioClip::Decode("mixed", mixed, "mixed.ogg");
+        ADD_FAILURE() << "expected a LoadError";
+    } catch (const LoadError& e) {
+        EXPECT_NE(e.Problem().find("different sample rates"), std::string::npos) << e.what();
+    }
 }
 
 TEST_F(AudioClipTest, DamagedOggIsRefused) {

@@ -21,6 +21,7 @@
 #include "engine/core/trace.h"
 #include "engine/core/world.h"
 #include "engine/platform/haptics.h"
+#include "engine/platform/memory.h"
 #include "engine/platform/os.h"
 #include "engine/platform/preference_commit.h"
 #include "engine/platform/preferences.h"
@@ -37,11 +38,12 @@
 #include "publishing/ovrin_sdk.h"
 #include "tools/runner/executor.h"
 #include "tools/runner/game_registry.h"
+#include "tools/runner/launch_inputs.h"
 
 namespace runner {
 namespace {
 
-constexpr int kExitOk = 0, kExitStartFailed = 1, kExitUsage = 2, kExitNotWon = 4;
+constexpr int kExitOk = 0, kExitStartFailed = 1, kExitUsage = 2;
 constexpr int kDefaultHeadlessFrames = 600;
 
 struct Options {
@@ -86,43 +88,12 @@ int Usage(const std::string& message) {
     return kExitUsage;
 }
 
-bool ParseSize(const std::string& text, int& width, int& height) {
-    unsigned w = 0, h = 0;
-    char x = 0, extra = 0;
-    if (std::sscanf(text.c_str(), "%u%c%u%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X'))
-        return false;
-    if (w < 16 || h < 16 || w > 8192 || h > 8192) return false;
-    width = static_cast<int>(w);
-    height = static_cast<int>(h);
-    return true;
-}
-
-// The scene build list: assets/build.json {"scenes": [{"name": "Boot", "file": "scenes/boot"}]}.
-std::vector<engine::SceneEntry> ReadBuildList(const engine::AssetDatabase& db) {
-    const std::filesystem::path file = db.Root() / "build.json";
-    nlohmann::json json = engine::LoadJsonFile(file);
-    const std::string name = file.string();
-    if (!json.is_object() || !json.contains("scenes") || !json["scenes"].is_array())
-        throw engine::LoadError(name, "", "expected {\"scenes\": [{\"name\": ..., \"file\": ...}]}");
-    std::vector<engine::SceneEntry> scenes;
-    const auto& list = json["scenes"];
-    for (size_t i = 0; i < list.size(); ++i) {
-        const auto& e = list[i];
-        std::string at = engine::JsonPath("/scenes", i);
-        if (!e.is_object() || !e.contains("name") || !e["name"].is_string() || !e.contains("file") ||
-            !e["file"].is_string() || e.size() != 2)
-            throw engine::LoadError(name, at, "expected {\"name\": \"Scene\", \"file\": \"scenes/scene\"}");
-        scenes.push_back({e["name"].get<std::string>(), e["file"].get<std::string>()});
-    }
-    if (scenes.empty()) throw engine::LoadError(name, "/scenes", "the build list needs at least one scene");
-    return scenes;
-}
-
 void DeclareEngineSettings() { engine::Os::DeclareSettings(); }
 
 }  // namespace
 
 int RunRubout(int argc, char** argv, const std::function<void(const LevelReport&)>& onLevel) {
+    engine::ConfigureAllocator();
     Options o;
     CLI::App cli{"Rub Out: rub out the right thing to reveal what lies beneath."};
     cli.add_flag("--headless", o.headless, "open no window; virtual clocks");

@@ -1,0 +1,118 @@
+// Soak: plays 300 levels headless on the offscreen GPU device (the real `rubout` program with
+// --autoplay, as a player's long session would) and prints the game's resident memory at level
+// 50 and at level 300, with the part of it in the main heap. The goal is that memory stays flat:
+// growth from level 50 to level 300 of at most 5 %. Exit status 1 when it grows more, 2 when the
+// game could not be run or stopped early.
+//   build/default/bench/bench_soak [--levels N] [game options, e.g. --size 270x480]
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kFirstSample = 50;
+constexpr int kDefaultLevels = 300;
+constexpr double kGoalGrowth = 0.05;
+
+// Resident kilobytes of the whole process, and of its main heap (the [heap] mapping).
+struct Resident {
+    long total = 0;
+    long heap = 0;
+};
+
+Resident ResidentOf(pid_t pid) {
+    Resident r;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmRSS:")) r.total = std::atol(line.c_str() + 6);
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/smaps");
+    bool inHeap = false;
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find(" [heap]") != std::string::npos) inHeap = true;
+        else if (inHeap && line.starts_with("Rss:")) {
+            r.heap = std::atol(line.c_str() + 4);
+            break;
+        }
+    }
+    return r;
+}
+
+void Print(int level, const Resident& r) {
+    std::printf("level %3d: resident %7.1f MB, main heap %7.1f MB\n", level, r.total / 1024.0, r.heap / 1024.0);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int levels = kDefaultLevels;
+    std::vector<std::string> extra;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--levels") == 0 && i + 1 < argc) levels = std::atoi(argv[++i]);
+        else extra.emplace_back(argv[i]);
+    }
+    if (levels <= kFirstSample) {
+        std::fprintf(stderr, "bench_soak: --levels must be more than %d\n", kFirstSample);
+        return 2;
+    }
+    const std::filesystem::path data =
+        std::filesystem::temp_directory_path() / ("rubout-bench-soak-" + std::to_string(::getpid()));
+    // One level more than measured, so the last sample is taken while the game still plays.
+    std::vector<std::string> args = {RUBOUT_BINARY, "--headless", "--autoplay", std::to_string(levels + 1),
+                                     "--data-dir", data.string(), "--log-level", "error"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> cargs;
+    for (auto& a : args) cargs.push_back(a.data());
+    cargs.push_back(nullptr);
+
+    // The connectivity check only ever pings this machine.
+    ::setenv("RUBOUT_PING_ADDRESS", "127.0.0.1", 1);
+    int out[2];
+    if (::pipe(out) != 0) return 2;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, RUBOUT_BINARY, &actions, nullptr, cargs.data(), environ) != 0) {
+        std::fprintf(stderr, "bench_soak: cannot start %s\n", RUBOUT_BINARY);
+        return 2;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+
+    // One report line per level played ("level N ..."); memory is read as each sample level ends,
+    // while the game goes on to the next.
+    std::FILE* reports = ::fdopen(out[0], "r");
+    Resident first, last;
+    int played = 0;
+    char line[512];
+    while (std::fgets(line, sizeof line, reports)) {
+        if (std::strncmp(line, "level ", 6) != 0) continue;
+        ++played;
+        if (played == kFirstSample) Print(played, first = ResidentOf(pid));
+        if (played == levels) Print(played, last = ResidentOf(pid));
+    }
+    std::fclose(reports);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    std::filesystem::remove_all(data);
+    if (played <= levels || last.total == 0) {
+        std::fprintf(stderr, "bench_soak: the game stopped after %d of %d levels\n", played, levels);
+        return 2;
+    }
+    const double growth = static_cast<double>(last.total - first.total) / static_cast<double>(first.total);
+    std::printf("growth from level %d to level %d: %+.1f %% (goal: at most %+.0f %%)\n", kFirstSample, levels,
+                growth * 100, kGoalGrowth * 100);
+    return growth <= kGoalGrowth ? 0 : 1;
+}
