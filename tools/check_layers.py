@@ -48,7 +48,8 @@ SCANNED = ["engine", "app", "levels", "erasing", "ui", "feedback", "publishing",
 
 # The engine: each module builds on the ones below it; nothing in it knows the game.
 _ENGINE_BASE = {"engine/core", "engine/assets"}
-_ENGINE = _ENGINE_BASE | {"engine/render", "engine/ui", "engine/audio", "engine/platform", "engine/sdk"}
+_ENGINE = _ENGINE_BASE | {"engine/render", "engine/ui", "engine/audio", "engine/platform",
+                          "engine/sdk"}
 # The game reaches the stand-in SDKs only through its SDK interface files.
 _ENGINE_FOR_GAME = _ENGINE - {"engine/sdk"}
 _HUB = {"app/hub"}
@@ -71,9 +72,10 @@ ALLOWED = {
     "levels": _ENGINE_FOR_GAME | _HUB,
     "feedback": _ENGINE_FOR_GAME | _HUB,
     # The stroke asks the ad controller and the channel manager for the hint's video.
-    "erasing": _ENGINE_FOR_GAME | _HUB | {"levels", "publishing", "publishing/sdk", "channel", "channel/sdk"},
+    "erasing": _ENGINE_FOR_GAME | _HUB | _SDK_INTERFACES | {"levels", "publishing", "channel"},
     # The game screen shows levels, erasing outcomes, adverts and the channel's positions.
-    "ui": _ENGINE_FOR_GAME | _HUB | _SDK_INTERFACES | {"levels", "erasing", "publishing", "channel"},
+    "ui": _ENGINE_FOR_GAME | _HUB | _SDK_INTERFACES
+    | {"levels", "erasing", "publishing", "channel"},
     # The pop-ups of the publishing glue are built from the game's widgets and animations.
     "publishing": _ENGINE_FOR_GAME | _HUB | _SDK_INTERFACES | {"ui", "channel"},
     # The channel screens use the decorative animations.
@@ -175,15 +177,17 @@ def check(root):
         if (source, target) in KNOWN_EXCEPTIONS:
             seen_exceptions.add((source, target))
             continue
+        allowed = ", ".join(sorted(ALLOWED[src_module])) or "nothing"
         problems.append(f"{source}:{number}: includes \"{target}\": {src_module} may not include "
-                        f"{dst_module} (allowed: {', '.join(sorted(ALLOWED[src_module])) or 'nothing'})")
+                        f"{dst_module} (allowed: {allowed})")
     for source in library_sources(root, GAME_LIBRARY):
         if source.startswith(GAME_FOLDERS):
             continue
         if (GAME_LIBRARY, source) in KNOWN_LIBRARY_EXCEPTIONS:
             seen_exceptions.add((GAME_LIBRARY, source))
             continue
-        problems.append(f"CMakeLists.txt: {GAME_LIBRARY} compiles {source}, which is not in a game folder")
+        problems.append(f"CMakeLists.txt: {GAME_LIBRARY} compiles {source}, "
+                        "which is not in a game folder")
     for key in sorted(set(KNOWN_EXCEPTIONS) | set(KNOWN_LIBRARY_EXCEPTIONS)):
         if key not in seen_exceptions:
             problems.append(f"known exception {key[0]} -> {key[1]} no longer occurs: "
@@ -193,7 +197,8 @@ def check(root):
 
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."),
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser.add_argument("--root", default=os.path.join(here, ".."),
                         help="repository root (default: the one holding this script)")
     args = parser.parse_args(argv)
     root = os.path.abspath(args.root)
@@ -203,7 +208,8 @@ def main(argv):
     if problems:
         print(f"layering check: {len(problems)} problem(s)", file=sys.stderr)
         return 1
-    print(f"layering check: clean ({len(KNOWN_EXCEPTIONS) + len(KNOWN_LIBRARY_EXCEPTIONS)} known exceptions)")
+    known = len(KNOWN_EXCEPTIONS) + len(KNOWN_LIBRARY_EXCEPTIONS)
+    print(f"layering check: clean ({known} known exceptions)")
     return 0
 
 

@@ -28,7 +28,8 @@ class CheckLayersTest(unittest.TestCase):
         for source, target in check_layers.KNOWN_EXCEPTIONS:
             files[source] = files.get(source, "") + f'#include "{target}"\n'
             files.setdefault(target, "")
-        files["CMakeLists.txt"] = "add_library(rubout_game STATIC ${GAME_SOURCES} tools/runner/game_registry.cpp)\n"
+        files["CMakeLists.txt"] = ("add_library(rubout_game STATIC ${GAME_SOURCES} "
+                                   "tools/runner/game_registry.cpp)\n")
         make_tree(self.root, files)
 
     def tearDown(self):
@@ -51,7 +52,7 @@ class CheckLayersTest(unittest.TestCase):
             ("ui/settings_panel.cpp", '#include "engine/sdk/channel.h"', True),
             ("channel/lumo_sdk.cpp", '#include "engine/sdk/channel.h"', False),
             ("erasing/erasing_pointer.cpp", '  #  include "ui/erasing_ui.h"', True),
-            ("erasing/tools.cpp", '#include <ui/erasing_ui.h>', False),  # system includes are not read
+            ("erasing/tools.cpp", '#include <ui/erasing_ui.h>', False),  # <...> is not read
             ("tools/runner/app.cpp", '#include "ui/erasing_ui.h"', False),
         ]
         for source, line, forbidden in cases:
@@ -80,7 +81,8 @@ class CheckLayersTest(unittest.TestCase):
 
     def test_game_library_compiling_another_tool_fails(self):
         make_tree(self.root, {"CMakeLists.txt": "add_library(rubout_game STATIC ${GAME_SOURCES} "
-                                                "tools/runner/game_registry.cpp tools/runner/app.cpp)\n"})
+                                                "tools/runner/game_registry.cpp "
+                                                "tools/runner/app.cpp)\n"})
         problems = check_layers.check(self.root)
         self.assertEqual(len(problems), 1, problems)
         self.assertIn("tools/runner/app.cpp", problems[0])
