@@ -1,5 +1,7 @@
 #include "channel/lumo_data_manager.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <charconv>
 #include <ctime>
@@ -44,7 +46,7 @@ int DaysInMonth(int year, int month) {
     return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
-std::string TwoDigits(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+std::string TwoDigits(int v) { return fmt::format("{:02}", v); }
 
 std::string DateText(const std::tm& tm) {
     std::string year = std::to_string(tm.tm_year + 1900);

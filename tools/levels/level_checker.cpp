@@ -10,6 +10,7 @@
 #include "engine/assets/asset_database.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/platform/os.h"
 #include "engine/render/device.h"
 #include "engine/render/render_fields.h"
 #include "levels/level_manager.h"
@@ -177,7 +178,7 @@ std::string DescribePlayed(const std::vector<PlayedLevel>& played) {
 }
 
 int RunLevelTool(int argc, char** argv) {
-    std::filesystem::path assets = RUBOUT_DEFAULT_ASSET_DIR;
+    std::filesystem::path assets;
     bool check = false, gpu = false;
     CheckOptions options;
     for (int i = 1; i < argc; ++i) {
@@ -200,11 +201,17 @@ int RunLevelTool(int argc, char** argv) {
         std::fprintf(stderr, "usage: rubout-levels check [--assets DIR] [--gpu] [--allow-repeats]\n");
         return 2;
     }
+    try {
+        assets = engine::Os::AssetRoot(assets);
+    } catch (const std::runtime_error& e) {
+        std::fprintf(stderr, "rubout-levels: %s\n", e.what());
+        return 2;
+    }
     engine::Log::SetEchoLevel(engine::LogLevel::Exception);
-    std::vector<Problem> problems = CheckLevels(assets, RUBOUT_GENERATED_ASSET_DIR, options);
+    std::vector<Problem> problems = CheckLevels(assets, {}, options);
     // Well-formed levels must also be winnable: the automatic player plays the whole sequence.
     std::vector<PlayedLevel> played;
-    if (problems.empty()) problems = PlayLevels(assets, RUBOUT_GENERATED_ASSET_DIR, gpu, played);
+    if (problems.empty()) problems = PlayLevels(assets, {}, gpu, played);
     std::fputs(DescribePlayed(played).c_str(), stdout);
     for (const Problem& p : problems) {
         if (p.objectPath.empty())
