@@ -102,6 +102,8 @@ KNOWN_EXCEPTIONS = {
         "the level count comes from DataManager's editor-set reference to the level sequence",
     ("erasing/erasing_logic.cpp", "feedback/sound_manager.h"):
         "the stroke drives the drawing sound directly; it should raise an erasing event",
+    ("erasing/cancel_cue.cpp", "feedback/sound_manager.h"):
+        "the spoilt-attempt cue plays the fail sound directly; it should raise an erasing event",
     ("erasing/erasing_types.cpp", "feedback/sound_manager.h"):
         "ErasingLogic's editor-set reference to the sound manager, there for the drawing sound",
 }
