@@ -1,6 +1,7 @@
 #include "engine/core/trace.h"
 
-#include <cstdio>
+#include "engine/core/json_lines.h"
+
 #include <stdexcept>
 #include <vector>
 
@@ -8,7 +9,7 @@ namespace engine {
 namespace {
 
 struct TraceState {
-    std::FILE* file = nullptr;
+    JsonLinesFile file;
     std::vector<std::pair<int, Trace::Listener>> listeners;
     int nextId = 1;
     std::function<long long()> frame;
@@ -24,25 +25,22 @@ TraceState& State() {
 
 void Trace::Open(const std::filesystem::path& file) {
     Close();
-    std::FILE* f = std::fopen(file.c_str(), "w");
-    if (!f) throw std::runtime_error("cannot open trace file " + file.string());
-    State().file = f;
+    if (!State().file.Open(file, JsonLinesFile::Mode::Truncate))
+        throw std::runtime_error("cannot open trace file " + file.string());
 }
 
 void Trace::Close() {
-    TraceState& s = State();
-    if (s.file) std::fclose(s.file);
-    s.file = nullptr;
+    State().file.Close();
 }
 
 bool Trace::Active() {
     const TraceState& s = State();
-    return s.file != nullptr || !s.listeners.empty();
+    return s.file.IsOpen() || !s.listeners.empty();
 }
 
 void Trace::Emit(std::string_view kind, Record fields) {
     TraceState& s = State();
-    if (!s.file && s.listeners.empty()) return;
+    if (!s.file.IsOpen() && s.listeners.empty()) return;
     Record record;
     record["frame"] = s.frame ? s.frame() : 0;
     record["t"] = s.time ? s.time() : 0.0;
@@ -50,12 +48,7 @@ void Trace::Emit(std::string_view kind, Record fields) {
     if (fields.is_object()) {
         for (auto& [key, value] : fields.items()) record[key] = std::move(value);
     }
-    if (s.file) {
-        std::string line = record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-        line.push_back('\n');
-        std::fwrite(line.data(), 1, line.size(), s.file);
-        std::fflush(s.file);
-    }
+    if (s.file.IsOpen()) s.file.Write(record);
     auto snapshot = s.listeners;
     for (auto& [id, listener] : snapshot) listener(record);
 }

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "engine/core/json_lines.h"
 #include "engine/core/trace.h"
 #include "engine/core/world.h"
 
@@ -9,7 +10,7 @@ namespace engine::sdk {
 namespace {
 
 struct RecorderState {
-    std::FILE* outbox = nullptr;
+    JsonLinesFile outbox;
     std::filesystem::path path;
     std::uintmax_t bytes = 0, limit = 0;  // in the open outbox; where it is set aside
     std::map<std::string, Recorder::Record, std::less<>> lastAnswers;
@@ -25,10 +26,9 @@ RecorderState& State() {
 
 void Recorder::OpenOutbox(const std::filesystem::path& file, std::uintmax_t limitBytes) {
     CloseOutbox();
-    std::FILE* f = std::fopen(file.c_str(), "a");
-    if (!f) throw std::runtime_error("cannot open the SDK outbox " + file.string());
     RecorderState& s = State();
-    s.outbox = f;
+    if (!s.outbox.Open(file, JsonLinesFile::Mode::Append))
+        throw std::runtime_error("cannot open the SDK outbox " + file.string());
     s.path = file;
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(file, error);
@@ -41,13 +41,13 @@ namespace {
 // Sets a full outbox aside as "<file>.1" and begins a fresh one; on a fault the outbox stays as
 // it is and grows (losing records would be worse).
 void RotateOutbox(RecorderState& s) {
-    std::fclose(s.outbox);
+    s.outbox.Close();
     std::filesystem::path aside = s.path;
     aside += ".1";
     std::error_code error;
     std::filesystem::rename(s.path, aside, error);
-    s.outbox = std::fopen(s.path.c_str(), "a");
-    if (!s.outbox) s.path.clear();  // the outbox is closed from now on
+    // When it cannot be opened again, the outbox is closed from now on.
+    if (!s.outbox.Open(s.path, JsonLinesFile::Mode::Append)) s.path.clear();
     if (!error) s.bytes = 0;
 }
 
@@ -55,8 +55,7 @@ void RotateOutbox(RecorderState& s) {
 
 void Recorder::CloseOutbox() {
     RecorderState& s = State();
-    if (s.outbox) std::fclose(s.outbox);
-    s.outbox = nullptr;
+    s.outbox.Close();
     s.path.clear();
 }
 
@@ -66,7 +65,7 @@ void Recorder::Call(std::string_view sdk, std::string_view call, Record args, bo
     Emit(sdk, call, std::move(args), nullptr, queue);
 }
 
-bool Recorder::Active() { return State().outbox != nullptr || Trace::Active(); }
+bool Recorder::Active() { return State().outbox.IsOpen() || Trace::Active(); }
 
 void Recorder::ForgetQueries() { State().lastAnswers.clear(); }
 
@@ -90,24 +89,22 @@ bool Recorder::Changed(std::string_view sdk, std::string_view call, std::string_
 void Recorder::Emit(std::string_view sdk, std::string_view call, Record args, const Record* result,
                     bool queue) {
     RecorderState& s = State();
-    if (!s.outbox && !Trace::Active()) return;
+    if (!s.outbox.IsOpen() && !Trace::Active()) return;
     Record fields;
     fields["sdk"] = sdk;
     fields["call"] = call;
     fields["args"] = args.is_null() ? Record::object() : std::move(args);
     if (result) fields["result"] = *result;
-    if (s.outbox && queue) {
+    if (s.outbox.IsOpen() && queue) {
         Record line;
         const World* world = World::CurrentOrNull();
         line["frame"] = world ? world->Clock().frame : 0;
         line["t"] = world ? world->Clock().gameTime : 0.0;
         for (auto& [k, v] : fields.items()) line[k] = v;
-        std::string text = line.dump(-1, ' ', false, Record::error_handler_t::replace);
-        text.push_back('\n');
+        const std::string text = JsonLinesFile::Line(line);
         if (s.bytes > 0 && s.bytes + text.size() > s.limit) RotateOutbox(s);
-        if (s.outbox) {
-            std::fwrite(text.data(), 1, text.size(), s.outbox);
-            std::fflush(s.outbox);
+        if (s.outbox.IsOpen()) {
+            s.outbox.WriteLine(text);
             s.bytes += text.size();
         }
     }

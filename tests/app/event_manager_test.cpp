@@ -2,6 +2,9 @@
 // one, Init makes the groups anew and keeps the top-level lists, FinishStage always loads on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+
 #include "app/event_manager.h"
 #include "engine/core/trace.h"
 #include "engine/core/world.h"
@@ -66,25 +69,65 @@ TEST_F(EventManagerTest, ChangesDuringARaiseAffectOnlyLaterRaises) {
     EXPECT_EQ(log, (std::vector<std::string>{"Show"})) << "first runs at the next win";
 }
 
+// A group is nothing but its callback lists, one after another, so the lists a test names must
+// fill it end to end: a list added to the group and not named fails here, instead of slipping
+// past the checks that use the names.
+template <class Group>
+void ExpectNamesEveryList(const Group& group, std::vector<CallbackList*> lists) {
+    ASSERT_FALSE(lists.empty());
+    std::sort(lists.begin(), lists.end());
+    const auto at = [&](const CallbackList* l) {
+        return reinterpret_cast<const char*>(l) - reinterpret_cast<const char*>(&group);
+    };
+    constexpr std::ptrdiff_t kList = sizeof(CallbackList);
+    const std::ptrdiff_t base = sizeof(engine::Object), end = sizeof(Group);
+    EXPECT_LT(at(lists.front()) - base, kList) << "a list before " << lists.front()->Name();
+    for (size_t k = 1; k < lists.size(); ++k)
+        EXPECT_EQ(at(lists[k]) - at(lists[k - 1]), kList)
+            << "a list between " << lists[k - 1]->Name() << " and " << lists[k]->Name();
+    EXPECT_LT(end - (at(lists.back()) + kList), kList) << "a list after " << lists.back()->Name();
+}
+
 TEST_F(EventManagerTest, InitEmptiesTheGroupsAndKeepsTheTopLevelLists) {
     Listener h(&log, "H");
-    std::vector<CallbackList*> top = {&events.OnGameLoaded,     &events.OnDebugShowRequest,
+    std::vector<CallbackList*> top = {&events.OnGameLoaded,       &events.OnDebugShowRequest,
                                       &events.OnDebugHideRequest, &events.OnUiClickedSound,
-                                      &events.ShowRateUs,       &events.ChangeEraserIcon};
-    auto groupLists = [&] {
+                                      &events.ShowRateUs,         &events.ChangeEraserIcon};
+    auto erasing = [&] {
         auto& e = *events.erasingEvents;
-        auto& s = *events.settingsEvents;
-        auto& a = *events.adEvents;
         return std::vector<CallbackList*>{
-            &e.LoadLevel, &e.OnLevelLoaded, &e.OnLevelStarted, &e.StartGameSegment, &e.OnStepWon,
-            &e.OnLevelWon, &e.OnLevelWon2, &e.OnAttemptCanceled, &e.OnLevelFinished, &e.OnHintClicked,
-            &s.VibroStateChanged, &s.SoundStateChanged, &s.MusicStateChanged, &s.NoAdsClicked,
-            &s.NoAdsWasBought, &s.RestorePurchases, &a.PingResolved, &a.PingFailed, &a.PingStarted,
-            &a.OnRewardVideoStarted, &a.OnRewardedReturnedTrue, &a.OnRewardedReturnedFalse,
-            &a.OnInterstitialStarted, &a.OnInterstitialFinished, &a.BadConnectionPopUp,
-            &a.NoConnectionPopUp};
+            &e.LoadLevel,       &e.OnLevelLoaded, &e.OnLevelStarted, &e.StartGameSegment,
+            &e.OnStepWon,       &e.OnLevelWon,    &e.OnLevelWon2,    &e.OnAttemptCanceled,
+            &e.OnLevelFinished, &e.OnHintClicked};
     };
-    ASSERT_EQ(groupLists().size(), 26u);
+    auto settings = [&] {
+        auto& s = *events.settingsEvents;
+        return std::vector<CallbackList*>{&s.VibroStateChanged, &s.SoundStateChanged,
+                                          &s.MusicStateChanged, &s.NoAdsClicked,
+                                          &s.NoAdsWasBought,    &s.RestorePurchases};
+    };
+    auto ads = [&] {
+        auto& a = *events.adEvents;
+        return std::vector<CallbackList*>{&a.PingResolved,
+                                          &a.PingFailed,
+                                          &a.PingStarted,
+                                          &a.OnRewardVideoStarted,
+                                          &a.OnRewardedReturnedTrue,
+                                          &a.OnRewardedReturnedFalse,
+                                          &a.OnInterstitialStarted,
+                                          &a.OnInterstitialFinished,
+                                          &a.BadConnectionPopUp,
+                                          &a.NoConnectionPopUp};
+    };
+    auto groupLists = [&] {
+        std::vector<CallbackList*> all = erasing();
+        for (CallbackList* l : settings()) all.push_back(l);
+        for (CallbackList* l : ads()) all.push_back(l);
+        return all;
+    };
+    ExpectNamesEveryList(*events.erasingEvents, erasing());
+    ExpectNamesEveryList(*events.settingsEvents, settings());
+    ExpectNamesEveryList(*events.adEvents, ads());
     for (CallbackList* l : groupLists()) l->Add(&h, &Listener::Handle);
     for (CallbackList* l : top) l->Add(&h, &Listener::Handle);
     engine::Ref<ErasingEvents> old = events.erasingEvents;

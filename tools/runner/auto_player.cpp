@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 
 #include "app/data_manager.h"
 #include "app/event_manager.h"
@@ -20,6 +19,7 @@
 #include "levels/level_sequence.h"
 #include "engine/ui/button.h"
 #include "engine/ui/rect_transform.h"
+#include "tools/runner/sweep_planner.h"
 #include "ui/button_controller.h"
 #include "ui/rate_us_popup.h"
 
@@ -33,12 +33,7 @@ namespace {
 
 constexpr int kAttemptsPerObject = 3;
 constexpr int kResultFrames = 30;  // frames a release may take to show its result
-constexpr float kClearanceMargin = 0.05f;  // world units kept between the brush and a forbidden area
 constexpr const char* kNextButtonName = "NextButton";
-
-bool Overlaps2D(const Bounds& a, const Bounds& b) {
-    return a.min().x <= b.max().x && a.max().x >= b.min().x && a.min().y <= b.max().y && a.max().y >= b.min().y;
-}
 
 template <class F>
 void ForEachObject(engine::World& world, F&& visit) {
@@ -118,79 +113,6 @@ void AutoPlayer::Fail(int code, std::string message) {
 
 // ---- planning -----------------------------------------------------------------------------------
 
-std::vector<Vector2> AutoPlayer::PlanSweep(const Bounds& zone, Vector2 brush, Vector2 clearance,
-                                           const std::vector<Bounds>& forbidden) {
-    const float lx = std::max(brush.x * 0.5f, 0.05f), ly = std::max(brush.y * 0.5f, 0.05f);
-    const Vector2 lo = zone.min().XY(), size = zone.size().XY();
-    auto steps = [](float extent, float lane) {
-        return extent > 0 ? static_cast<int>(std::ceil(extent / lane - 1e-4f)) + 1 : 1;
-    };
-    const int nx = steps(size.x, lx), ny = steps(size.y, ly);
-    auto at = [&](int i, int j) -> Vector2 {
-        return {nx > 1 ? lo.x + size.x * static_cast<float>(i) / static_cast<float>(nx - 1) : zone.center.x,
-                ny > 1 ? lo.y + size.y * static_cast<float>(j) / static_cast<float>(ny - 1) : zone.center.y};
-    };
-    std::vector<char> free(static_cast<size_t>(nx * ny));
-    for (int j = 0; j < ny; ++j)
-        for (int i = 0; i < nx; ++i) {
-            const Vector2 p = at(i, j);
-            const Bounds box{{p.x, p.y, 0}, {clearance.x, clearance.y, 0}};
-            free[static_cast<size_t>(j * nx + i)] =
-                std::none_of(forbidden.begin(), forbidden.end(), [&](const Bounds& f) { return Overlaps2D(box, f); });
-        }
-    // Start on the free place nearest the centre, so that the press chooses this zone.
-    int start = -1;
-    float best = 0;
-    for (int c = 0; c < nx * ny; ++c) {
-        if (!free[static_cast<size_t>(c)]) continue;
-        const Vector2 d = at(c % nx, c / nx) - zone.center.XY();
-        const float dd = d.x * d.x + d.y * d.y;
-        if (start < 0 || dd < best) start = c, best = dd;
-    }
-    if (start < 0) return {};
-
-    std::vector<char> visited(free.size(), 0);
-    std::vector<int> cells{start};
-    visited[static_cast<size_t>(start)] = 1;
-    int current = start;
-    std::vector<int> from(free.size());
-    for (int j = 0; j < ny; ++j) {
-        for (int k = 0; k < nx; ++k) {
-            const int target = j * nx + (j % 2 == 0 ? k : nx - 1 - k);
-            if (!free[static_cast<size_t>(target)] || visited[static_cast<size_t>(target)]) continue;
-            // The shortest way there over free places, one lane step at a time.
-            std::fill(from.begin(), from.end(), -1);
-            std::deque<int> queue{current};
-            from[static_cast<size_t>(current)] = current;
-            while (!queue.empty() && from[static_cast<size_t>(target)] < 0) {
-                const int c = queue.front();
-                queue.pop_front();
-                const int ci = c % nx, cj = c / nx;
-                const int next[4][2] = {{ci + 1, cj}, {ci - 1, cj}, {ci, cj + 1}, {ci, cj - 1}};
-                for (const auto& n : next) {
-                    if (n[0] < 0 || n[0] >= nx || n[1] < 0 || n[1] >= ny) continue;
-                    const int nc = n[1] * nx + n[0];
-                    if (!free[static_cast<size_t>(nc)] || from[static_cast<size_t>(nc)] >= 0) continue;
-                    from[static_cast<size_t>(nc)] = c;
-                    queue.push_back(nc);
-                }
-            }
-            if (from[static_cast<size_t>(target)] < 0) continue;  // walled off by forbidden areas
-            std::vector<int> way;
-            for (int c = target; c != current; c = from[static_cast<size_t>(c)]) way.push_back(c);
-            for (auto it = way.rbegin(); it != way.rend(); ++it) {
-                cells.push_back(*it);
-                visited[static_cast<size_t>(*it)] = 1;
-            }
-            current = target;
-        }
-    }
-    std::vector<Vector2> points;
-    points.reserve(cells.size());
-    for (int c : cells) points.push_back(at(c % nx, c / nx));
-    return points;
-}
-
 bool AutoPlayer::PlanRub(const RubTarget& target) {
     if (!StageInPlay()) {
         Fail(2, "no stage is in play (wait for 'until event StartGameSegment' first)");
@@ -251,31 +173,19 @@ bool AutoPlayer::PlanRub(const RubTarget& target) {
     if (target.kind == RubTarget::Kind::Erasable && d.HasBlockBounds)
         for (const auto& b : d.BlockBounds)
             if (b) forbidden.push_back(b->Bounds());
-    const float reach = 0.5f * std::sqrt(brush.x * brush.x + brush.y * brush.y) + kClearanceMargin;
-    std::vector<Vector2> sweep = PlanSweep(zone, brush, {reach, reach}, forbidden);
-    if (sweep.empty()) {
+    const std::vector<Vector2> brushPath = PlanBrushPath({zone, brush, std::move(forbidden)});
+    if (brushPath.empty()) {
         Fail(2, "every place of the target's touch zone puts the brush on a forbidden area");
         return false;
     }
-
-    // Finger positions: the brush sits one world unit above the finger. Rest at the start (the
-    // press chooses the object on its second frame) and at every turn and at the end.
+    // Finger positions: the brush sits one world unit above the finger.
     const engine::Camera& cam = *engine::Camera::Main();
-    auto screen = [&](Vector2 brushAt) {
-        const engine::Vector3 s = cam.WorldToScreenPoint({brushAt.x, brushAt.y - 1.0f, 0});
-        return Vector2{s.x, s.y};
-    };
     path_.clear();
-    path_.assign(3, screen(sweep[0]));
-    for (size_t k = 1; k < sweep.size(); ++k) {
-        if (k >= 2) {
-            const Vector2 a = sweep[k - 1] - sweep[k - 2], b = sweep[k] - sweep[k - 1];
-            if (std::abs(a.x * b.y - a.y * b.x) > 1e-6f || a.x * b.x + a.y * b.y < 0)
-                path_.insert(path_.end(), kCornerFrames, screen(sweep[k - 1]));
-        }
-        path_.push_back(screen(sweep[k]));
+    path_.reserve(brushPath.size());
+    for (Vector2 at : brushPath) {
+        const engine::Vector3 s = cam.WorldToScreenPoint({at.x, at.y - 1.0f, 0});
+        path_.push_back({s.x, s.y});
     }
-    path_.insert(path_.end(), kCornerFrames, path_.back());
     pathAt_ = 0;
     return true;
 }
@@ -475,112 +385,137 @@ void AutoPlayer::StepSolve() {
     if (closingPopUp_ && PopUpInTheWay()) return;
     switch (phase_) {
         case Phase::WaitStage:
-            if (!Resolve()) return;
-            if (WonStageOnScreen()) {  // won before this solve began: only move on from it
-                finishingOnly_ = true;
-                phase_ = Phase::WaitNextButton;
-                return;
-            }
-            if (!StageInPlay()) return;
-            BeginLevel();
-            phase_ = Phase::NextObject;
+            if (!SolveWaitStage()) return;
             [[fallthrough]];
-        case Phase::NextObject: {
-            if (sawLevelWon_) {
-                EndLevel(true);
-                phase_ = Phase::WaitNextButton;
-                return;
-            }
-            const auto& erasables = game_.data->levelData.ArrayOfErasingSpriteRenderers;
-            while (static_cast<size_t>(objectAt_) < erasables.size() &&
-                   !(erasables[static_cast<size_t>(objectAt_)] && erasables[static_cast<size_t>(objectAt_)]->Enabled()))
-                ++objectAt_;
-            if (static_cast<size_t>(objectAt_) >= erasables.size()) return;  // waits for the win or the budget
-            if (PopUpInTheWay()) return;
-            if (!PlanRub({RubTarget::Kind::Erasable, objectAt_, {}})) {
-                // An object that cannot be rubbed without a spoiler: the level is not won.
-                status_ = Status::Running;
-                levelFrames_ = kLevelFrameBudget;
-                return;
-            }
-            phase_ = Phase::RubMove;
+        case Phase::NextObject:
+            if (!SolveNextObject()) return;
             [[fallthrough]];
-        }
         case Phase::RubMove:
-            if (!StepRub()) {
-                ++report_.rubFrames;
-                return;
-            }
+            if (!SolveRub()) return;
             [[fallthrough]];
         case Phase::Release:
-            ++report_.rubFrames;  // the release frame ends the press
-            sawStepWon_ = sawCanceled_ = false;
-            Lift();
-            waitFrames_ = 0;
-            phase_ = Phase::WaitResult;
+            SolveRelease();
             return;
-        case Phase::WaitResult: {
-            const auto& erasables = game_.data->levelData.ArrayOfErasingSpriteRenderers;
-            const auto& r = erasables[static_cast<size_t>(objectAt_)];
-            if (sawLevelWon_) {
-                EndLevel(true);
-                phase_ = Phase::WaitNextButton;
-                return;
-            }
-            if (sawStepWon_ || !r || !r->Enabled()) {
-                ++objectAt_;
-                attempts_ = 0;
-                phase_ = Phase::NextObject;
-                return;
-            }
-            if (sawCanceled_ || ++waitFrames_ > kResultFrames) {
-                if (++attempts_ >= kAttemptsPerObject) {
-                    ++objectAt_;  // give this one up; the level then runs out of frames
-                    attempts_ = 0;
-                }
-                phase_ = Phase::NextObject;
-            }
+        case Phase::WaitResult:
+            SolveWaitResult();
             return;
-        }
-        case Phase::WaitNextButton: {
-            // The game screen's next button once it exists; until then the level ends directly.
-            engine::GameObject* button = nullptr;
-            bool exists = false;
-            ForEachObject(world_, [&](engine::GameObject& go) {
-                if (go.Name() != kNextButtonName) return;
-                exists = true;
-                if (!button && go.ActiveInHierarchy() && go.GetComponent<engine::ScreenElement>()) button = &go;
-            });
-            if (!exists) {
-                game_.events->erasingEvents->FinishStage();
-            } else if (button) {
-                if (PopUpInTheWay()) return;
-                Press(button->GetComponent<engine::ScreenElement>()->ScreenRect().Center());
-                phase_ = Phase::NextButtonUp;
-                return;
-            } else {
-                return;  // the win presentation is still on
-            }
+        case Phase::WaitNextButton:
+            if (!SolveWaitNextButton()) return;
             [[fallthrough]];
-        }
         case Phase::NextButtonUp:
-            if (phase_ == Phase::NextButtonUp) {
-                Lift();
-            }
-            levelFrames_ = 0;
-            report_ = {};
-            if (finishingOnly_) {
-                finishingOnly_ = false;
-                phase_ = Phase::WaitStage;
-            } else if (--levelsLeft_ <= 0) {
-                status_ = Status::Done;
-                phase_ = Phase::None;
-            } else {
-                phase_ = Phase::WaitStage;
-            }
+            SolveNextLevel();
             return;
         default:
             return;
+    }
+}
+
+bool AutoPlayer::EndWonLevel() {
+    if (!sawLevelWon_) return false;
+    EndLevel(true);
+    phase_ = Phase::WaitNextButton;
+    return true;
+}
+
+bool AutoPlayer::SolveWaitStage() {
+    if (!Resolve()) return false;
+    if (WonStageOnScreen()) {  // won before this solve began: only move on from it
+        finishingOnly_ = true;
+        phase_ = Phase::WaitNextButton;
+        return false;
+    }
+    if (!StageInPlay()) return false;
+    BeginLevel();
+    phase_ = Phase::NextObject;
+    return true;
+}
+
+bool AutoPlayer::SolveNextObject() {
+    if (EndWonLevel()) return false;
+    const auto& erasables = game_.data->levelData.ArrayOfErasingSpriteRenderers;
+    while (static_cast<size_t>(objectAt_) < erasables.size() &&
+           !(erasables[static_cast<size_t>(objectAt_)] &&
+             erasables[static_cast<size_t>(objectAt_)]->Enabled()))
+        ++objectAt_;
+    if (static_cast<size_t>(objectAt_) >= erasables.size())
+        return false;  // waits for the win or the budget
+    if (PopUpInTheWay()) return false;
+    if (!PlanRub({RubTarget::Kind::Erasable, objectAt_, {}})) {
+        // An object that cannot be rubbed without a spoiler: the level is not won.
+        status_ = Status::Running;
+        levelFrames_ = kLevelFrameBudget;
+        return false;
+    }
+    phase_ = Phase::RubMove;
+    return true;
+}
+
+bool AutoPlayer::SolveRub() {
+    if (StepRub()) return true;
+    ++report_.rubFrames;
+    return false;
+}
+
+void AutoPlayer::SolveRelease() {
+    ++report_.rubFrames;  // the release frame ends the press
+    sawStepWon_ = sawCanceled_ = false;
+    Lift();
+    waitFrames_ = 0;
+    phase_ = Phase::WaitResult;
+}
+
+void AutoPlayer::SolveWaitResult() {
+    const auto& erasables = game_.data->levelData.ArrayOfErasingSpriteRenderers;
+    const auto& r = erasables[static_cast<size_t>(objectAt_)];
+    if (EndWonLevel()) return;
+    if (sawStepWon_ || !r || !r->Enabled()) {
+        ++objectAt_;
+        attempts_ = 0;
+        phase_ = Phase::NextObject;
+        return;
+    }
+    if (sawCanceled_ || ++waitFrames_ > kResultFrames) {
+        if (++attempts_ >= kAttemptsPerObject) {
+            ++objectAt_;  // give this one up; the level then runs out of frames
+            attempts_ = 0;
+        }
+        phase_ = Phase::NextObject;
+    }
+}
+
+bool AutoPlayer::SolveWaitNextButton() {
+    // The game screen's next button once it exists; until then the level ends directly.
+    engine::GameObject* button = nullptr;
+    bool exists = false;
+    ForEachObject(world_, [&](engine::GameObject& go) {
+        if (go.Name() != kNextButtonName) return;
+        exists = true;
+        if (!button && go.ActiveInHierarchy() && go.GetComponent<engine::ScreenElement>())
+            button = &go;
+    });
+    if (!exists) {
+        game_.events->erasingEvents->FinishStage();
+        return true;
+    }
+    if (!button) return false;  // the win presentation is still on
+    if (PopUpInTheWay()) return false;
+    Press(button->GetComponent<engine::ScreenElement>()->ScreenRect().Center());
+    phase_ = Phase::NextButtonUp;
+    return false;
+}
+
+void AutoPlayer::SolveNextLevel() {
+    if (phase_ == Phase::NextButtonUp) Lift();  // not when the level ended without a button
+    levelFrames_ = 0;
+    report_ = {};
+    if (finishingOnly_) {
+        finishingOnly_ = false;
+        phase_ = Phase::WaitStage;
+    } else if (--levelsLeft_ <= 0) {
+        status_ = Status::Done;
+        phase_ = Phase::None;
+    } else {
+        phase_ = Phase::WaitStage;
     }
 }
 

@@ -1,7 +1,8 @@
 // The automatic player behind the runner's `rub`, `solve` and `solve-all` commands and
 // `rubout --autoplay`: it plays the erasing gameplay through the same pointer queue as a finger,
 // one input a frame. A rub presses on the target's touch zone and sweeps it in a serpentine
-// (lanes half a brush apart), keeping the brush clear of the stage's forbidden areas; a solve
+// (lanes half a brush apart, planned in sweep_planner.h), keeping the brush clear of the stage's
+// forbidden areas; a solve
 // rubs every erasable object still on the picture, in order, and moves on to the next level.
 // It only reads the game's state to plan and to see results; it never changes it, except that
 // it finishes a won level through the erasing events while the game screen has no next button.
@@ -59,8 +60,6 @@ class AutoPlayer {
 public:
     // A level not won within this many frames of its solve is given up.
     static constexpr int kLevelFrameBudget = 3000;
-    // Frames the brush rests at a corner of its path, so that the smoothed pointer catches up.
-    static constexpr int kCornerFrames = 8;
 
     enum class Status { Idle, Running, Done, Failed };
 
@@ -93,14 +92,6 @@ public:
     // Called after each level a solve plays (won or given up).
     std::function<void(const LevelReport&)> onLevel;
 
-    // ---- planning (public for tests) ------------------------------------------------------------
-    // Brush positions (world units) that sweep `zone` in lanes half a brush apart, from the free
-    // place nearest its centre, never putting a box of half-size `clearance` around the brush onto
-    // any of `forbidden`. Neighbouring positions are at most half a brush apart on one axis.
-    static std::vector<engine::Vector2> PlanSweep(const engine::Bounds& zone, engine::Vector2 brush,
-                                                  engine::Vector2 clearance,
-                                                  const std::vector<engine::Bounds>& forbidden);
-
 private:
     enum class Phase {
         None,
@@ -120,7 +111,16 @@ private:
     void BeginLevel();
     void EndLevel(bool won, const std::string& why = "");
     void NameWaitedLevel();  // a stage that never came into play: the level it was to show
+    // A solve, one function a phase; each returns true when the next phase starts this frame.
     void StepSolve();
+    bool SolveWaitStage();
+    bool SolveNextObject();
+    bool SolveRub();
+    void SolveRelease();
+    void SolveWaitResult();
+    bool SolveWaitNextButton();
+    void SolveNextLevel();
+    bool EndWonLevel();  // the level was won: true when it ended it
     bool OutOfFrames();  // counts this frame of the solve; true when it ended the level
     bool StepRub();  // true when the rub has reached its end
     bool PopUpInTheWay();  // a presented pop-up covers the screen (closed once it can be)
