@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/platform/app_lifecycle.h"
 #include "engine/platform/os.h"
 #include "engine/platform/preferences.h"
 #include "engine/render/device.h"
@@ -68,7 +69,9 @@ void SdlWindow::PlatformEvents() {
             case SDL_QUIT: Os::Quit(); break;
             // The system may end a game in the background without another word: save now.
             case SDL_APP_WILLENTERBACKGROUND:
-            case SDL_APP_DIDENTERBACKGROUND:
+            case SDL_APP_DIDENTERBACKGROUND: AppLifecycle::EnterBackground(world_); break;
+            case SDL_APP_DIDENTERFOREGROUND: AppLifecycle::EnterForeground(world_); break;
+            case SDL_APP_LOWMEMORY: AppLifecycle::LowMemory(); break;
             case SDL_APP_TERMINATING: PlayerPrefs::Commit(); break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 namespace engine::testsupport {
@@ -15,8 +16,16 @@ std::string ShellQuoted(const fs::path& path) {
     return "'" + path.string() + "'";
 }
 
+std::string GameCommand() {
+    const char* binary = std::getenv("RUBOUT_BINARY");
+    const char* emulator = std::getenv("RUBOUT_EMULATOR");
+    std::string cmd = emulator ? emulator : RUBOUT_EMULATOR;
+    if (!cmd.empty()) cmd += ' ';
+    return cmd + ShellQuoted(binary && *binary ? binary : RUBOUT_BINARY);
+}
+
 GameRun RunGame(const fs::path& dataDir, const std::string& args) {
-    const std::string cmd = std::string(RUBOUT_BINARY) + " --headless --data-dir " +
+    const std::string cmd = GameCommand() + " --headless --data-dir " +
                             ShellQuoted(dataDir) + " " + args + " 2>&1";
     GameRun run;
     FILE* p = popen(cmd.c_str(), "r");

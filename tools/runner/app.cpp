@@ -145,6 +145,8 @@ int RunRubout(int argc, char** argv, const std::function<void(const LevelReport&
         for (const std::string& s : o.sets) engine::Settings::SetFromArgument(s);
         engine::sdk::ValidateSdkSettings();
         game::OvrinSdk::ValidateSettings();
+        // A phone logs to the system log (logcat), a desktop to stderr.
+        engine::Log::SetSystemLog(engine::Os::Platform() == engine::OsPlatform::Phone);
         (void)engine::Os::Language();  // a bad system.language is a usage error
         (void)engine::Os::ApplicationIdentifier();
     } catch (const engine::SettingsError& e) {

@@ -28,7 +28,10 @@ enum class CommandKind {
     Quit,
     Rub,
     Solve,
-    SolveAll
+    SolveAll,
+    Background,
+    Foreground,
+    LowMemory
 };
 
 // The word that names `kind` in a script ("wait-seconds" for WaitSeconds).
