@@ -24,6 +24,7 @@
 #include "engine/platform/preferences.h"
 #include "engine/platform/sdl_window.h"
 #include "engine/render/device.h"
+#include "engine/render/text.h"
 #include "engine/render/png.h"
 #include "engine/render/render_fields.h"
 #include "engine/render/scene_renderer.h"
@@ -190,6 +191,16 @@ int RunRubout(int argc, char** argv, const std::function<void(const LevelReport&
         engine::PlayerPrefs::Use(prefs.get());
 
         engine::AssetDatabase assets(assetDir, RUBOUT_GENERATED_ASSET_DIR);
+        // The fonts the build subsets for the game; without them (a desktop run from a bare
+        // source tree) fontconfig finds the installed ones.
+        if (std::filesystem::exists(assets.GeneratedRoot() / "fonts" / "fonts.json")) {
+            engine::Font::UseBundledFonts(assets.GeneratedRoot() / "fonts");
+        } else {
+            engine::Log::Info("fonts: the game's own fonts are not built; using the installed ones");
+        }
+        struct ForgetBundledFonts {
+            ~ForgetBundledFonts() { engine::Font::UseBundledFonts({}); }
+        } forgetBundledFonts;
         // Made before the world, so that scene objects may still call it while the world ends.
         engine::sdk::StandIns sdk(std::move(sdkTexts), dataDir / "sdk_outbox.jsonl");
         engine::RegisterAudioResources(assets);
