@@ -24,5 +24,6 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 cmake --preset cross-arm64 >/dev/null
-cmake --build --preset cross-arm64
+# The tests and the programs they start; benchmarks and fuzz targets are not needed here.
+cmake --build --preset cross-arm64 --target rubout_tests
 ctest --preset cross-arm64 -L "$labels"
