@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "engine/render/png.h"
 #include "tests/support/game_process.h"
 #include "tests/support/scratch_dir.h"
 
@@ -60,6 +62,51 @@ TEST_F(LifecycleRunnerTest, LowMemoryDropsCachedAssetsAndTheGamePlaysOn) {
     ASSERT_NE(low, trace.end());
     EXPECT_TRUE((*low)["dropped"].is_number_unsigned()) << *low;
     EXPECT_TRUE(std::any_of(low, trace.end(), [](const json& l) { return IsEvent(l, "OnLevelWon"); }));
+}
+
+// Pixels of `a` and `b` (same size) that differ by more than a little in some channel.
+int DifferingPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    int count = 0;
+    for (size_t i = 0; i + 3 < a.size(); i += 4) {
+        bool differs = false;
+        for (size_t c = 0; c < 4; ++c) differs |= std::abs(int(a[i + c]) - int(b[i + c])) > 8;
+        count += differs;
+    }
+    return count;
+}
+
+TEST_F(LifecycleRunnerTest, AfterTheGlContextIsLostTheNextFrameIsTheSamePictureAndTheStageCanBeWon) {
+    // The first object of level 1 is rubbed away and the press held (it ends, and the stage is
+    // won, on the first frame back): the picture depends on the
+    // textures, the text atlas, the shaders and the rubbing masks' contents. One run loses the
+    // context in the background; the other does not; the virtual clock makes the frames alike.
+    auto run = [&](const std::string& name, const std::string& away) {
+        const std::string script = "until event StartGameSegment 900\n"
+                                   "click /StartScreen/StartButton\nwait 60\nrub erasable:0\n" +
+                                   away + "wait 1\nscreenshot " + (dir_ / (name + ".png")).string() +
+                                   "\nrelease\nwait 5\nquit\n";
+        dir_.Write(name + ".txt", script);
+        return RunGameWithTrace(dir_ / (name + "-data"), dir_ / (name + ".jsonl"),
+                                "--size 270x480 --set connection.ping_address=127.0.0.1 --script " +
+                                    ShellQuoted(dir_ / (name + ".txt")));
+    };
+    const GameRun kept = run("kept", "background\nforeground\n");
+    const GameRun lost = run("lost", "background\nlose-context\nforeground\n");
+    ASSERT_EQ(kept.status, 0) << kept.output;
+    ASSERT_EQ(lost.status, 0) << lost.output;
+    auto loss = FindApp(lost.trace, "lose-context");
+    ASSERT_NE(loss, lost.trace.end());
+    EXPECT_TRUE(std::any_of(loss, lost.trace.cend(), [](const json& l) { return IsEvent(l, "OnLevelWon"); }))
+        << "the stage was not won after the context loss";
+
+    int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+    std::vector<uint8_t> before, after;
+    std::string error;
+    ASSERT_TRUE(engine::ReadPng(dir_ / "kept.png", w1, h1, before, &error)) << error;
+    ASSERT_TRUE(engine::ReadPng(dir_ / "lost.png", w2, h2, after, &error)) << error;
+    ASSERT_EQ(std::make_pair(w1, h1), std::make_pair(w2, h2));
+    EXPECT_LE(DifferingPixels(before, after), w1 * h1 / 1000)
+        << "the frame after the context loss is not the same picture";
 }
 
 }  // namespace

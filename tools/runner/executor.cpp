@@ -216,6 +216,9 @@ bool ScriptExecutor::Issue(const Command& c) {
         case CommandKind::LowMemory:
             engine::AppLifecycle::LowMemory();
             return false;
+        case CommandKind::LoseContext:
+            engine::AppLifecycle::LoseGpuContext();
+            return false;
         case CommandKind::Quit:
             finished_ = true;
             exitCode_ = 0;

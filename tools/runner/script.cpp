@@ -254,6 +254,7 @@ const CommandSyntax kCommands[] = {
     {"background", CommandKind::Background, "", 0, 0, ReadNothing},
     {"foreground", CommandKind::Foreground, "", 0, 0, ReadNothing},
     {"low-memory", CommandKind::LowMemory, "", 0, 0, ReadNothing},
+    {"lose-context", CommandKind::LoseContext, "", 0, 0, ReadNothing},
 };
 
 const CommandSyntax* FindCommand(std::string_view name) {

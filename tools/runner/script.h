@@ -31,7 +31,8 @@ enum class CommandKind {
     SolveAll,
     Background,
     Foreground,
-    LowMemory
+    LowMemory,
+    LoseContext
 };
 
 // The word that names `kind` in a script ("wait-seconds" for WaitSeconds).
