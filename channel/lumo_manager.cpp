@@ -64,7 +64,8 @@ const LumoAds::ResultCallback& InterstitialCallback() {
 
 void LumoManager::DeclareSettings() {
     engine::Settings::Declare(kEditorSetting, "false",
-                              "run as inside the editor (banner placeholder, advert timer 1000)");
+                              "run as inside the editor (banner placeholder, advert timer 1000)",
+                              [] { (void)engine::Settings::GetBool(kEditorSetting); });
 }
 
 bool LumoManager::RunningInEditor() {

@@ -1,11 +1,14 @@
 #include "publishing/connection_manager.h"
 
+#include <fmt/format.h>
+
 #include <cstdlib>
 
 #include "app/event_manager.h"
 #include "engine/core/game_object.h"
 #include "engine/core/settings.h"
 #include "engine/core/time.h"
+#include "engine/platform/network.h"
 #include "ui/routine.h"
 
 namespace game {
@@ -15,7 +18,13 @@ namespace game {
 void ConnectionManager::DeclareSettings() {
     const char* pinned = std::getenv("RUBOUT_PING_ADDRESS");
     engine::Settings::Declare(kPingAddressSetting, pinned && *pinned ? pinned : kDefaultPingAddress,
-                              "numeric IPv4 address of the host pinged before a rewarded video");
+                              "numeric IPv4 address of the host pinged before a rewarded video", [] {
+                                  const std::string& address = engine::Settings::Get(kPingAddressSetting);
+                                  if (!engine::Network::IsIpv4Address(address))
+                                      throw engine::SettingsError(fmt::format(
+                                          "setting '{}' must be a numeric IPv4 address such as 127.0.0.1, got '{}'",
+                                          kPingAddressSetting, address));
+                              });
 }
 
 std::string ConnectionManager::Ping_Address() {

@@ -21,7 +21,8 @@ constexpr OvrinLanguage kLanguages[] = {
 
 void OvrinApp::DeclareSettings() {
     engine::Settings::Declare(kTextLanguage, kFollowDevice,
-                              "language of the publishing SDK's texts: device, en, zh-Hans, ...");
+                              "language of the publishing SDK's texts: device, en, zh-Hans, ...",
+                              [] { (void)TextLanguage(); });
 }
 
 OvrinLanguage OvrinApp::TextLanguage() {

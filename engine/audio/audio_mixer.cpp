@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <string>
 
 #include "engine/core/log.h"
 
@@ -13,6 +15,28 @@ namespace {
 
 constexpr size_t kChunkFrames = 1024;
 constexpr size_t kBytesPerFrame = sizeof(float) * kMixerChannels;
+
+// SDL tries its audio drivers in turn, and alsa-lib writes a screen of errors to stderr when it
+// is asked for a device on a machine without a sound card. So alsa (and sndio, which plays through
+// it on Linux) is only offered when the kernel has an ALSA playback device (/dev/snd/pcmC*p); the
+// other drivers fail quietly. A driver the user chose (SDL_AUDIODRIVER) is left alone.
+void ChooseAudioDrivers() {
+    if (SDL_getenv("SDL_AUDIODRIVER") || SDL_GetHint(SDL_HINT_AUDIODRIVER)) return;
+    bool alsaDevice = false;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/snd", error)) {
+        const std::string name = entry.path().filename().string();
+        alsaDevice |= name.rfind("pcmC", 0) == 0 && name.back() == 'p';
+    }
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+        const std::string name = SDL_GetAudioDriver(i);
+        if (((name == "alsa" || name == "sndio") && !alsaDevice) || name == "disk" || name == "dummy") continue;
+        drivers += (drivers.empty() ? "" : ",") + name;
+    }
+    // Nothing left to try: an empty list would let SDL try every driver again.
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, drivers.empty() ? "none" : drivers.c_str());
+}
 
 AudioMixer*& CurrentMixer() {
     static AudioMixer* current = nullptr;
@@ -24,8 +48,9 @@ AudioMixer*& CurrentMixer() {
 AudioMixer::AudioMixer(World& world, AudioMixerOptions options)
     : world_(world), options_(options), scratch_(kChunkFrames * kMixerChannels) {
     if (options_.openDevice) {
+        ChooseAudioDrivers();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            Log::Info(fmt::format("no audio ({}); sound runs on the virtual clock", SDL_GetError()));
+            Log::Info("no audio device can be opened; the game runs silent");
         } else {
             ownsAudioSubsystem_ = true;
             SDL_AudioSpec want{}, have{};
@@ -35,8 +60,7 @@ AudioMixer::AudioMixer(World& world, AudioMixerOptions options)
             want.samples = 512;
             device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);  // SDL converts if needed
             if (device_ == 0) {
-                Log::Info(fmt::format("no audio device ({}); sound runs on the virtual clock",
-                                      SDL_GetError()));
+                Log::Info(fmt::format("no audio device can be opened ({}); the game runs silent", SDL_GetError()));
                 SDL_QuitSubSystem(SDL_INIT_AUDIO);
                 ownsAudioSubsystem_ = false;
             } else {

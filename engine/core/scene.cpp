@@ -141,9 +141,7 @@ void SceneManager::Tick() {
                 op->stageFrame_ = frame;
                 op->progress_ = 0.9f;
             } catch (...) {
-                Log::Error(fmt::format("Scene '{}' failed to load: {}", op->name_,
-                                       DescribeException(std::current_exception())));
-                op->failed_ = true;
+                Failed(*op, "load", std::current_exception());
                 pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(i));
                 Complete(*op);
                 continue;
@@ -191,11 +189,16 @@ void SceneManager::Activate(SceneLoadOperation& op) {
     try {
         op.build_(scene);
     } catch (...) {
-        Log::Error(fmt::format("Scene '{}' failed to build: {}", op.name_,
-                               DescribeException(std::current_exception())));
-        op.failed_ = true;
+        Failed(op, "build", std::current_exception());
     }
     if (keepActive) active_ = keepActive;
+}
+
+void SceneManager::Failed(SceneLoadOperation& op, const char* step, std::exception_ptr fault) {
+    const std::string problem = DescribeException(fault);
+    Log::Error(fmt::format("Scene '{}' failed to {}: {}", op.name_, step, problem));
+    op.failed_ = true;
+    if (onFailure_) onFailure_(op.name_, problem);
 }
 
 void SceneManager::Complete(SceneLoadOperation& op) {

@@ -86,6 +86,10 @@ public:
     const std::vector<SceneEntry>& BuildList() const { return buildList_; }
     int SceneCountInBuildSettings() const { return static_cast<int>(buildList_.size()); }
     void SetResolver(Resolver resolver) { resolver_ = std::move(resolver); }
+    // Told, after the fault is logged, about every scene that fails to load or to build: its
+    // name and the fault's message (the file and what was wrong in it).
+    using FailureListener = std::function<void(const std::string& scene, const std::string& problem)>;
+    void SetFailureListener(FailureListener listener) { onFailure_ = std::move(listener); }
 
     // Starts a load; completes on a later frame. Unknown scenes log an error and return nullptr.
     std::shared_ptr<SceneLoadOperation> LoadSceneAsync(std::string_view name,
@@ -116,10 +120,12 @@ private:
                                               LoadSceneMode mode);
     void Activate(SceneLoadOperation& op);
     void Complete(SceneLoadOperation& op);
+    void Failed(SceneLoadOperation& op, const char* step, std::exception_ptr fault);
 
     World& world_;
     std::vector<SceneEntry> buildList_;
     Resolver resolver_;
+    FailureListener onFailure_;
     std::vector<std::unique_ptr<Scene>> scenes_;
     std::unique_ptr<Scene> keepAlive_;
     Scene* active_ = nullptr;

@@ -23,7 +23,7 @@ Settings::Entry& Find(std::string_view key) {
 }  // namespace
 
 void Settings::Declare(const std::string& key, const std::string& defaultValue,
-                       const std::string& description) {
+                       const std::string& description, Check check) {
     auto& t = Table();
     auto it = t.find(key);
     if (it != t.end()) {
@@ -31,9 +31,10 @@ void Settings::Declare(const std::string& key, const std::string& defaultValue,
             throw SettingsError(fmt::format("setting '{}' declared twice with defaults '{}' and '{}'",
                                             key, it->second.defaultValue, defaultValue));
         }
+        if (check && !it->second.check) it->second.check = std::move(check);
         return;
     }
-    t.emplace(key, Entry{defaultValue, defaultValue, description});
+    t.emplace(key, Entry{defaultValue, defaultValue, description, std::move(check)});
 }
 
 bool Settings::IsDeclared(std::string_view key) { return Table().contains(key); }
@@ -78,6 +79,11 @@ bool Settings::GetBool(std::string_view key) {
 }
 
 const std::map<std::string, Settings::Entry, std::less<>>& Settings::All() { return Table(); }
+
+void Settings::CheckAll() {
+    for (const auto& [key, entry] : Table())
+        if (entry.check) entry.check();
+}
 
 void Settings::ResetToDefaults() {
     for (auto& [key, entry] : Table()) entry.value = entry.defaultValue;

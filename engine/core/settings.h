@@ -3,6 +3,7 @@
 // Unknown keys are refused so that a typo never passes silently.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -18,10 +19,15 @@ public:
 
 class Settings {
 public:
-    // Declares `key` with its default and a one-line description. Declaring again keeps the
-    // current value (so it is safe from several places) unless the default differs, which throws.
+    // Reads the setting's value as its owner does and throws SettingsError naming the key and
+    // what it allows when the value is not allowed.
+    using Check = std::function<void()>;
+
+    // Declares `key` with its default and a one-line description, and how its value is checked
+    // (CheckAll). Declaring again keeps the current value (so it is safe from several places)
+    // unless the default differs, which throws.
     static void Declare(const std::string& key, const std::string& defaultValue,
-                        const std::string& description);
+                        const std::string& description, Check check = nullptr);
     static bool IsDeclared(std::string_view key);
 
     // Sets a declared key; throws SettingsError naming the key when it is not declared.
@@ -41,8 +47,13 @@ public:
         std::string value;
         std::string defaultValue;
         std::string description;
+        Check check;
     };
     static const std::map<std::string, Entry, std::less<>>& All();
+
+    // Runs the check of every key that has one, in key order (at start-up, once `--set` is
+    // applied, so a bad value is refused before it is used); throws the first SettingsError.
+    static void CheckAll();
 
     // Puts every key back to its default (tests).
     static void ResetToDefaults();

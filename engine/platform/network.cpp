@@ -155,6 +155,11 @@ class IcmpPing final : public Ping {
 
 }  // namespace
 
+bool Network::IsIpv4Address(std::string_view address) {
+    in_addr parsed{};
+    return inet_pton(AF_INET, std::string(address).c_str(), &parsed) == 1;
+}
+
 std::unique_ptr<Ping> Network::StartPing(std::string_view address) {
     return std::make_unique<IcmpPing>(address);
 }

@@ -44,6 +44,8 @@ class Network {
     // Sends one ICMP echo request to the numeric IPv4 `address` at once. An address that is not
     // numeric IPv4 is refused with an error log naming it; the ping is then done with no reply.
     static std::unique_ptr<Ping> StartPing(std::string_view address);
+    // Whether `address` is a numeric IPv4 address in dotted form ("127.0.0.1"), as StartPing takes.
+    static bool IsIpv4Address(std::string_view address);
 
     // The opener StartPing uses: the datagram ICMP socket, else the raw one, else -1.
     static int OpenIcmpSocket(bool& raw);

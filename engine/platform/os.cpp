@@ -2,6 +2,8 @@
 // the application id, headless mode, the platform flavour and the quit request.
 #include "engine/platform/os.h"
 
+#include <signal.h>
+
 #include <fmt/format.h>
 #include <algorithm>
 #include <atomic>
@@ -21,6 +23,7 @@ constexpr const char* kDefaultPlatform = "desktop";
 #endif
 
 std::atomic<bool> quitRequested{false};
+volatile sig_atomic_t stopSignal = 0;
 bool headless = false;
 
 }  // namespace
@@ -86,6 +89,31 @@ bool Os::QuitRequested() {
 }
 void Os::ResetQuit() {
     quitRequested.store(false, std::memory_order_relaxed);
+    stopSignal = 0;
+}
+
+namespace {
+void OnStopSignal(int signal) {
+    stopSignal = signal;
+    Os::Quit();
+}
+}  // namespace
+
+void Os::CatchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND | SA_RESTART;  // the second one kills
+    for (int signal : {SIGINT, SIGTERM}) {
+        // A signal ignored by whoever started us (a background job's SIGINT) stays ignored.
+        struct sigaction current {};
+        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+int Os::StopSignal() {
+    return stopSignal;
 }
 
 }  // namespace engine

@@ -122,6 +122,14 @@ public:
     static bool QuitRequested();
     // Clears the request (tests, or a loop that runs again).
     static void ResetQuit();
+    // From now on SIGINT and SIGTERM ask the application to end (as Quit() does) instead of
+    // killing it, so the frame loop finishes its frame and the progress is saved on the way out;
+    // a second signal of the same kind kills as usual. A signal that was ignored when the process
+    // started (SIGINT in a background job) stays ignored. Call it before SDL starts a subsystem: SDL
+    // then leaves the handlers alone (it only replaces default ones).
+    static void CatchStopSignals();
+    // The signal that asked the application to end (SIGINT or SIGTERM); 0 when none did.
+    static int StopSignal();
 
     // Names of the entries of `folder` (files, folders and links), sorted bytewise. `pattern` is
     // a shell glob ('*', '?', "[a-z]"; empty means "*") matched against the entry's own name,

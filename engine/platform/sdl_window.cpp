@@ -12,14 +12,21 @@
 
 namespace engine {
 
-SdlWindow::SdlWindow(World& world, int width, int height, const std::string& title, bool gpu)
-    : world_(world), width_(width), height_(height) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-        throw std::runtime_error(std::string("cannot start SDL video: ") + SDL_GetError());
+SdlWindow::SdlWindow(World& world, int width, int height, const std::string& title, bool gpu,
+                     bool fullscreen)
+    : world_(world), width_(width), height_(height), fullscreen_(fullscreen) {
+    // Without a display SDL would settle on its offscreen driver and show nothing; and probing
+    // Wayland without a session prints noise. Unless a driver is chosen (SDL_VIDEODRIVER), a
+    // window needs an X11 or Wayland display.
+    const bool chosen = SDL_getenv("SDL_VIDEODRIVER") || SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (!chosen && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY"))
+        throw NoDisplayError("neither DISPLAY nor WAYLAND_DISPLAY is set");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) throw NoDisplayError(SDL_GetError());
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (gpu) GraphicsDevice::PrepareWindowAttributes();
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (gpu ? SDL_WINDOW_OPENGL : 0);
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (gpu ? SDL_WINDOW_OPENGL : 0) |
+                   (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                height, flags);
     if (!window_) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());

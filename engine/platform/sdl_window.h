@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "engine/core/math.h"
@@ -16,12 +17,20 @@ namespace engine {
 
 class GraphicsDevice;
 
+// There is no display to open a window on (SDL's video does not start); the message is SDL's.
+class NoDisplayError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class SdlWindow : public FrameSystem {
 public:
     // Opens a window showing a `width` x `height` back buffer, with a GL ES 3 device unless
     // `gpu` is false (then the caller's null device stays in use and nothing is presented);
-    // throws std::runtime_error with SDL's message when no window or context can be made.
-    SdlWindow(World& world, int width, int height, const std::string& title, bool gpu = true);
+    // throws NoDisplayError when there is no display, std::runtime_error with SDL's message when
+    // no window or context can be made. `fullscreen` opens it fullscreen on the desktop.
+    SdlWindow(World& world, int width, int height, const std::string& title, bool gpu = true,
+              bool fullscreen = false);
     ~SdlWindow() override;
 
     void PlatformEvents() override;

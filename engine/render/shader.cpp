@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -165,6 +166,17 @@ std::shared_ptr<Shader> Shader::Find(std::string_view name) {
     }
     cache.emplace(std::string(name), shader);
     return shader;
+}
+
+void Shader::CompileAll() {
+    if (!GraphicsDevice::HasGpu()) return;
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder(), error))
+        if (entry.path().extension() == ".frag") names.push_back(entry.path().stem().string());
+    if (error) throw std::runtime_error(fmt::format("{}: cannot list the shaders: {}", Folder().string(), error.message()));
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) (void)Find(name);
 }
 
 bool Shader::IsLive() const { return GraphicsDevice::HasGpu() && epoch_ == gDeviceEpoch; }

@@ -34,6 +34,10 @@ public:
     static const std::filesystem::path& SearchPath();
     // Forgets cached shaders (device teardown).
     static void ClearCache();
+    // Compiles every shader of the search path (each NAME.frag) so that a broken one is found
+    // at start-up rather than at its first draw; throws std::runtime_error naming the first file
+    // that does not compile or link. Does nothing without a GPU.
+    static void CompileAll();
 
     const std::string& Name() const { return name_; }
 

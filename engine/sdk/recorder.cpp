@@ -11,6 +11,7 @@ namespace {
 struct RecorderState {
     std::FILE* outbox = nullptr;
     std::filesystem::path path;
+    std::uintmax_t bytes = 0, limit = 0;  // in the open outbox; where it is set aside
     std::map<std::string, Recorder::Record, std::less<>> lastAnswers;
     std::string keyScratch;  // reused so that a repeated query allocates nothing
 };
@@ -22,13 +23,35 @@ RecorderState& State() {
 
 }  // namespace
 
-void Recorder::OpenOutbox(const std::filesystem::path& file) {
+void Recorder::OpenOutbox(const std::filesystem::path& file, std::uintmax_t limitBytes) {
     CloseOutbox();
     std::FILE* f = std::fopen(file.c_str(), "a");
     if (!f) throw std::runtime_error("cannot open the SDK outbox " + file.string());
-    State().outbox = f;
-    State().path = file;
+    RecorderState& s = State();
+    s.outbox = f;
+    s.path = file;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    s.bytes = error ? 0 : size;
+    s.limit = limitBytes;
 }
+
+namespace {
+
+// Sets a full outbox aside as "<file>.1" and begins a fresh one; on a fault the outbox stays as
+// it is and grows (losing records would be worse).
+void RotateOutbox(RecorderState& s) {
+    std::fclose(s.outbox);
+    std::filesystem::path aside = s.path;
+    aside += ".1";
+    std::error_code error;
+    std::filesystem::rename(s.path, aside, error);
+    s.outbox = std::fopen(s.path.c_str(), "a");
+    if (!s.outbox) s.path.clear();  // the outbox is closed from now on
+    if (!error) s.bytes = 0;
+}
+
+}  // namespace
 
 void Recorder::CloseOutbox() {
     RecorderState& s = State();
@@ -81,8 +104,12 @@ void Recorder::Emit(std::string_view sdk, std::string_view call, Record args, co
         for (auto& [k, v] : fields.items()) line[k] = v;
         std::string text = line.dump(-1, ' ', false, Record::error_handler_t::replace);
         text.push_back('\n');
-        std::fwrite(text.data(), 1, text.size(), s.outbox);
-        std::fflush(s.outbox);
+        if (s.bytes > 0 && s.bytes + text.size() > s.limit) RotateOutbox(s);
+        if (s.outbox) {
+            std::fwrite(text.data(), 1, text.size(), s.outbox);
+            std::fflush(s.outbox);
+            s.bytes += text.size();
+        }
     }
     Trace::Emit("sdk", std::move(fields));
 }

@@ -2,9 +2,12 @@
 // {"sdk": "publishing"|"channel"|"analytics", "call": "<operation>", "args": {...}} and the same
 // record appended as one JSON line ({"frame", "t", "sdk", "call", "args"[, "result"]}) to the
 // outbox file, as a real SDK queues its calls for its server. The outbox is appended to, never
-// truncated. Process-wide, main thread only.
+// truncated; once it holds the limit's bytes it is renamed to "<file>.1" (replacing the older one)
+// and a fresh file begins, so the two never hold much more than twice the limit. Process-wide,
+// main thread only.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -18,9 +21,12 @@ class Recorder {
 public:
     using Record = nlohmann::ordered_json;
 
+    // The outbox's size at which it is set aside as "<file>.1": 1 MiB, about 800 levels of play.
+    static constexpr std::uintmax_t kOutboxLimitBytes = 1 << 20;
+
     // Appends to `file` from now on (created when missing). Throws std::runtime_error naming the
     // file when it cannot be opened.
-    static void OpenOutbox(const std::filesystem::path& file);
+    static void OpenOutbox(const std::filesystem::path& file, std::uintmax_t limitBytes = kOutboxLimitBytes);
     static void CloseOutbox();
     static const std::filesystem::path& OutboxPath();  // empty when closed
 

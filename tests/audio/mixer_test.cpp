@@ -314,7 +314,7 @@ TEST_F(MixerTest, WithoutADeviceTheMixerRunsOnTheVirtualClock) {
     else
         unsetenv("SDL_AUDIODRIVER");
     EXPECT_FALSE(mixer->HasDevice());
-    EXPECT_EQ(Logged(LogLevel::Log, "sound runs on the virtual clock"), 1);
+    EXPECT_EQ(Logged(LogLevel::Log, "the game runs silent"), 1);
     AudioSource* s = Source("Music", Constant(0.1f, kMixerRate));
     s->Play();
     world->Run(7);  // the first frame's step is 0

@@ -132,17 +132,20 @@ TEST_F(AutoplayRun, WinsTheTwelveShippedLevelsInARow) {
     int expected = 1;
     std::istringstream lines(r.output);
     for (std::string l; std::getline(lines, l);) {
-        int num = 0, position = 0, frames = 0;
+        int num = 0, position = 0, frames = 0, rubbing = 0;
         char key[128] = {}, result[16] = {};
         if (std::sscanf(l.c_str(), "level %d  position %d  template %127s  %15s", &num, &position, key, result) != 4)
             continue;
         const std::string tail = l.substr(l.find(result) + std::strlen(result));
-        ASSERT_EQ(std::sscanf(tail.c_str(), " %d frames", &frames), 1) << l;
+        ASSERT_EQ(std::sscanf(tail.c_str(), " %d frames  %d rubbing", &frames, &rubbing), 2) << l;
         EXPECT_EQ(num, expected) << l;
         EXPECT_EQ(position, expected - 1) << l;
         EXPECT_EQ(std::string(key), "stages/level" + std::string(expected < 10 ? "0" : "") + std::to_string(expected));
         EXPECT_EQ(std::string(result), "won") << l;
         EXPECT_LE(frames, 3000) << l;
+        // Every level is won by rubbing, and rubbing is only part of its frames.
+        EXPECT_GT(rubbing, 0) << l;
+        EXPECT_LT(rubbing, frames) << l;
         ++expected;
     }
     EXPECT_EQ(expected, 13) << r.output;
@@ -179,6 +182,26 @@ TEST_F(AutoplayRun, ScriptsRubAndSolveAndBadTargetsStopWithTheLine) {
         r = Rubout("--script '" + bad.string() + "'");
         EXPECT_EQ(r.status, c.status) << c.script << r.output;
         EXPECT_NE(r.output.find(c.words), std::string::npos) << r.output;
+    }
+}
+
+// A level whose stage never arrives counts against its budget like one that is played: the run
+// ends with status 4 naming it, also when --frames ends the run first.
+TEST_F(AutoplayRun, AStageThatNeverLoadsIsALevelNotWon) {
+    const fs::path assets = CopyShippedAssets(dir_ / "assets");
+    dir_.Write("assets/stages/level01.json", "{\"name\": ");
+    struct Case { const char* args; const char* words; };
+    for (Case c : {Case{"--autoplay 1", "was not won within 3000 frames"},
+                   Case{"--autoplay 2 --frames 500", "was not won before the run ended at --frames 500"}}) {
+        fs::remove_all(dir_ / "data");
+        GameRun r = Rubout(std::string(c.args) + " --assets " + ShellQuoted(assets));
+        EXPECT_EQ(r.status, 4) << c.args << "\n" << r.output;
+        EXPECT_NE(r.output.find("level 1  position 0  template stages/level01  not won"), std::string::npos)
+            << c.args << "\n" << r.output;
+        EXPECT_NE(r.output.find("rubout: --autoplay: level 1 (sequence position 0, 'stages/level01') " +
+                                std::string(c.words)),
+                  std::string::npos)
+            << c.args << "\n" << r.output;
     }
 }
 

@@ -1,6 +1,7 @@
 // The `rubout` program as the test harness sees it: scripts run, traces are written, and bad
 // command lines, scripts and assets end with the documented exit status and a message.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -81,19 +82,63 @@ TEST_F(RunnerTest, ABadScriptExitsTwoNamingEveryBadLine) {
     EXPECT_NE(r.output.find("missing.txt:2: no object at '/Canvas/Nope'"), std::string::npos) << r.output;
 }
 
-TEST_F(RunnerTest, BadCommandLinesExitTwo) {
+TEST_F(RunnerTest, BadCommandLinesExitTwoWithOneLineNamingTheOptionAndWhatItAllows) {
     struct Case { const char* args; const char* words; };
     for (Case c : {Case{"--set nope.key=1", "unknown setting 'nope.key'"},
                    Case{"--set system.language=Klingon", "system.language"},
                    Case{"--set novalue", "key=value"},
                    Case{"--size 12", "--size"},
-                   Case{"--frames -3", "frames"},
+                   Case{"--frames -1", "--frames: expects a whole number of frames from 1 to 2147483647, got '-1'"},
+                   Case{"--frames 1e400", "got '1e400'"},
+                   Case{"--autoplay 0", "--autoplay: expects a whole number of levels from 1"},
+                   Case{"--set connection.ping_address=notanip",
+                        "setting 'connection.ping_address' must be a numeric IPv4 address such as 127.0.0.1, got 'notanip'"},
+                   Case{"--set app.editor=maybe", "setting 'app.editor' must be true or false"},
+                   Case{"--set app.text_language=xx", "setting 'app.text_language' must be one of device, en"},
+                   Case{"--log-level loud", "--log-level"},
+                   Case{"--fullscreen", "--fullscreen needs a window"},
                    Case{"--bogus", "bogus"},
                    Case{"--script /nonexistent/script.txt", "script.txt"}}) {
         GameRun r = Rubout(c.args);
         EXPECT_EQ(r.status, 2) << c.args << "\n" << r.output;
         EXPECT_NE(r.output.find(c.words), std::string::npos) << c.args << "\n" << r.output;
+        EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << c.args << "\n" << r.output;
     }
+}
+
+TEST_F(RunnerTest, TellsItsVersionAndListsTheSettingsInAlignedColumns) {
+    GameRun r = Rubout("--version");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, std::string("rubout ") + RUBOUT_VERSION + "\n");
+
+    r = Rubout("--help-settings");
+    ASSERT_EQ(r.status, 0) << r.output;
+    // A short key and the longest one: their descriptions start in the same column.
+    auto column = [&](const std::string& key, const std::string& description) {
+        const size_t line = r.output.find(key + " ");
+        EXPECT_NE(line, std::string::npos) << key << "\n" << r.output;
+        return r.output.find(description, line) - line;
+    };
+    EXPECT_EQ(column("app.key", "application key given"),
+              column("publishing.game_settings.gameplay_zephPromo", "remote config: sister-title"));
+}
+
+TEST_F(RunnerTest, AWindowedStartWithoutADisplayNamesHeadlessAndAWindowWithoutSoundSaysSoOnce) {
+    GameRun r = RunGameWindowed("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", dir_ / "data", "--frames 3");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("no display to open a window on"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("run with --headless"), std::string::npos) << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+
+    // A window on SDL's offscreen driver; the machine may or may not have a sound card.
+    r = RunGameWindowed("env -u SDL_AUDIODRIVER SDL_VIDEODRIVER=offscreen", dir_ / "data",
+                        "--no-gpu --frames 3 --set connection.ping_address=127.0.0.1");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("ALSA lib"), std::string::npos) << "alsa-lib's errors reach the terminal\n" << r.output;
+    size_t silent = 0;
+    for (size_t at = r.output.find("runs silent"); at != std::string::npos; at = r.output.find("runs silent", at + 1))
+        ++silent;
+    EXPECT_LE(silent, 1u) << r.output;
 }
 
 TEST_F(RunnerTest, AMalformedAssetStopsTheStartWithStatusOne) {
@@ -102,6 +147,49 @@ TEST_F(RunnerTest, AMalformedAssetStopsTheStartWithStatusOne) {
     GameRun r = Rubout("--frames 3 --assets '" + (dir_ / "assets").string() + "'");
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find("boot.json at /objects/0/components/0/type"), std::string::npos) << r.output;
+}
+
+// The scenes of the build list are all part of the start: one that does not load ends a plain run
+// and an automatic one with status 1, naming the file and what is wrong with it.
+TEST_F(RunnerTest, AGameSceneThatDoesNotLoadFailsTheStart) {
+    struct Case { const char* file; const char* text; const char* words; };
+    for (Case c : {Case{"audio/music.wav", "RIFF....junk", "music.wav: not a WAV file"},
+                   Case{"scenes/game.json", "{\"name\": \"Game\", \"objects\": [", "game.json: line 1, column 30: unexpected end"}}) {
+        const fs::path assets = CopyShippedAssets(dir_ / "broken");
+        dir_.Write(fs::path("broken") / c.file, c.text);
+        for (const char* mode : {"--frames 400", "--autoplay 1"}) {
+            fs::remove_all(dir_ / "data");
+            GameRun r = Rubout(std::string(mode) + " --assets " + ShellQuoted(assets));
+            EXPECT_EQ(r.status, 1) << c.file << " " << mode << "\n" << r.output;
+            EXPECT_NE(r.output.find("rubout: the game could not start: scene 'Game' did not load:"), std::string::npos)
+                << c.file << " " << mode << "\n" << r.output;
+            EXPECT_NE(r.output.find(c.words), std::string::npos) << c.file << " " << mode << "\n" << r.output;
+        }
+        fs::remove_all(assets);
+    }
+}
+
+// SIGTERM and SIGINT end every kind of run at the end of a frame, like a quit, after the progress
+// is saved; the status tells the signal (128 + its number).
+TEST_F(RunnerTest, StopSignalsEndTheRunAfterTheProgressIsSaved) {
+    struct Case { int signal; const char* args; };
+    for (Case c : {Case{SIGTERM, "--frames 1000000"}, Case{SIGINT, "--no-gpu --frames 1000000"},
+                   Case{SIGTERM, "--no-gpu --autoplay 1000"}}) {
+        fs::remove_all(dir_ / "data");
+        RunningGame game(dir_ / "data", std::string(c.args) + " --set connection.ping_address=127.0.0.1",
+                         dir_ / "out.txt");
+        // Under way: the game scene is up, or the first level is won.
+        const bool autoplay = std::string(c.args).find("--autoplay") != std::string::npos;
+        ASSERT_TRUE(game.WaitForOutput(autoplay ? "  won  " : "GA>>>", 120)) << c.args;
+        game.Signal(c.signal);
+        GameRun r = game.Wait();
+        EXPECT_EQ(r.status, 128 + c.signal) << c.args << "\n" << r.output;
+        EXPECT_NE(r.output.find("progress is saved"), std::string::npos) << c.args << "\n" << r.output;
+    }
+    // The autoplay's won levels were kept: the next run goes on after them.
+    GameRun r = Rubout("--autoplay 1");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("level 1  position 0"), std::string::npos) << r.output;
 }
 
 TEST_F(RunnerTest, PreferencesPersistInTheDataDirectory) {

@@ -2,11 +2,16 @@
 #include "tests/support/game_process.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
+#include <thread>
 
 namespace engine::testsupport {
 
@@ -24,9 +29,8 @@ std::string GameCommand() {
     return cmd + ShellQuoted(binary && *binary ? binary : RUBOUT_BINARY);
 }
 
-GameRun RunGame(const fs::path& dataDir, const std::string& args) {
-    const std::string cmd = GameCommand() + " --headless --data-dir " +
-                            ShellQuoted(dataDir) + " " + args + " 2>&1";
+namespace {
+GameRun RunCommand(const std::string& cmd) {
     GameRun run;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return run;
@@ -36,6 +40,17 @@ GameRun RunGame(const fs::path& dataDir, const std::string& args) {
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return run;
 }
+}  // namespace
+
+GameRun RunGame(const fs::path& dataDir, const std::string& args) {
+    return RunCommand(GameCommand() + " --headless --data-dir " + ShellQuoted(dataDir) + " " +
+                      args + " 2>&1");
+}
+
+GameRun RunGameWindowed(const std::string& environment, const fs::path& dataDir, const std::string& args) {
+    return RunCommand(environment + " " + GameCommand() + " --data-dir " + ShellQuoted(dataDir) +
+                      " " + args + " 2>&1");
+}
 
 GameRun RunGameWithTrace(const fs::path& dataDir, const fs::path& traceFile,
                          const std::string& args) {
@@ -43,6 +58,69 @@ GameRun RunGameWithTrace(const fs::path& dataDir, const fs::path& traceFile,
     GameRun run = RunGame(dataDir, "--trace " + ShellQuoted(traceFile) + " " + args);
     run.trace = ReadTrace(traceFile);
     return run;
+}
+
+namespace {
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+}  // namespace
+
+RunningGame::RunningGame(const fs::path& dataDir, const std::string& args, fs::path outputFile)
+    : output_(std::move(outputFile)) {
+    const std::string cmd = "exec " + GameCommand() + " --headless --data-dir " +
+                            ShellQuoted(dataDir) + " " + args + " >" + ShellQuoted(output_) + " 2>&1";
+    fs::remove(output_);  // so that waiting for its output never reads an earlier run's
+    pid_ = fork();
+    if (pid_ == 0) {
+        // As a terminal starts it, whatever the test runner ignores.
+        signal(SIGINT, SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+}
+
+RunningGame::~RunningGame() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+}
+
+bool RunningGame::WaitForOutput(const std::string& text, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (ReadAll(output_).find(text) != std::string::npos) return true;
+        // Ended (or gone): what it wrote is all there will be.
+        siginfo_t info{};
+        if (pid_ <= 0 || waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+            info.si_pid != 0)
+            return ReadAll(output_).find(text) != std::string::npos;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+void RunningGame::Signal(int signal) {
+    if (pid_ > 0) kill(pid_, signal);
+}
+
+GameRun RunningGame::Wait() {
+    GameRun run;
+    int raw = 0;
+    if (pid_ > 0 && waitpid(pid_, &raw, 0) == pid_)
+        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : -1;
+    pid_ = -1;
+    run.output = ReadAll(output_);
+    return run;
+}
+
+fs::path CopyShippedAssets(const fs::path& folder) {
+    fs::copy(RUBOUT_DEFAULT_ASSET_DIR, folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    return folder;
 }
 
 std::vector<nlohmann::json> ReadTrace(const fs::path& file) {

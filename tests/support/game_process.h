@@ -28,9 +28,40 @@ std::string GameCommand();
 // shell.
 GameRun RunGame(const std::filesystem::path& dataDir, const std::string& args);
 
+// Runs `<environment> rubout --data-dir <dataDir> <args>` with a window (no --headless);
+// `environment` is trusted shell text such as "env -u DISPLAY" or "SDL_VIDEODRIVER=offscreen".
+GameRun RunGameWindowed(const std::string& environment, const std::filesystem::path& dataDir,
+                        const std::string& args);
+
 // Like RunGame, with `--trace <traceFile>` (removed first) and its records read into the result.
 GameRun RunGameWithTrace(const std::filesystem::path& dataDir,
                          const std::filesystem::path& traceFile, const std::string& args);
+
+// A run of the game in the background (`rubout --headless --data-dir <dataDir> <args>`, its
+// output into `outputFile`), for tests that signal it while it runs. Killed if still running
+// when destroyed.
+class RunningGame {
+public:
+    RunningGame(const std::filesystem::path& dataDir, const std::string& args,
+                std::filesystem::path outputFile);
+    ~RunningGame();
+    RunningGame(const RunningGame&) = delete;
+    RunningGame& operator=(const RunningGame&) = delete;
+
+    // Waits until its output holds `text`, at most `seconds` (false then, or when it ended).
+    bool WaitForOutput(const std::string& text, double seconds);
+    void Signal(int signal);
+    // Waits for its end: the status (128+N when a signal N killed it) and the output.
+    GameRun Wait();
+
+private:
+    int pid_ = -1;
+    std::filesystem::path output_;
+};
+
+// Copies the shipped assets folder to `folder` (for a run with `--assets` that breaks one file of
+// it); `folder`.
+std::filesystem::path CopyShippedAssets(const std::filesystem::path& folder);
 
 // The records of a JSON-lines trace file, in order; none when the file is missing.
 std::vector<nlohmann::json> ReadTrace(const std::filesystem::path& file);

@@ -122,10 +122,11 @@ std::vector<Problem> PlayLevels(const std::filesystem::path& assetsDir, const st
     std::filesystem::remove_all(data);
     std::vector<std::string> args = {"rubout", "--headless", "--autoplay", std::to_string(length),
                                      "--data-dir", data.string(), "--assets", assetsDir.string()};
-    // A quarter of the phone's pixels keeps the GPU run cheap; the grids follow the sprites.
+    // A back buffer a quarter of the phone's in each direction keeps the GPU run cheap; the
+    // erasing grids follow the sprites, not the screen, so the levels play the same.
     if (gpu) {
         args.push_back("--size");
-        args.push_back("270x480");
+        args.push_back("135x240");
     } else {
         args.push_back("--no-gpu");
     }

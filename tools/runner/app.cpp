@@ -4,7 +4,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -28,6 +30,7 @@
 #include "engine/render/png.h"
 #include "engine/render/render_fields.h"
 #include "engine/render/scene_renderer.h"
+#include "engine/render/shader.h"
 #include "engine/sdk/sdk_config.h"
 #include "engine/sdk/stand_ins.h"
 #include "engine/sdk/texts.h"
@@ -39,12 +42,14 @@
 namespace runner {
 namespace {
 
-constexpr int kExitOk = 0, kExitStartFailed = 1, kExitUsage = 2;
+constexpr int kExitOk = 0, kExitStartFailed = 1, kExitUsage = 2, kExitNotWon = 4;
 constexpr int kDefaultHeadlessFrames = 600;
 
 struct Options {
     bool headless = false;
     bool noGpu = false;
+    bool fullscreen = false;
+    std::string logLevel = "info";
     std::string script, trace, dataDir, screenshot, size, assets, scene;
     std::optional<int> frames;
     std::optional<int> autoplay;
@@ -56,6 +61,26 @@ struct Options {
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// A whole number from 1 to INT_MAX, refused in one line that says so.
+CLI::Validator WholeNumberFromOne(const std::string& what) {
+    return CLI::Validator(
+        [what](std::string& text) -> std::string {
+            int value = 0;
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (ec == std::errc() && end == text.data() + text.size() && value >= 1) return "";
+            return fmt::format("expects {} from 1 to {}, got '{}'", what, std::numeric_limits<int>::max(), text);
+        },
+        "N");
+}
+
+// The echo threshold of --log-level; the game logs nothing below info, so debug shows as much.
+std::optional<engine::LogLevel> ParseLogLevel(const std::string& name) {
+    if (name == "error") return engine::LogLevel::Error;
+    if (name == "warning") return engine::LogLevel::Warning;
+    if (name == "info" || name == "debug") return engine::LogLevel::Log;
+    return std::nullopt;
+}
 
 int Usage(const std::string& message) {
     std::fprintf(stderr, "rubout: %s\n", message.c_str());
@@ -106,22 +131,37 @@ int RunRubout(int argc, char** argv, const std::function<void(const LevelReport&
     cli.add_option("--script", o.script, "script of input commands (docs/runner.md)");
     cli.add_option("--trace", o.trace, "write the trace (JSON lines) to this file");
     cli.add_option("--data-dir", o.dataDir, "where progress lives (default: XDG data dir/rubout)");
-    cli.add_option("--frames", o.frames, "run at most this many frames")->check(CLI::PositiveNumber);
+    cli.add_option("--frames", o.frames, "run at most this many frames")
+        ->check(WholeNumberFromOne("a whole number of frames"));
     cli.add_option("--autoplay", o.autoplay, "play N levels from the stored progress, one report line each")
-        ->check(CLI::PositiveNumber);
+        ->check(WholeNumberFromOne("a whole number of levels"));
     cli.add_option("--screenshot", o.screenshot, "save the last frame to this PNG file");
-    cli.add_option("--set", o.sets, "override a setting: key=value (repeatable)");
+    cli.add_option("--set", o.sets, "override a setting: key=value (repeatable; checked at start-up)");
     cli.add_option("--size", o.size, "back-buffer size WxH (default 540x960)");
     cli.add_option("--assets", o.assets, "assets folder (default: the source tree's assets/)");
     cli.add_option("--scene", o.scene, "start in this scene of the build list instead of the first");
+    cli.add_flag("--fullscreen", o.fullscreen, "open the window fullscreen (F11 toggles)");
+    cli.add_option("--log-level", o.logLevel, "least level of the log echoed to stderr (default info)")
+        ->check(CLI::IsMember({"error", "warning", "info", "debug"}));
+    cli.set_version_flag("--version", std::string("rubout ") + RUBOUT_VERSION, "print the version and exit");
     cli.add_flag("--help-settings", o.helpSettings, "list the settings --set accepts");
+    cli.footer("Exit status: 0 finished, 1 failed to start, 2 bad command line or script, 3 an `until` timed out,\n"
+               "4 a level --autoplay or a solve played was not won, 128+N stopped by signal N (SIGINT 130,\n"
+               "SIGTERM 143) after saving. Scripts, trace and settings: docs/runner.md.");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
         return cli.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return cli.exit(e);
     } catch (const CLI::ParseError& e) {
         return Usage(e.what());
     }
+
+    engine::Log::SetEchoLevel(*ParseLogLevel(o.logLevel));
+    if (o.fullscreen && o.headless) return Usage("--fullscreen needs a window; it cannot be used with --headless");
+    // Before SDL starts: SDL then keeps its own handlers (which only post a quit event) out.
+    engine::Os::CatchStopSignals();
 
     DeclareEngineSettings();
     game::DeclareGameSettings();
@@ -138,8 +178,14 @@ int RunRubout(int argc, char** argv, const std::function<void(const LevelReport&
         return kExitStartFailed;
     }
     if (o.helpSettings) {
+        size_t keyWidth = 0, defaultWidth = 0;
+        for (const auto& [key, entry] : engine::Settings::All()) {
+            keyWidth = std::max(keyWidth, key.size());
+            defaultWidth = std::max(defaultWidth, entry.defaultValue.size());
+        }
         for (const auto& [key, entry] : engine::Settings::All())
-            std::printf("%-32s %-24s %s\n", key.c_str(), entry.defaultValue.c_str(), entry.description.c_str());
+            std::printf("%-*s  %-*s  %s\n", static_cast<int>(keyWidth), key.c_str(), static_cast<int>(defaultWidth),
+                        entry.defaultValue.c_str(), entry.description.c_str());
         return kExitOk;
     }
     try {
@@ -150,6 +196,7 @@ int RunRubout(int argc, char** argv, const std::function<void(const LevelReport&
         engine::Log::SetSystemLog(engine::Os::Platform() == engine::OsPlatform::Phone);
         (void)engine::Os::Language();  // a bad system.language is a usage error
         (void)engine::Os::ApplicationIdentifier();
+        engine::Settings::CheckAll();
     } catch (const engine::SettingsError& e) {
         return Usage(e.what());
     }
@@ -173,7 +220,7 @@ int RunRubout(int argc, char** argv, const std::function<void(const LevelReport&
     try {
         if (!o.trace.empty()) engine::Trace::Open(o.trace);
     } catch (const std::exception& e) {
-        return Usage(e.what());
+        return Usage(std::string("--trace: ") + e.what());
     }
     int logToTrace = engine::Log::AddListener([](engine::LogLevel level, std::string_view message) {
         engine::Trace::Emit("log", {{"level", engine::LogLevelName(level)}, {"message", message}});
@@ -220,7 +267,11 @@ int RunRubout(int argc, char** argv, const std::function<void(const LevelReport&
         std::unique_ptr<engine::SdlWindow> window;
         if (o.noGpu) device = engine::GraphicsDevice::CreateNull(width, height);
         if (!o.headless) {
-            window = std::make_unique<engine::SdlWindow>(world, width, height, "Rub Out", !o.noGpu);
+            try {
+                window = std::make_unique<engine::SdlWindow>(world, width, height, "Rub Out", !o.noGpu, o.fullscreen);
+            } catch (const engine::NoDisplayError& e) {
+                throw std::runtime_error(fmt::format("no display to open a window on ({}); run with --headless to play without one", e.what()));
+            }
         } else if (!o.noGpu) {
             try {
                 device = engine::GraphicsDevice::CreateOffscreen(width, height);
@@ -230,6 +281,7 @@ int RunRubout(int argc, char** argv, const std::function<void(const LevelReport&
             }
         }
         engine::RegisterRenderResources(assets);
+        engine::Shader::CompileAll();  // a broken shader fails the start, not every frame
         engine::SceneRenderer sceneRenderer(world);
         engine::UiSystem ui(world, &sceneRenderer);
         // Sound: the audio device in a windowed run when one opens, the virtual clock otherwise.
@@ -249,6 +301,12 @@ int RunRubout(int argc, char** argv, const std::function<void(const LevelReport&
             firstScene = static_cast<int>(it - buildList.begin());
         }
         world.Scenes().SetBuildList(std::move(buildList));
+        // Every scene of the build list is part of the start: one that fails to load or build
+        // ends the run with status 1.
+        std::string startFault;
+        world.Scenes().SetFailureListener([&startFault](const std::string& scene, const std::string& problem) {
+            if (startFault.empty()) startFault = fmt::format("scene '{}' did not load: {}", scene, problem);
+        });
         world.Scenes().SetResolver([&assets](const std::string& file) {
             std::shared_ptr<const engine::ObjectTemplate> scene = assets.LoadSceneFile(file);
             return std::function<void(engine::Scene&)>(
@@ -279,14 +337,23 @@ int RunRubout(int argc, char** argv, const std::function<void(const LevelReport&
         }
 
         int limit = o.frames.value_or(o.headless && !executor ? kDefaultHeadlessFrames : -1);
-        for (int frame = 0; limit < 0 || frame < limit; ++frame) {
+        int frame = 0;
+        for (; limit < 0 || frame < limit; ++frame) {
             if (executor && executor->Finished()) break;
-            if (engine::Os::QuitRequested()) break;
+            if (engine::Os::QuitRequested() || !startFault.empty()) break;
             world.Step();
         }
+        if (!startFault.empty()) throw std::runtime_error(startFault);
+        // --autoplay promises N levels: running out of --frames first is a level not won.
+        if (o.autoplay && executor && frame == limit)
+            executor->Interrupt(fmt::format("before the run ended at --frames {}", limit));
         if (executor && executor->Finished() && executor->ExitCode() != kExitOk) {
             std::fprintf(stderr, "rubout: %s\n", executor->Message().c_str());
             status = executor->ExitCode();
+        }
+        if (int signal = engine::Os::StopSignal()) {
+            engine::Log::Info(fmt::format("stopped by signal {} at frame {}; progress is saved", signal, frame));
+            status = 128 + signal;
         }
         if (!o.screenshot.empty()) {
             std::string error;

@@ -353,6 +353,9 @@ AutoPlayer::Status AutoPlayer::Step() {
     }
     issued_ = false;
     if (status_ != Status::Running) return status_;
+    // A solve's frames count from its start, whatever holds the level up (a stage that never
+    // loads, a start screen that never goes).
+    if (solving_ && OutOfFrames()) return status_;
     if (StartScreenInTheWay()) return status_;
     if (!solving_) {
         if (StepRub()) status_ = Status::Done;
@@ -381,13 +384,27 @@ void AutoPlayer::BeginLevel() {
     sawLevelWon_ = sawStepWon_ = sawCanceled_ = false;
 }
 
-void AutoPlayer::EndLevel(bool won) {
+void AutoPlayer::EndLevel(bool won, const std::string& why) {
     report_.won = won;
     report_.frames = levelFrames_;
     if (onLevel) onLevel(report_);
     if (!won)
-        Fail(4, fmt::format("level {} (sequence position {}, '{}') was not won within {} frames", report_.levelNum,
-                            report_.position, report_.key, kLevelFrameBudget));
+        Fail(4, fmt::format("level {} (sequence position {}, '{}') was not won {}", report_.levelNum,
+                            report_.position, report_.key.empty() ? "?" : report_.key,
+                            why.empty() ? fmt::format("within {} frames", kLevelFrameBudget) : why));
+}
+
+void AutoPlayer::GiveUp(const std::string& why) {
+    if (status_ != Status::Running || !solving_) return;
+    if (pressed_) Lift();
+    NameWaitedLevel();
+    EndLevel(false, why);
+}
+
+void AutoPlayer::NameWaitedLevel() {
+    if (phase_ != Phase::WaitStage || !report_.key.empty()) return;
+    if (!game_.data) Resolve();
+    if (game_.data) BeginLevel();
 }
 
 // The rate-us pop-up blocks the screen while it is presented: a player closes it with its close
@@ -440,17 +457,22 @@ bool AutoPlayer::StartScreenInTheWay() {
     return true;
 }
 
-void AutoPlayer::StepSolve() {
+bool AutoPlayer::OutOfFrames() {
     ++levelFrames_;
-    if (closingPopUp_ && PopUpInTheWay()) return;
     const bool winning = phase_ == Phase::WaitNextButton || phase_ == Phase::NextButtonUp;
-    if (winning && levelFrames_ > 2 * kLevelFrameBudget)
-        return Fail(4, fmt::format("level {} was won but the next button did not come up", report_.levelNum));
-    if (!winning && levelFrames_ > kLevelFrameBudget) {
-        if (pressed_) Lift();
-        if (phase_ == Phase::WaitStage && report_.key.empty() && game_.data) BeginLevel();
-        return EndLevel(false);
+    if (winning && levelFrames_ > 2 * kLevelFrameBudget) {
+        Fail(4, fmt::format("level {} was won but the next button did not come up", report_.levelNum));
+        return true;
     }
+    if (winning || levelFrames_ <= kLevelFrameBudget) return false;
+    if (pressed_) Lift();
+    NameWaitedLevel();
+    EndLevel(false);
+    return true;
+}
+
+void AutoPlayer::StepSolve() {
+    if (closingPopUp_ && PopUpInTheWay()) return;
     switch (phase_) {
         case Phase::WaitStage:
             if (!Resolve()) return;

@@ -75,6 +75,10 @@ public:
     // Starts solving `levels` levels in a row (waits for a stage to come into play first).
     bool StartSolve(int levels);
 
+    // Ends a running solve as not won (status 4), reporting the level it was playing or waiting
+    // for; `why` completes "level ... was not won" (e.g. "before the run's --frames bound").
+    void GiveUp(const std::string& why);
+
     // Issues this frame's input; call once a frame, at its start, while Running.
     Status Step();
     Status GetStatus() const { return status_; }
@@ -114,8 +118,10 @@ private:
     void Lift();
     void Fail(int code, std::string message);
     void BeginLevel();
-    void EndLevel(bool won);
+    void EndLevel(bool won, const std::string& why = "");
+    void NameWaitedLevel();  // a stage that never came into play: the level it was to show
     void StepSolve();
+    bool OutOfFrames();  // counts this frame of the solve; true when it ended the level
     bool StepRub();  // true when the rub has reached its end
     bool PopUpInTheWay();  // a presented pop-up covers the screen (closed once it can be)
     bool StartScreenInTheWay();  // the channel's start screen is up (its start button is pressed)

@@ -95,6 +95,13 @@ void ScriptExecutor::PlatformEvents() {
     finished_ = true;
 }
 
+void ScriptExecutor::Interrupt(const std::string& why) {
+    if (finished_ || !playing_ || playing_->kind == CommandKind::Rub) return;
+    player_.GiveUp(why);
+    if (player_.GetStatus() == AutoPlayer::Status::Failed) Fail(player_.ErrorCode(), *playing_, player_.Error());
+    playing_ = nullptr;
+}
+
 bool ScriptExecutor::PlayerStep() {
     AutoPlayer::Status status = player_.Step();
     if (status == AutoPlayer::Status::Failed) {

@@ -30,6 +30,9 @@ public:
     bool Finished() const { return finished_; }
     int ExitCode() const { return exitCode_; }
     const std::string& Message() const { return message_; }
+    // The run ends before the script: a solve in progress counts as not won (status 4), with
+    // `why` in its message; other commands just stop.
+    void Interrupt(const std::string& why);
     // Told about every level a `solve` or `solve-all` plays (the runner's --autoplay prints it).
     void SetLevelReporter(std::function<void(const LevelReport&)> report) { player_.onLevel = std::move(report); }
 
