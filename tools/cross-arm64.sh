@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The aarch64 cross-build: installs the cross compilers, qemu and the :arm64 libraries (not part
 # of tools/packages.txt, a normal developer machine does not need them), builds the cross-arm64
-# preset and runs the given test labels under qemu.
+# preset and runs the given test labels under qemu, without a GPU.
 #   tools/cross-arm64.sh [label-regex]     default "unit|process"
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,4 +26,6 @@ fi
 cmake --preset cross-arm64 >/dev/null
 # The tests and the programs they start; benchmarks and fuzz targets are not needed here.
 cmake --build --preset cross-arm64 --target rubout_tests
-ctest --preset cross-arm64 -L "$labels"
+# No GL context under qemu: SDL's dummy video driver makes the GPU tests skip (they would only run
+# Mesa's software rasteriser under emulation, for minutes each; they run natively on amd64).
+SDL_VIDEODRIVER=dummy ctest --preset cross-arm64 -L "$labels"
