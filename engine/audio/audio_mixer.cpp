@@ -112,6 +112,8 @@ void AudioMixer::Advance(double seconds) {
 void AudioMixer::SetPaused(bool paused) {
     if (paused_ == paused) return;
     paused_ = paused;
+    // The time spent paused is not played afterwards.
+    if (!paused) lastRealTime_ = world_.Clock().realTime;
     if (device_ != 0) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
 }
 
