@@ -236,6 +236,7 @@ void GraphicsDevice::RebuildContext() {
     gDeviceEpoch = ++gNextEpoch;
     vao_ = vbo_ = ibo_ = 0;
     blend_ = -1;
+    boundTarget_ = nullptr;  // the back buffer is made again below
     Shader::ClearCache();
     SDL_GL_MakeCurrent(window_, nullptr);
     if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
