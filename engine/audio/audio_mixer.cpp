@@ -109,7 +109,16 @@ void AudioMixer::Advance(double seconds) {
     RenderChunked(static_cast<size_t>(after - before), false);
 }
 
+void AudioMixer::SetPaused(bool paused) {
+    if (paused_ == paused) return;
+    paused_ = paused;
+    // The time spent paused is not played afterwards.
+    if (!paused) lastRealTime_ = world_.Clock().realTime;
+    if (device_ != 0) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+}
+
 void AudioMixer::PlatformEvents() {
+    if (paused_) return;
     if (device_ == 0) {
         // The real step of this frame, from the clock's double total (exact on the virtual clock).
         const double now = world_.Clock().realTime;

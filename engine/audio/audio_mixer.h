@@ -45,6 +45,11 @@ public:
     // Sample frames mixed so far.
     uint64_t FramesMixed() const { return framesMixed_; }
 
+    // Paused, no source advances and the device plays nothing; unpaused, every source goes on
+    // from where it was.
+    void SetPaused(bool paused);
+    bool Paused() const { return paused_; }
+
     void PlatformEvents() override;
 
 private:
@@ -59,6 +64,7 @@ private:
     double secondsAdvanced_ = 0;  // virtual clock: total asked for, so rounding never drifts
     uint64_t framesMixed_ = 0;
     AudioMixer* previous_ = nullptr;
+    bool paused_ = false;
 };
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "engine/core/log.h"
 
+#include <SDL_log.h>
+
 #include <cstdio>
 #include <utility>
 
@@ -10,6 +12,7 @@ struct LogState {
     std::vector<std::pair<Log::ListenerId, Log::Listener>> listeners;
     Log::ListenerId nextId = 1;
     bool echo = true;
+    bool systemLog = false;
     LogLevel echoLevel = LogLevel::Log;
     int dispatchDepth = 0;
 };
@@ -33,7 +36,13 @@ const char* LogLevelName(LogLevel level) {
 
 void Log::Message(LogLevel level, std::string_view message) {
     LogState& s = State();
-    if (s.echo && level >= s.echoLevel) {
+    if (s.echo && level >= s.echoLevel && s.systemLog) {
+        static constexpr SDL_LogPriority kPriority[] = {SDL_LOG_PRIORITY_INFO, SDL_LOG_PRIORITY_WARN,
+                                                        SDL_LOG_PRIORITY_ERROR,
+                                                        SDL_LOG_PRIORITY_CRITICAL};
+        SDL_LogMessage(SDL_LOG_CATEGORY_APPLICATION, kPriority[static_cast<int>(level)], "%.*s",
+                       static_cast<int>(message.size()), message.data());
+    } else if (s.echo && level >= s.echoLevel) {
         std::fprintf(stderr, "[%s] %.*s\n", LogLevelName(level), static_cast<int>(message.size()),
                      message.data());
     }
@@ -71,6 +80,7 @@ void Log::RemoveListener(ListenerId id) {
 void Log::ClearListeners() { State().listeners.clear(); }
 void Log::SetEcho(bool echo) { State().echo = echo; }
 void Log::SetEchoLevel(LogLevel minimum) { State().echoLevel = minimum; }
+void Log::SetSystemLog(bool on) { State().systemLog = on; }
 
 std::string DescribeException(const std::exception_ptr& error) {
     if (!error) return "no exception";

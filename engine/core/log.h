@@ -1,4 +1,4 @@
-// The platform log: leveled messages, an echo to stderr, and a list of message listeners.
+// The platform log: leveled messages, an echo to stderr (or the system log), and a list of message listeners.
 // Process-wide and main-thread only. Not a tracing facility (see engine/core/trace.h).
 #pragma once
 
@@ -38,6 +38,8 @@ public:
     static void SetEcho(bool echo);
     // Messages below this level are not echoed (listeners still get everything).
     static void SetEchoLevel(LogLevel minimum);
+    // Echo through SDL_LogMessage instead of stderr (a phone's system log; off by default).
+    static void SetSystemLog(bool on);
 };
 
 // Text of the exception held by `error` ("unknown exception" for non-std types).

@@ -89,7 +89,25 @@ bool World::Runs(const Behaviour* b) {
     return b && b->enableCalled_ && !b->destroyPending_;
 }
 
+void World::Suspend() {
+    if (suspended_) return;
+    suspended_ = true;
+    suspendedAt_ = std::chrono::steady_clock::now();
+}
+
+void World::Resume() {
+    if (!suspended_) return;
+    suspended_ = false;
+    const auto away = std::chrono::steady_clock::now() - suspendedAt_;
+    startTime_ += away;
+    lastFrameStart_ += away;
+}
+
 void World::Step() {
+    if (suspended_) {
+        ForSystems([](FrameSystem& s) { s.PlatformEvents(); });
+        return;
+    }
     AdvanceClock();
     // Behaviours created from here on wait for the next frame.
     const size_t count = behaviours_.size();

@@ -81,6 +81,12 @@ public:
     int TargetFrameRate() const { return targetFrameRate_; }
     void SetTargetFrameRate(int fps) { targetFrameRate_ = fps; }
     double RealtimeSinceStartup() const;
+    // While suspended (the app is in the background) a Step only runs the systems' platform
+    // step: the clock, behaviours, coroutines and drawing stand still. Resume takes the time
+    // spent suspended out of the real clock too, so nothing sees a jump.
+    void Suspend();
+    void Resume();
+    bool Suspended() const { return suspended_; }
     const WorldOptions& Options() const { return options_; }
 
     // Diagnostics.
@@ -124,6 +130,8 @@ private:
     std::vector<Behaviour*> behaviours_;  // nullptr where one was removed; compacted at frame end
     size_t behaviourCount_ = 0;
     bool behavioursDirty_ = false;
+    bool suspended_ = false;
+    std::chrono::steady_clock::time_point suspendedAt_;
     std::vector<ObjectHandle> pendingDestroy_;
     std::vector<ObjectHandle> destroyScratch_;
     World* previous_ = nullptr;

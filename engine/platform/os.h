@@ -1,7 +1,8 @@
 // Operating-system services the game asks for: the application identifier, the device language,
-// opening a link in the desktop's opener, the quit request read by the frame loop, a directory
-// listing for diagnostics and the folder where progress lives. Plain POSIX and std::filesystem;
-// no windowing here (see the window and input module for that). Process-wide, main thread only
+// opening a link, the quit request read by the frame loop, a directory listing for diagnostics
+// and the folder where progress lives. A desktop reaches them the POSIX/XDG way, a phone through
+// SDL (setting "system.platform"; either can run on Linux, so both are tested there). No
+// windowing here (see the window and input module for that). Process-wide, main thread only
 // (Quit() alone may also be called from a signal handler).
 #pragma once
 
@@ -72,9 +73,15 @@ const char* SystemLanguageName(SystemLanguage language);
 // TW/HK/MO traditional), else stays Chinese. Empty, malformed or unknown text gives nullopt.
 std::optional<SystemLanguage> ParseSystemLanguage(std::string_view text);
 
+// How the system's services are reached.
+enum class OsPlatform {
+    Desktop,  // locale variables, XDG folders, xdg-open, log on stderr
+    Phone,    // SDL_GetPreferredLocales, SDL_GetPrefPath, SDL_OpenURL, SDL_Log
+};
+
 class Os {
 public:
-    // Declares "app.identifier" and "system.language"; safe to call more than once. The other
+    // Declares "app.identifier", "system.language" and "system.platform"; safe to call more than once. The other
     // members call it themselves, so it is only needed before listing or setting them.
     static void DeclareSettings();
 
@@ -82,14 +89,19 @@ public:
     // "com.vorlane.rubout"); throws SettingsError naming the setting and value when malformed.
     static std::string ApplicationIdentifier();
 
+    // Setting "system.platform": "desktop" or "phone" (the default on Android); anything else
+    // throws SettingsError naming the setting and the value.
+    static OsPlatform Platform();
+
     // The device language: setting "system.language" when not empty (a name or a locale code;
-    // a bad value throws SettingsError naming the setting and the value), else the first
-    // non-empty of LANGUAGE (a ':' list, first entry that is known), LC_ALL, LC_MESSAGES, LANG,
-    // where "C" and "POSIX" mean English; Unknown when nothing is set or the value is unknown.
+    // a bad value throws SettingsError naming the setting and the value). Else on a desktop the
+    // first non-empty of LANGUAGE (a ':' list, first entry that is known), LC_ALL, LC_MESSAGES,
+    // LANG, where "C" and "POSIX" mean English; on a phone the first known of the system's
+    // preferred locales. Unknown when nothing is set or the value is unknown.
     static SystemLanguage Language();
 
     // Opens `url` with the desktop's opener (xdg-open, started without a shell and not waited
-    // for; the child is reaped in the background). Only absolute http, https, market and mailto
+    // for; the child is reaped in the background) or on a phone with SDL_OpenURL. Only absolute http, https, market and mailto
     // URLs without spaces or control characters are accepted; anything else is refused with an
     // error log naming the link and false is returned. Every accepted link is recorded and logged
     // as "open link: <url>"; when headless it is only recorded. Returns false too when the
@@ -128,8 +140,9 @@ public:
                                                   std::string_view pattern = "*",
                                                   bool recursive = false);
 
-    // The folder where progress lives: `override` when not empty, else $XDG_DATA_HOME/rubout
-    // (when absolute), else $HOME/.local/share/rubout; created with its parents if missing.
+    // The folder where progress lives: `override` when not empty, else on a phone the app's own
+    // folder from SDL_GetPrefPath, else $XDG_DATA_HOME/rubout (when absolute), else
+    // $HOME/.local/share/rubout; created with its parents if missing.
     // Throws std::runtime_error naming the folder when it cannot be created or is not a folder.
     static std::filesystem::path DataDirectory(const std::filesystem::path& override = {});
 

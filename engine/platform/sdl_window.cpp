@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/platform/app_lifecycle.h"
 #include "engine/platform/os.h"
 #include "engine/platform/preferences.h"
 #include "engine/render/device.h"
@@ -96,7 +97,9 @@ void SdlWindow::PlatformEvents() {
             case SDL_QUIT: Os::Quit(); break;
             // The system may end a game in the background without another word: save now.
             case SDL_APP_WILLENTERBACKGROUND:
-            case SDL_APP_DIDENTERBACKGROUND:
+            case SDL_APP_DIDENTERBACKGROUND: AppLifecycle::EnterBackground(world_); break;
+            case SDL_APP_DIDENTERFOREGROUND: AppLifecycle::EnterForeground(world_); break;
+            case SDL_APP_LOWMEMORY: AppLifecycle::LowMemory(); break;
             case SDL_APP_TERMINATING: PlayerPrefs::Commit(); break;
             // Mouse events that SDL makes up from touches are left out: the finger events carry them.
             case SDL_MOUSEBUTTONDOWN:

@@ -53,6 +53,8 @@ std::shared_ptr<Texture> MakeParticleTexture() {
 // earlier context are known stale.
 int gDeviceEpoch = 0;
 static int gNextEpoch = 0;
+// glGetError's answer once the context is gone (GL ES 3.2, KHR_robustness).
+constexpr GLenum kContextLost = 0x0507;
 
 GraphicsDevice::GraphicsDevice(DeviceKind kind, int width, int height)
     : kind_(kind), width_(width), height_(height) {
@@ -205,6 +207,41 @@ void GraphicsDevice::InitGl() {
     boundTarget_ = nullptr;
     BindTarget(nullptr);
     Clear({0, 0, 0, 1});
+}
+
+void GraphicsDevice::PrepareForContextLoss() {
+    if (kind_ == DeviceKind::Null) return;
+    RenderTexture::KeepContentsOfAll();
+    BindTarget(boundTarget_);
+}
+
+void GraphicsDevice::ResumeAfterBackground() {
+    if (kind_ == DeviceKind::Null) return;
+    if (SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_)) == 0 && gl::GetError() != kContextLost) {
+        RenderTexture::ForgetKeptContents();  // the context lived: nothing to put back
+        return;
+    }
+    RebuildContext();
+}
+
+void GraphicsDevice::LoseContext() {
+    if (kind_ == DeviceKind::Null) return;
+    PrepareForContextLoss();
+    RebuildContext();
+}
+
+void GraphicsDevice::RebuildContext() {
+    // Everything named on the old context is stale from here on and is dropped, never deleted:
+    // that context may already be gone.
+    gDeviceEpoch = ++gNextEpoch;
+    vao_ = vbo_ = ibo_ = 0;
+    blend_ = -1;
+    boundTarget_ = nullptr;  // the back buffer is made again below
+    Shader::ClearCache();
+    SDL_GL_MakeCurrent(window_, nullptr);
+    if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+    context_ = nullptr;
+    InitGl();
 }
 
 void GraphicsDevice::BindTarget(RenderTexture* target) {

@@ -57,6 +57,17 @@ public:
     // Draws the back buffer letterboxed into the window's drawable (pixels) and swaps.
     void Present(int drawableWidth, int drawableHeight);
 
+    // The GL context can be lost while the app is in the background (Android does this). Before
+    // going there, PrepareForContextLoss keeps the render targets' contents on the processor;
+    // coming back, ResumeAfterBackground makes a new context when the old one is gone, and every
+    // GPU object is made again on it when next used: textures from their pixels or their PNG,
+    // render targets with their kept contents, shaders compiled again and re-bound by the
+    // materials. The game's objects keep their textures, materials and targets throughout.
+    // LoseContext does all of it at once (the runner's `lose-context`). No-ops on the null device.
+    void PrepareForContextLoss();
+    void ResumeAfterBackground();
+    void LoseContext();
+
     // Draw calls issued since the counter was last reset (a draw = one glDrawElements).
     int DrawCalls() const { return drawCalls_; }
     void ResetDrawCalls() { drawCalls_ = 0; }
@@ -83,6 +94,7 @@ public:
 private:
     GraphicsDevice(DeviceKind kind, int width, int height);
     void InitGl();
+    void RebuildContext();
 
     DeviceKind kind_;
     int width_, height_;

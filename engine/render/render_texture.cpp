@@ -15,6 +15,11 @@ extern int gDeviceEpoch;
 
 namespace {
 RenderTexture* gActive = nullptr;
+// Every render target alive, so their contents can be kept over the loss of the GL context.
+std::vector<RenderTexture*>& Live() {
+    static auto* live = new std::vector<RenderTexture*>();  // never destroyed
+    return *live;
+}
 std::vector<std::shared_ptr<RenderTexture>>& Pool() {
     static auto* pool = new std::vector<std::shared_ptr<RenderTexture>>();  // never destroyed
     return *pool;
@@ -25,10 +30,12 @@ RenderTexture::RenderTexture(int width, int height, int depth, RenderTextureForm
     : Texture(width, height, false, false), format_(format) {
     if (depth != 0)
         throw std::invalid_argument(fmt::format("render targets have no depth buffer (asked for {} bits)", depth));
+    Live().push_back(this);
 }
 
 RenderTexture::~RenderTexture() {
     if (gActive == this) gActive = nullptr;
+    std::erase(Live(), this);
     if (fbo_ && GraphicsDevice::HasGpu() && epoch_ == gDeviceEpoch) gl::DeleteFramebuffers(1, &fbo_);
 }
 
@@ -47,10 +54,20 @@ void RenderTexture::Upload() {
     epoch_ = gDeviceEpoch;
     gl::BindTexture(GL_TEXTURE_2D, gl_);
     ApplySampling(filter_);
-    if (format_ == RenderTextureFormat::R8)
-        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_R8, width_, height_, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
-    else
-        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    // Contents kept over a lost context go back in; a new target starts cleared.
+    const bool restoring = !kept_.empty();
+    if (format_ == RenderTextureFormat::R8) {
+        std::vector<uint8_t> red;
+        if (restoring) {
+            red.resize(kept_.size() / 4);
+            for (size_t i = 0; i < red.size(); ++i) red[i] = kept_[i * 4];
+        }
+        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_R8, width_, height_, 0, GL_RED, GL_UNSIGNED_BYTE,
+                       restoring ? red.data() : nullptr);
+    } else {
+        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                       restoring ? kept_.data() : nullptr);
+    }
     gl::GenFramebuffers(1, &fbo_);
     gl::BindFramebuffer(GL_FRAMEBUFFER, fbo_);
     gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gl_, 0);
@@ -58,8 +75,11 @@ void RenderTexture::Upload() {
     if (status != GL_FRAMEBUFFER_COMPLETE)
         throw std::runtime_error(fmt::format("render target '{}' ({}x{}) is incomplete: 0x{:x}", name_, width_,
                                              height_, status));
-    gl::ClearColor(0, 0, 0, 0);
-    gl::Clear(GL_COLOR_BUFFER_BIT);
+    if (!restoring) {
+        gl::ClearColor(0, 0, 0, 0);
+        gl::Clear(GL_COLOR_BUFFER_BIT);
+    }
+    std::vector<uint8_t>().swap(kept_);
     dirty_ = false;
     if (GraphicsDevice* d = GraphicsDevice::Current(); d && d->BoundTarget() && d->BoundTarget() != this)
         d->BindTarget(d->BoundTarget());
@@ -69,6 +89,20 @@ unsigned RenderTexture::GlFramebuffer() {
     if (!GraphicsDevice::HasGpu()) return 0;
     GlTexture();
     return fbo_;
+}
+
+void RenderTexture::KeepContentsOfAll() {
+    if (!GraphicsDevice::HasGpu()) return;
+    for (RenderTexture* t : Live()) {
+        if (!t->fbo_ || t->epoch_ != gDeviceEpoch) continue;  // never drawn, or already stale
+        t->kept_.resize(static_cast<size_t>(t->width_) * t->height_ * 4);
+        gl::BindFramebuffer(GL_FRAMEBUFFER, t->fbo_);
+        gl::ReadPixels(0, 0, t->width_, t->height_, GL_RGBA, GL_UNSIGNED_BYTE, t->kept_.data());
+    }
+}
+
+void RenderTexture::ForgetKeptContents() {
+    for (RenderTexture* t : Live()) std::vector<uint8_t>().swap(t->kept_);
 }
 
 RenderTexture* RenderTexture::Active() { return gActive; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "engine/render/texture.h"
 
@@ -41,6 +42,11 @@ public:
     static void ReleaseTemporary(const std::shared_ptr<RenderTexture>& target);
     // Drops the pooled targets nobody holds (device teardown).
     static void ClearTemporaryPool();
+    // Reads every render target's contents back to the processor, to be put back when the
+    // target is made again on a new GL context (the device's context loss).
+    static void KeepContentsOfAll();
+    // Drops what KeepContentsOfAll kept (the context survived after all).
+    static void ForgetKeptContents();
 
     // On the null device: the colour the last clear left (what readbacks return).
     Color NullClearColor() const { return nullClear_; }
@@ -50,6 +56,7 @@ private:
     void Upload() override;
     RenderTextureFormat format_;
     unsigned fbo_ = 0;
+    std::vector<uint8_t> kept_;  // RGBA rows from the bottom, kept over a lost context
     Color nullClear_{0, 0, 0, 0};
     bool temporaryInUse_ = false;
 };

@@ -1,4 +1,4 @@
-// Text drawing: fontconfig look-up, SDL2_ttf glyph metrics and rasterisation, the glyph atlas
+// Text drawing: the game's own fonts (fontconfig look-up as the desktop fallback), SDL2_ttf glyph metrics and rasterisation, the glyph atlas
 // (distance fields in RGBA pages), greedy line breaking, cached layouts and the text draw.
 //
 // Glyphs are rasterised once per (font, pixel size, character) with SDL2_ttf, padded by a spread
@@ -12,12 +12,14 @@
 #include <SDL2/SDL_ttf.h>
 #include <fmt/format.h>
 #include <fontconfig/fontconfig.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <set>
@@ -647,11 +649,45 @@ Font::~Font() {
     handles.erase(it);
 }
 
+// Family (lower case) -> font file, of the fonts the game ships.
+static std::map<std::string, std::string>& BundledFonts() {
+    static std::map<std::string, std::string> fonts;
+    return fonts;
+}
+
+size_t Font::UseBundledFonts(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> fonts;
+    if (!folder.empty()) {
+        const std::filesystem::path list = folder / "fonts.json";
+        std::ifstream in(list);
+        if (!in) throw std::runtime_error(fmt::format("fonts: cannot read '{}'", list.string()));
+        nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+        if (!j.is_object())
+            throw std::runtime_error(fmt::format("fonts: '{}' is not a JSON object of family names to files", list.string()));
+        for (const auto& [family, file] : j.items()) {
+            if (!file.is_string())
+                throw std::runtime_error(fmt::format("fonts: '{}': the file of \"{}\" is not a string", list.string(), family));
+            std::filesystem::path path = folder / file.get<std::string>();
+            if (!std::filesystem::is_regular_file(path))
+                throw std::runtime_error(fmt::format("fonts: '{}': \"{}\" names '{}', which is not there", list.string(), family, path.string()));
+            fonts[Lower(family)] = path.string();
+        }
+    }
+    BundledFonts() = std::move(fonts);
+    FontCache().clear();
+    return BundledFonts().size();
+}
+
 std::shared_ptr<Font> Font::Find(const std::string& family, const std::string& language) {
     if (family.empty()) throw std::runtime_error("font: no family given");
     std::string key = Lower(family) + "@" + Lower(language);
     auto& cache = FontCache();
     if (auto it = cache.find(key); it != cache.end()) return it->second;
+    if (auto it = BundledFonts().find(Lower(family)); it != BundledFonts().end()) {
+        auto font = std::make_shared<Font>(family, it->second, 0, language);
+        cache[key] = font;
+        return font;
+    }
 
     static const bool started = [] {
         if (!FcInit()) return false;

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <memory>
+#include <filesystem>
 #include <string>
 
 #include "engine/assets/config_asset.h"
@@ -28,7 +29,8 @@ namespace engine {
 // Where a block of text sits inside its rectangle.
 enum class TextAlign { TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, Bottom, BottomRight };
 
-// A typeface found with fontconfig, usable at any pixel size. Shared by pointer; Find returns the
+// A typeface the game ships (see UseBundledFonts) or, on a desktop, one found with fontconfig,
+// usable at any pixel size. Shared by pointer; Find returns the
 // same object for the same request. `language` picks the face of a collection (e.g. "zh-cn" ->
 // Noto Sans CJK SC inside NotoSansCJK-Regular.ttc).
 class Font {
@@ -41,7 +43,15 @@ public:
     // is preferred (the SC face of the CJK collection for "zh-cn") and a family with no face
     // covering it is an error too. There is no per-character fallback: characters the face
     // lacks draw as its missing-glyph box, so pick the font per language.
+    // A family the game ships is taken from its own files first, for any language; fontconfig
+    // is only the fallback for the others.
     static std::shared_ptr<Font> Find(const std::string& family, const std::string& language = "");
+
+    // Uses the fonts in `folder` (its fonts.json maps family names to font files in it, as the
+    // build writes them) from now on; an empty path goes back to fontconfig alone. Fonts found
+    // before keep their files. Throws std::runtime_error naming the file when the list cannot
+    // be read or names a file that is not there. Returns how many families it holds.
+    static size_t UseBundledFonts(const std::filesystem::path& folder);
 
     // The matched family name as fontconfig reports it (e.g. "Noto Sans CJK SC").
     const std::string& Family() const { return family_; }

@@ -34,18 +34,31 @@ Texture::~Texture() {
     if (gl_ && GlName::Live(epoch_)) gl::DeleteTextures(1, &gl_);
 }
 
-std::shared_ptr<Texture> Texture::LoadPng(const std::filesystem::path& file, bool readable) {
-    int w = 0, h = 0;
+namespace {
+
+// A PNG's pixels as ours (rows from the bottom); throws std::runtime_error naming the file.
+std::vector<Color32> DecodePng(const std::filesystem::path& file, int& w, int& h) {
     std::vector<uint8_t> rgba;
     std::string error;
     if (!ReadPng(file, w, h, rgba, &error)) throw std::runtime_error(error);
-    auto t = std::make_shared<Texture>(w, h, readable);
+    std::vector<Color32> pixels(static_cast<size_t>(w) * h);
     // PNG rows run from the top; ours from the bottom.
     for (int y = 0; y < h; ++y) {
         const uint8_t* src = rgba.data() + static_cast<size_t>(h - 1 - y) * w * 4;
-        Color32* dst = t->pixels_.data() + static_cast<size_t>(y) * w;
+        Color32* dst = pixels.data() + static_cast<size_t>(y) * w;
         for (int x = 0; x < w; ++x) dst[x] = {src[x * 4], src[x * 4 + 1], src[x * 4 + 2], src[x * 4 + 3]};
     }
+    return pixels;
+}
+
+}  // namespace
+
+std::shared_ptr<Texture> Texture::LoadPng(const std::filesystem::path& file, bool readable) {
+    int w = 0, h = 0;
+    std::vector<Color32> pixels = DecodePng(file, w, h);
+    auto t = std::make_shared<Texture>(w, h, readable);
+    t->pixels_ = std::move(pixels);
+    t->source_ = file;
     t->SetName(file.stem().string());
     return t;
 }
@@ -97,16 +110,19 @@ void Texture::SetPixels32(const std::vector<Color32>& pixels) {
                                                 pixels.size(), width_, height_));
     pixels_ = pixels;
     dirty_ = true;
+    source_.clear();
 }
 
 void Texture::SetPixel(int x, int y, Color32 c) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    source_.clear();
     if (pixels_.empty()) pixels_.assign(static_cast<size_t>(width_) * height_, Color32{});
     pixels_[static_cast<size_t>(y) * width_ + x] = c;
     dirty_ = true;
 }
 
 void Texture::ReadPixels(Rect source, int destX, int destY) {
+    source_.clear();
     RequireReadable("ReadPixels");
     GraphicsDevice* device = GraphicsDevice::Current();
     if (!device) throw std::logic_error("ReadPixels needs a graphics device");
@@ -157,6 +173,16 @@ unsigned Texture::GlTexture() {
     if (gl_ && epoch_ != gDeviceEpoch) {
         gl_ = 0;  // made on a context that is gone
         dirty_ = true;
+        // Pixels that lived only on the GPU come back from the file they were loaded from.
+        if (pixels_.empty() && !source_.empty()) {
+            int w = 0, h = 0;
+            pixels_ = DecodePng(source_, w, h);
+            if (w != width_ || h != height_) {
+                pixels_.assign(static_cast<size_t>(width_) * height_, Color32{});
+                throw std::runtime_error(fmt::format("{}: changed size while the game ran ({}x{}, was {}x{})",
+                                                     source_.string(), w, h, width_, height_));
+            }
+        }
     }
     if (!gl_ || dirty_) Upload();
     return gl_;
@@ -183,8 +209,9 @@ void Texture::Upload() {
     else if (fresh)
         gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     dirty_ = false;
-    // A texture nobody reads on the processor keeps its pixels only on the GPU.
-    if (!readable_) std::vector<Color32>().swap(pixels_);
+    // A texture nobody reads on the processor keeps its pixels only on the GPU when it can read
+    // them again from its file (the GL context may be lost); one made at run time keeps them.
+    if (!readable_ && !source_.empty()) std::vector<Color32>().swap(pixels_);
 }
 
 }  // namespace engine

@@ -78,6 +78,9 @@ protected:
     std::vector<Color32> pixels_;
     unsigned gl_ = 0;
     int epoch_ = 0;  // device the GL name belongs to
+    // The PNG it was loaded from, while its pixels are still that file's: a texture that keeps
+    // them only on the GPU is read from it again when the GL context is lost.
+    std::filesystem::path source_;
 };
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 
 #include "engine/audio/audio_mixer.h"
 #include "engine/core/game_object.h"
+#include "engine/platform/app_lifecycle.h"
 #include "tests/core/core_test_support.h"
 
 namespace engine {
@@ -227,6 +228,35 @@ TEST_F(MixerTest, AClipEndsAtItsLengthOnTheVirtualClock) {
     s->Play();
     world->Run(6);
     EXPECT_NEAR(s->time(), 0.1, 1e-9);
+}
+
+TEST_F(MixerTest, InTheBackgroundSoundHoldsItsPlaceAndGoesOnWhenTheAppReturns) {
+    AudioSource* s = Source("Music", Constant(0.1f, kMixerRate * 10, "music"));
+    s->Play();
+    world->Run(7);  // the first frame's step is 0
+    ASSERT_NEAR(s->time(), 0.1, 1e-9);
+
+    // A paused mixer holds every source while frames go on (a device would play nothing).
+    mixer->SetPaused(true);
+    world->Run(12);
+    EXPECT_NEAR(s->time(), 0.1, 1e-9);
+    mixer->SetPaused(false);
+    world->Run(6);
+    EXPECT_NEAR(s->time(), 0.2, 1e-9);
+
+    // The app in the background: no frame runs, the mixer is paused, nothing moves; back again,
+    // the music goes on from where it was.
+    const long long frame = world->Clock().frame;
+    AppLifecycle::EnterBackground(*world);
+    EXPECT_TRUE(mixer->Paused());
+    world->Run(30);
+    EXPECT_EQ(world->Clock().frame, frame);
+    EXPECT_NEAR(s->time(), 0.2, 1e-9);
+    AppLifecycle::EnterForeground(*world);
+    EXPECT_FALSE(mixer->Paused());
+    world->Run(6);
+    EXPECT_NEAR(s->time(), 0.3, 1e-9);
+    EXPECT_TRUE(s->isPlaying());
 }
 
 TEST_F(MixerTest, OneShotsOverlapTheClipAndEachOther) {

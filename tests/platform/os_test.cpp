@@ -1,5 +1,5 @@
 // Tests of the OS services: language names and locale codes, language detection from the
-// environment and the setting, link opening (headless only: no opener is ever started here),
+// environment, the phone's preferred locales and the setting, link opening (headless only: no opener is ever started here),
 // quit flag, directory listing and the data folder.
 #include "engine/platform/os.h"
 
@@ -12,6 +12,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <SDL_log.h>
 
 #include "engine/core/log.h"
 #include "engine/core/settings.h"
@@ -245,6 +247,27 @@ TEST_F(OsLanguage, BadSettingThrowsNamingSettingAndValue) {
     }
 }
 
+TEST_F(OsLanguage, OnAPhoneTheSystemsPreferredLocalesDecide) {
+    // SDL reads LANG on Linux, so LANG stands in for the phone's own language list here; the
+    // desktop's order of the locale variables no longer applies.
+    ScopedEnvironment::Set("LC_ALL", "de_DE.UTF-8");
+    ScopedEnvironment::Set("LANG", "zh_TW.UTF-8");
+    EXPECT_EQ(Os::Language(), SystemLanguage::German);
+    Settings::Set("system.platform", "phone");
+    EXPECT_EQ(Os::Language(), SystemLanguage::ChineseTraditional);
+    Settings::Set("system.language", "korean");
+    EXPECT_EQ(Os::Language(), SystemLanguage::Korean) << "the setting still overrides";
+
+    Settings::Set("system.platform", "tablet");
+    try {
+        Os::Platform();
+        FAIL() << "a bad system.platform should throw";
+    } catch (const SettingsError& e) {
+        EXPECT_NE(std::string(e.what()).find("system.platform"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("'tablet'"), std::string::npos) << e.what();
+    }
+}
+
 // ---- application identifier ---------------------------------------------------------------------
 
 TEST(OsApplicationIdentifier, DefaultOverrideAndBadValues) {
@@ -448,6 +471,41 @@ TEST_F(OsDataDirectory, ChoosesOverrideThenXdgThenHome) {
         EXPECT_EQ(Os::DataDirectory(c.override), c.expected) << "an existing folder is fine";
     }
     EXPECT_FALSE(fs::exists(folder_.Path() / "relative")) << "relative XDG_DATA_HOME was used";
+}
+
+TEST_F(OsDataDirectory, OnAPhoneTheSystemsAppFolderIsUsed) {
+    // On Linux SDL's app folder is the XDG one, so both ways agree there; what is checked is
+    // that the phone way asks SDL and still lets --data-dir win.
+    Os::DeclareSettings();
+    Settings::Set("system.platform", "phone");
+    const fs::path xdg = folder_.Path() / "xdg";
+    ScopedEnvironment::Set("XDG_DATA_HOME", xdg.string());
+    EXPECT_EQ(Os::DataDirectory(), xdg / "rubout");
+    EXPECT_TRUE(fs::is_directory(xdg / "rubout"));
+    EXPECT_EQ(Os::DataDirectory(folder_.Path() / "custom"), folder_.Path() / "custom");
+    Settings::ResetToDefaults();
+}
+
+TEST(OsSystemLog, OnAPhoneTheLogGoesThroughSdl) {
+    struct Captured {
+        std::vector<std::pair<SDL_LogPriority, std::string>> lines;
+    } captured;
+    SDL_LogOutputFunction previous = nullptr;
+    void* previousData = nullptr;
+    SDL_LogGetOutputFunction(&previous, &previousData);
+    SDL_LogSetOutputFunction(
+        [](void* data, int, SDL_LogPriority priority, const char* message) {
+            static_cast<Captured*>(data)->lines.emplace_back(priority, message);
+        },
+        &captured);
+    Log::SetSystemLog(true);
+    Log::Warning("low battery");
+    Log::Error("disk full");
+    Log::SetSystemLog(false);
+    SDL_LogSetOutputFunction(previous, previousData);
+    ASSERT_EQ(captured.lines.size(), 2u);
+    EXPECT_EQ(captured.lines[0], std::make_pair(SDL_LOG_PRIORITY_WARN, std::string("low battery")));
+    EXPECT_EQ(captured.lines[1], std::make_pair(SDL_LOG_PRIORITY_ERROR, std::string("disk full")));
 }
 
 TEST_F(OsDataDirectory, ThrowsNamingAFolderThatCannotBeMade) {

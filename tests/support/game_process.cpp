@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -20,6 +21,14 @@ namespace fs = std::filesystem;
 
 std::string ShellQuoted(const fs::path& path) {
     return "'" + path.string() + "'";
+}
+
+std::string GameCommand() {
+    const char* binary = std::getenv("RUBOUT_BINARY");
+    const char* emulator = std::getenv("RUBOUT_EMULATOR");
+    std::string cmd = emulator ? emulator : RUBOUT_EMULATOR;
+    if (!cmd.empty()) cmd += ' ';
+    return cmd + ShellQuoted(binary && *binary ? binary : RUBOUT_BINARY);
 }
 
 GameRun RunCommand(const std::string& command) {
@@ -38,7 +47,7 @@ GameRun RunCommand(const std::string& command) {
 namespace {
 // The game program on the build's own assets, whatever asset folder the person running the tests
 // has chosen.
-std::string Program() { return "env -u RUBOUT_ASSETS " + ShellQuoted(RUBOUT_BINARY); }
+std::string Program() { return "env -u RUBOUT_ASSETS " + GameCommand(); }
 }  // namespace
 
 GameRun RunGame(const fs::path& dataDir, const std::string& args) {

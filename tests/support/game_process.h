@@ -20,6 +20,10 @@ struct GameRun {
 // `path` in single quotes for the shell (test paths hold no quote).
 std::string ShellQuoted(const std::filesystem::path& path);
 
+// The shell command that starts the game: $RUBOUT_BINARY when set, else the one built beside the
+// tests, behind $RUBOUT_EMULATOR (or the build's cross-compiling emulator) when there is one.
+std::string GameCommand();
+
 // Runs `rubout --headless --data-dir <dataDir> <args>` on the build's asset folder (whatever
 // RUBOUT_ASSETS says); `args` is trusted test text, read by the shell.
 GameRun RunGame(const std::filesystem::path& dataDir, const std::string& args);

@@ -27,6 +27,7 @@
 #include "engine/platform/preferences.h"
 #include "engine/platform/sdl_window.h"
 #include "engine/render/device.h"
+#include "engine/render/text.h"
 #include "engine/render/png.h"
 #include "engine/render/render_fields.h"
 #include "engine/render/scene_renderer.h"
@@ -163,6 +164,8 @@ int RunRubout(int argc, char** argv, const std::function<void(const LevelReport&
         for (const std::string& s : o.sets) engine::Settings::SetFromArgument(s);
         engine::sdk::ValidateSdkSettings();
         game::OvrinSdk::ValidateSettings();
+        // A phone logs to the system log (logcat), a desktop to stderr.
+        engine::Log::SetSystemLog(engine::Os::Platform() == engine::OsPlatform::Phone);
         (void)engine::Os::Language();  // a bad system.language is a usage error
         (void)engine::Os::ApplicationIdentifier();
         engine::Settings::CheckAll();
@@ -207,6 +210,16 @@ int RunRubout(int argc, char** argv, const std::function<void(const LevelReport&
         engine::PlayerPrefs::Use(prefs.get());
 
         engine::AssetDatabase assets(assetDir);
+        // The fonts the build subsets for the game; without them (an asset folder made by hand)
+        // fontconfig finds the installed ones.
+        if (std::filesystem::exists(assetDir / "fonts" / "fonts.json")) {
+            engine::Font::UseBundledFonts(assetDir / "fonts");
+        } else {
+            engine::Log::Info("fonts: the game's own fonts are not built; using the installed ones");
+        }
+        struct ForgetBundledFonts {
+            ~ForgetBundledFonts() { engine::Font::UseBundledFonts({}); }
+        } forgetBundledFonts;
         // Made before the world, so that scene objects may still call it while the world ends.
         engine::sdk::StandIns sdk(std::move(sdkTexts), dataDir / "sdk_outbox.jsonl");
         engine::RegisterAudioResources(assets);

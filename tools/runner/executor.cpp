@@ -7,6 +7,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/screen.h"
 #include "engine/core/trace.h"
+#include "engine/platform/app_lifecycle.h"
 #include "engine/platform/os.h"
 
 namespace runner {
@@ -212,6 +213,19 @@ bool ScriptExecutor::Issue(const Command& c) {
                 Fail(2, c, error.empty() ? "screenshots are not available in this run" : error);
             return false;
         }
+        // What the window does with SDL's app events, so a headless run goes the same way.
+        case CommandKind::Background:
+            engine::AppLifecycle::EnterBackground(world_);
+            return false;
+        case CommandKind::Foreground:
+            engine::AppLifecycle::EnterForeground(world_);
+            return false;
+        case CommandKind::LowMemory:
+            engine::AppLifecycle::LowMemory();
+            return false;
+        case CommandKind::LoseContext:
+            engine::AppLifecycle::LoseGpuContext();
+            return false;
         case CommandKind::Quit:
             finished_ = true;
             exitCode_ = 0;

@@ -251,6 +251,10 @@ const CommandSyntax kCommands[] = {
     {"solve", CommandKind::Solve, "", 0, 0, [](Arguments&, Command& c) { c.levels = 1; }},
     {"solve-all", CommandKind::SolveAll, "N", 1, 1,
      [](Arguments& a, Command& c) { c.levels = a.WholeNumber(0, 1, "levels"); }},
+    {"background", CommandKind::Background, "", 0, 0, ReadNothing},
+    {"foreground", CommandKind::Foreground, "", 0, 0, ReadNothing},
+    {"low-memory", CommandKind::LowMemory, "", 0, 0, ReadNothing},
+    {"lose-context", CommandKind::LoseContext, "", 0, 0, ReadNothing},
 };
 
 const CommandSyntax* FindCommand(std::string_view name) {

@@ -28,7 +28,11 @@ enum class CommandKind {
     Quit,
     Rub,
     Solve,
-    SolveAll
+    SolveAll,
+    Background,
+    Foreground,
+    LowMemory,
+    LoseContext
 };
 
 // The word that names `kind` in a script ("wait-seconds" for WaitSeconds).
