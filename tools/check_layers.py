@@ -62,8 +62,9 @@ ALLOWED = {
     "engine/render": _ENGINE_BASE,
     "engine/ui": _ENGINE_BASE | {"engine/render"},
     "engine/audio": _ENGINE_BASE,
-    # The window owns the GL context and hands it to the render device.
-    "engine/platform": _ENGINE_BASE | {"engine/render"},
+    # The window owns the GL context and hands it to the render device; going to the background
+    # pauses the audio device.
+    "engine/platform": _ENGINE_BASE | {"engine/render", "engine/audio"},
     "engine/sdk": _ENGINE_BASE | {"engine/platform"},
     # Event hub, player data and configuration: the bottom of the game.
     "app/hub": _ENGINE_FOR_GAME | {"publishing/sdk"},
@@ -106,6 +107,12 @@ KNOWN_EXCEPTIONS = {
         "the spoilt-attempt cue plays the fail sound directly; it should raise an erasing event",
     ("erasing/erasing_types.cpp", "feedback/sound_manager.h"):
         "ErasingLogic's editor-set reference to the sound manager, there for the drawing sound",
+    ("channel/lumo_advert_card.cpp", "publishing/ovrin_sdk.h"):
+        "the stand-in advert card takes its localised text from the publishing SDK's texts; the "
+        "texts belong in a service below both SDK interfaces",
+    ("channel/lumo_manager.cpp", "publishing/ovrin_sdk.h"):
+        "the store buttons' toasts take their localised text from the publishing SDK's texts; the "
+        "texts belong in a service below both SDK interfaces",
 }
 
 # Sources the game library compiles from outside the game folders: (library, source) -> reason.

@@ -116,6 +116,8 @@ TEST_F(EventManagerTest, InitEmptiesTheGroupsAndKeepsTheTopLevelLists) {
                                           &a.OnRewardedReturnedFalse,
                                           &a.OnInterstitialStarted,
                                           &a.OnInterstitialFinished,
+                                          &a.OnChannelAdvertOpened,
+                                          &a.OnChannelAdvertClosed,
                                           &a.BadConnectionPopUp,
                                           &a.NoConnectionPopUp};
     };
