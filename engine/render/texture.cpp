@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include "engine/render/device.h"
@@ -11,6 +12,8 @@
 #include "engine/render/render_texture.h"
 
 namespace engine {
+
+static_assert(sizeof(Color32) == 4, "PNG rows are copied straight into Color32 pixels");
 
 extern int gDeviceEpoch;
 
@@ -34,18 +37,33 @@ Texture::~Texture() {
     if (gl_ && GlName::Live(epoch_)) gl::DeleteTextures(1, &gl_);
 }
 
+bool Texture::DecodePng(const std::filesystem::path& file, int& width, int& height,
+                        std::vector<Color32>& pixels, std::string& error) {
+    std::vector<uint8_t> rgba;
+    if (!ReadPng(file, width, height, rgba, &error)) return false;
+    pixels.resize(static_cast<size_t>(width) * height);
+    // PNG rows run from the top; ours from the bottom.
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(pixels.data() + static_cast<size_t>(y) * width,
+                    rgba.data() + static_cast<size_t>(height - 1 - y) * rowBytes, rowBytes);
+    return true;
+}
+
+std::shared_ptr<Texture> Texture::FromPixels(int width, int height, std::vector<Color32> pixels, bool readable) {
+    if (pixels.size() != static_cast<size_t>(width) * height)
+        throw std::invalid_argument(fmt::format("{} pixels given for a {}x{} texture", pixels.size(), width, height));
+    auto t = std::shared_ptr<Texture>(new Texture(width, height, readable, false));
+    t->pixels_ = std::move(pixels);
+    return t;
+}
+
 std::shared_ptr<Texture> Texture::LoadPng(const std::filesystem::path& file, bool readable) {
     int w = 0, h = 0;
-    std::vector<uint8_t> rgba;
+    std::vector<Color32> pixels;
     std::string error;
-    if (!ReadPng(file, w, h, rgba, &error)) throw std::runtime_error(error);
-    auto t = std::make_shared<Texture>(w, h, readable);
-    // PNG rows run from the top; ours from the bottom.
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* src = rgba.data() + static_cast<size_t>(h - 1 - y) * w * 4;
-        Color32* dst = t->pixels_.data() + static_cast<size_t>(y) * w;
-        for (int x = 0; x < w; ++x) dst[x] = {src[x * 4], src[x * 4 + 1], src[x * 4 + 2], src[x * 4 + 3]};
-    }
+    if (!DecodePng(file, w, h, pixels, error)) throw std::runtime_error(error);
+    auto t = FromPixels(w, h, std::move(pixels), readable);
     t->SetName(file.stem().string());
     return t;
 }

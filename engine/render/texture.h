@@ -36,6 +36,13 @@ public:
 
     // Loads a PNG; throws std::runtime_error naming the file and what is wrong with it.
     static std::shared_ptr<Texture> LoadPng(const std::filesystem::path& file, bool readable = false);
+    // Decodes a PNG into pixels row by row from the bottom; false and `error` set on a fault.
+    // Touches no GPU state, so any thread may call it.
+    static bool DecodePng(const std::filesystem::path& file, int& width, int& height,
+                          std::vector<Color32>& pixels, std::string& error);
+    // A texture that takes `pixels` (width * height, rows from the bottom) as its own.
+    static std::shared_ptr<Texture> FromPixels(int width, int height, std::vector<Color32> pixels,
+                                               bool readable = false);
 
     int Width() const { return width_; }
     int Height() const { return height_; }
