@@ -64,6 +64,20 @@ void OnPngWarning(png_structp, png_const_charp) {}
 
 bool ReadPng(const std::filesystem::path& file, int& width, int& height, std::vector<uint8_t>& rgba,
              std::string* error) {
+    std::vector<uint8_t> pixels;
+    auto allocate = [&](int w, int h) {
+        pixels.resize(static_cast<size_t>(w) * h * 4);
+        width = w;
+        height = h;
+        return pixels.data();
+    };
+    if (!ReadPngInto(file, allocate, false, error)) return false;
+    rgba = std::move(pixels);
+    return true;
+}
+
+bool ReadPngInto(const std::filesystem::path& file, const std::function<uint8_t*(int width, int height)>& allocate,
+                 bool bottomUp, std::string* error) {
     auto fail = [&](const std::string& why) {
         if (error) *error = file.string() + ": " + why;
         return false;
@@ -83,7 +97,6 @@ bool ReadPng(const std::filesystem::path& file, int& width, int& height, std::ve
         std::fclose(state.file);
         return fail("out of memory");
     }
-    std::vector<uint8_t> pixels;
     std::vector<png_bytep> rows;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
@@ -109,16 +122,13 @@ bool ReadPng(const std::filesystem::path& file, int& width, int& height, std::ve
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * 4)
         png_error(png, "unexpected row layout after conversion");
-    pixels.resize(static_cast<size_t>(w) * h * 4);
+    uint8_t* pixels = allocate(static_cast<int>(w), static_cast<int>(h));
     rows.resize(h);
-    for (png_uint_32 y = 0; y < h; ++y) rows[y] = pixels.data() + static_cast<size_t>(y) * w * 4;
+    for (png_uint_32 y = 0; y < h; ++y) rows[y] = pixels + static_cast<size_t>(bottomUp ? h - 1 - y : y) * w * 4;
     png_read_image(png, rows.data());
     png_read_end(png, info);
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(state.file);
-    width = static_cast<int>(w);
-    height = static_cast<int>(h);
-    rgba = std::move(pixels);
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,5 +20,11 @@ bool WritePng(const std::filesystem::path& file, int width, int height,
 // expanded, no gamma correction). False and `error` = "<file>: <what is wrong>" on a fault.
 bool ReadPng(const std::filesystem::path& file, int& width, int& height, std::vector<uint8_t>& rgba,
              std::string* error = nullptr);
+
+// The same, into memory of the caller's: `allocate(width, height)` returns room for width *
+// height * 4 bytes, which receives the rows from the top, or from the bottom with `bottomUp`.
+// No second copy of the image is made.
+bool ReadPngInto(const std::filesystem::path& file, const std::function<uint8_t*(int width, int height)>& allocate,
+                 bool bottomUp, std::string* error = nullptr);
 
 }  // namespace engine

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 
 #include "engine/render/device.h"
@@ -39,15 +38,16 @@ Texture::~Texture() {
 
 bool Texture::DecodePng(const std::filesystem::path& file, int& width, int& height,
                         std::vector<Color32>& pixels, std::string& error) {
-    std::vector<uint8_t> rgba;
-    if (!ReadPng(file, width, height, rgba, &error)) return false;
-    pixels.resize(static_cast<size_t>(width) * height);
     // PNG rows run from the top; ours from the bottom.
-    const size_t rowBytes = static_cast<size_t>(width) * 4;
-    for (int y = 0; y < height; ++y)
-        std::memcpy(pixels.data() + static_cast<size_t>(y) * width,
-                    rgba.data() + static_cast<size_t>(height - 1 - y) * rowBytes, rowBytes);
-    return true;
+    auto allocate = [&](int w, int h) {
+        pixels.assign(static_cast<size_t>(w) * h, Color32{});
+        width = w;
+        height = h;
+        return reinterpret_cast<uint8_t*>(pixels.data());
+    };
+    if (ReadPngInto(file, allocate, true, &error)) return true;
+    std::vector<Color32>().swap(pixels);
+    return false;
 }
 
 std::shared_ptr<Texture> Texture::FromPixels(int width, int height, std::vector<Color32> pixels, bool readable) {
