@@ -132,17 +132,20 @@ TEST_F(AutoplayRun, WinsTheTwelveShippedLevelsInARow) {
     int expected = 1;
     std::istringstream lines(r.output);
     for (std::string l; std::getline(lines, l);) {
-        int num = 0, position = 0, frames = 0;
+        int num = 0, position = 0, frames = 0, rubbing = 0;
         char key[128] = {}, result[16] = {};
         if (std::sscanf(l.c_str(), "level %d  position %d  template %127s  %15s", &num, &position, key, result) != 4)
             continue;
         const std::string tail = l.substr(l.find(result) + std::strlen(result));
-        ASSERT_EQ(std::sscanf(tail.c_str(), " %d frames", &frames), 1) << l;
+        ASSERT_EQ(std::sscanf(tail.c_str(), " %d frames  %d rubbing", &frames, &rubbing), 2) << l;
         EXPECT_EQ(num, expected) << l;
         EXPECT_EQ(position, expected - 1) << l;
         EXPECT_EQ(std::string(key), "stages/level" + std::string(expected < 10 ? "0" : "") + std::to_string(expected));
         EXPECT_EQ(std::string(result), "won") << l;
         EXPECT_LE(frames, 3000) << l;
+        // Every level is won by rubbing, and rubbing is only part of its frames.
+        EXPECT_GT(rubbing, 0) << l;
+        EXPECT_LT(rubbing, frames) << l;
         ++expected;
     }
     EXPECT_EQ(expected, 13) << r.output;

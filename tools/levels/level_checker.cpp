@@ -15,8 +15,10 @@
 #include "levels/level_manager.h"
 #include "levels/level_sequence.h"
 #include "levels/stage_check.h"
+#include "levels/stage_components.h"
 #include "tools/runner/app.h"
 #include "tools/runner/game_registry.h"
+#include "tools/levels/sequence_check.h"
 
 namespace levels {
 namespace {
@@ -31,8 +33,10 @@ engine::LoadHandle Await(engine::World& world, engine::LoadHandle load) {
 
 }  // namespace
 
-std::vector<Problem> CheckLevels(const std::filesystem::path& assetsDir, const std::filesystem::path& generated) {
+std::vector<Problem> CheckLevels(const std::filesystem::path& assetsDir, const std::filesystem::path& generated,
+                                 const CheckOptions& options) {
     std::vector<Problem> problems;
+    std::vector<SequenceEntry> entries;
     engine::RegisterEngineTypes();
     game::RegisterGameTypes();
     engine::AssetDatabase assets(assetsDir, generated);
@@ -64,8 +68,10 @@ std::vector<Problem> CheckLevels(const std::filesystem::path& assetsDir, const s
             const game::LevelObject* entry = sequence->levels[i];
             if (!entry) {
                 problems.push_back({sequenceFile, fmt::format("/levels/{}", i), "the entry is not set"});
+                entries.push_back({"", "", false});
                 continue;
             }
+            entries.push_back({entry->level, "", false});
             logged.clear();
             engine::LoadHandle load = Await(world, loader.LoadAssetAsync(entry->level));
             if (load->Status() != engine::LoadStatus::Succeeded) {
@@ -81,6 +87,7 @@ std::vector<Problem> CheckLevels(const std::filesystem::path& assetsDir, const s
                 problems.push_back({file, e.JsonPath(), e.Problem()});
             }
             if (stage) {
+                if (auto* sc = stage->GetComponent<game::StageComponent>()) entries.back() = {entry->level, sc->localizeID, true};
                 for (const auto& p : game::CheckStageRules(stage)) problems.push_back({file, p.objectPath, p.problem});
                 for (const auto& p : game::CheckSpriteConventions(stage)) problems.push_back({file, p.objectPath, p.problem});
                 for (const std::string& m : logged) problems.push_back({file, "", m});
@@ -90,6 +97,16 @@ std::vector<Problem> CheckLevels(const std::filesystem::path& assetsDir, const s
         }
     }
     engine::Log::RemoveListener(listener);
+    if (sequence) {
+        const std::filesystem::path textsDir = assetsDir / "texts";
+        try {
+            for (const Problem& p : CheckSequenceEntries(entries, engine::sdk::LoadTextTables(textsDir),
+                                                         options.allowRepeats, sequenceFile, textsDir.string()))
+                problems.push_back(p);
+        } catch (const engine::LoadError& e) {
+            problems.push_back({e.File(), e.JsonPath(), e.Problem()});
+        }
+    }
     // One report per distinct problem: repeated entries name the same template.
     std::vector<Problem> unique;
     for (const Problem& p : problems) {
@@ -122,10 +139,11 @@ std::vector<Problem> PlayLevels(const std::filesystem::path& assetsDir, const st
     std::filesystem::remove_all(data);
     std::vector<std::string> args = {"rubout", "--headless", "--autoplay", std::to_string(length),
                                      "--data-dir", data.string(), "--assets", assetsDir.string()};
-    // A quarter of the phone's pixels keeps the GPU run cheap; the grids follow the sprites.
+    // A back buffer a quarter of the phone's in each direction keeps the GPU run cheap; the
+    // erasing grids follow the sprites, not the screen, so the levels play the same.
     if (gpu) {
         args.push_back("--size");
-        args.push_back("270x480");
+        args.push_back("135x240");
     } else {
         args.push_back("--no-gpu");
     }
@@ -161,6 +179,7 @@ std::string DescribePlayed(const std::vector<PlayedLevel>& played) {
 int RunLevelTool(int argc, char** argv) {
     std::filesystem::path assets = RUBOUT_DEFAULT_ASSET_DIR;
     bool check = false, gpu = false;
+    CheckOptions options;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "check") {
@@ -169,18 +188,20 @@ int RunLevelTool(int argc, char** argv) {
             gpu = true;
         } else if (a == "--assets" && i + 1 < argc) {
             assets = argv[++i];
+        } else if (a == "--allow-repeats") {
+            options.allowRepeats = true;
         } else {
-            std::fprintf(stderr, "rubout-levels: unknown argument '%s'\nusage: rubout-levels check [--assets DIR] [--gpu]\n",
+            std::fprintf(stderr, "rubout-levels: unknown argument '%s'\nusage: rubout-levels check [--assets DIR] [--gpu] [--allow-repeats]\n",
                          a.c_str());
             return 2;
         }
     }
     if (!check) {
-        std::fprintf(stderr, "usage: rubout-levels check [--assets DIR] [--gpu]\n");
+        std::fprintf(stderr, "usage: rubout-levels check [--assets DIR] [--gpu] [--allow-repeats]\n");
         return 2;
     }
     engine::Log::SetEchoLevel(engine::LogLevel::Exception);
-    std::vector<Problem> problems = CheckLevels(assets, RUBOUT_GENERATED_ASSET_DIR);
+    std::vector<Problem> problems = CheckLevels(assets, RUBOUT_GENERATED_ASSET_DIR, options);
     // Well-formed levels must also be winnable: the automatic player plays the whole sequence.
     std::vector<PlayedLevel> played;
     if (problems.empty()) problems = PlayLevels(assets, RUBOUT_GENERATED_ASSET_DIR, gpu, played);

@@ -15,8 +15,15 @@ struct Problem {
     std::string problem;
 };
 
-// Every problem of the sequence and its stages in the assets folders.
-std::vector<Problem> CheckLevels(const std::filesystem::path& assets, const std::filesystem::path& generated);
+struct CheckOptions {
+    // Lets the sequence list a level more than once (while the sequence still repeats levels as
+    // stand-ins for positions that have no level of their own yet).
+    bool allowRepeats = false;
+};
+
+// Every problem of the sequence and its stages in the assets folders, and of the levels' texts.
+std::vector<Problem> CheckLevels(const std::filesystem::path& assets, const std::filesystem::path& generated,
+                                 const CheckOptions& options = {});
 
 // More rubbing than this (frames with the finger down, at 60 a second) is more than a player
 // should be asked for: about ten seconds.
@@ -41,7 +48,7 @@ std::vector<Problem> PlayLevels(const std::filesystem::path& assets, const std::
 // for each level that needs more than about ten seconds of rubbing.
 std::string DescribePlayed(const std::vector<PlayedLevel>& played);
 
-// `rubout-levels check [--assets DIR] [--gpu]`: the checks above, then (when they pass)
+// `rubout-levels check [--assets DIR] [--gpu] [--allow-repeats]`: the checks above, then (when they pass)
 // PlayLevels; prints the played levels and every problem, returns 0 when there is no problem
 // (warnings do not fail), 1 when there are, 2 for a bad command line.
 int RunLevelTool(int argc, char** argv);
