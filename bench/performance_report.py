@@ -51,15 +51,18 @@ def measure(binary, tmp, repeats, quick):
         dev = [] if gpu else ["--no-gpu"]
         m[f"first_frame_{tag}"] = median_runs(binary, boot + dev + ["--frames", "1"], repeats, tmp)[0] * 1000
         m[f"level1_{tag}"] = median_runs(binary, boot + dev + ["--frames", "24"], repeats, tmp)[0] * 1000
-    # Idle game frames: the processor time of 600 more frames with level 1 on screen.
+    # Idle game frames: the processor time of the frames between two run lengths, all after
+    # level 1 is on screen, taken pairwise (so start-up noise cancels) and reduced to the median.
     sizes = ["540x960"] if quick else ["540x960", "1080x1920"]
     for gpu, tag in ((False, "null"), (True, "gpu")):
         for size in (["540x960"] if not gpu else sizes):
             dev = ([] if gpu else ["--no-gpu"]) + ["--size", size]
-            a, b = (60, 120) if gpu else (300, 900)
-            ca = median_runs(binary, boot + dev + ["--frames", str(a)], repeats, tmp)[1]
-            cb = median_runs(binary, boot + dev + ["--frames", str(b)], repeats, tmp)[1]
-            m[f"idle_{tag}_{size}"] = (cb - ca) / (b - a) * 1e6  # µs
+            a, b = (30, 90) if gpu else (300, 6300)
+            data = os.path.join(tmp, "data")
+            pairs = [(run(binary, boot + dev + ["--frames", str(b)], data)[1] -
+                      run(binary, boot + dev + ["--frames", str(a)], data)[1]) / (b - a) * 1e6
+                     for _ in range(repeats if gpu else max(5, repeats))]
+            m[f"idle_{tag}_{size}"] = statistics.median(pairs)  # µs
     # Rubbing frames: level 1 played by the automatic player, minus the start-up, per frame.
     for size in sizes:
         dev = ["--size", size]
@@ -95,6 +98,16 @@ def stage_loads(build, quick):
     return {c: (min(v), max(v)) for c, v in cases.items()}
 
 
+def empty_frame_us(build):
+    """The engine's empty headless frame (bench_core), processor time, µs."""
+    out = subprocess.run([os.path.join(build, "bench", "bench_core"), "--benchmark_filter=BM_EmptyHeadlessFrame",
+                          "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("aggregate_name") == "median":
+            return b["cpu_time"] / 1000.0
+    return None
+
+
 def assets_mb(build):
     total = 0
     for folder in (os.path.join(ROOT, "assets"), os.path.join(build, "assets")):
@@ -122,6 +135,7 @@ def main():
         ours = measure(binary, tmp, a.repeats, a.quick)
         base = measure(a.baseline, tmp, a.repeats, a.quick) if a.baseline else {}
         loads = stage_loads(a.build, a.quick)
+        empty = empty_frame_us(a.build)
     g = lambda d, k: d.get(k)
     rows = []
     def row(what, key, unit, goal, digits=0):
@@ -134,6 +148,9 @@ def main():
     rows.append(f"| stage load, art prefetched while the win played | | {span('prefetched')} | ≤ 3 ms |")
     rows.append(f"| stage load, art still in use | | {span('warm')} | ≤ 3 ms |")
     row("idle game frame, null device, processor time", "idle_null_540x960", "µs", "≤ 1.5× an empty frame", 1)
+    if empty:
+        ratio = lambda d: "–" if "idle_null_540x960" not in d else f"{d['idle_null_540x960'] / empty:.0f}×"
+        rows.append(f"| ... in empty engine frames ({empty * 1000:.0f} ns, bench_core) | {ratio(base)} | {ratio(ours)} | ≤ 1.5× |")
     for size in ("540x960", "1080x1920"):
         row(f"idle game frame, GPU {size}, processor time", f"idle_gpu_{size}", "µs", "≤ 10 ms" if size != "540x960" else "")
         row(f"rubbing frame, GPU {size}, processor time", f"rubbing_gpu_{size}", "ms", "", 1)
@@ -174,7 +191,9 @@ How each is measured:
   an addressable load does, with the art prefetched while the win played, and with the art still
   in use. The span is over the levels.
 - **Idle frames** — the processor time of `rubout --headless --scene Boot --frames N` for two
-  values of N after level 1 is on screen, divided by the frames between them.
+  values of N after level 1 is on screen (300 and 6300 on the null device, 30 and 90 on the
+  GPU), divided by the frames between them, pair by pair; the empty engine frame is
+  `bench_core`'s `BM_EmptyHeadlessFrame`.
 - **Rubbing frames** — the processor time of `--scene Boot --autoplay 1` (level 1 rubbed out by
   the automatic player) minus that of the start-up, per frame played.
 - **Memory** — the peak resident set of the same runs; after 300 levels on the null device.
