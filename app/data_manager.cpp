@@ -13,6 +13,9 @@ using engine::PlayerPrefs;
 void DataManager::Init() {
     _gameSegment = false;
     _stageIndex = 0;
+    // A switch set before the loading tune followed it: bring the tune's copy in step.
+    const int music = IsMusicOn() ? 1 : 0;
+    if (PlayerPrefs::GetInt(kLoadingMusic, 1) != music) PlayerPrefs::SetInt(kLoadingMusic, music);
 }
 
 int DataManager::LevelIndex() const { return PlayerPrefs::GetInt(kLevel, 0); }
@@ -28,7 +31,9 @@ void DataManager::SetIsSoundOn(bool on) {
 
 bool DataManager::IsMusicOn() const { return PlayerPrefs::GetInt(kMusic, 1) != 0; }
 void DataManager::SetIsMusicOn(bool on) {
-    PlayerPrefs::SetInt(kMusic, on ? 1 : 0);
+    const std::pair<std::string_view, engine::PreferenceStore::Value> values[] = {
+        {kMusic, on ? 1 : 0}, {kLoadingMusic, on ? 1 : 0}};
+    PlayerPrefs::SetValues(values);
     eventManager->settingsEvents->MusicStateChanged.Raise();
 }
 

@@ -33,6 +33,8 @@ public:
     static constexpr const char* kLap = "Lap";
     static constexpr const char* kSound = "Sound";
     static constexpr const char* kMusic = "Music";
+    // The loading screen's tune reads its own copy of the music switch; the switch writes both.
+    static constexpr const char* kLoadingMusic = "LumoMusic";
     static constexpr const char* kVibration = "Vibration";
     static constexpr const char* kSavedLength = "SavedLength";
     static constexpr const char* kNewSequence = "NewSequence";

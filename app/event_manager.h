@@ -57,6 +57,9 @@ public:
     CallbackList OnRewardedReturnedFalse{"OnRewardedReturnedFalse"};
     CallbackList OnInterstitialStarted{"OnInterstitialStarted"};
     CallbackList OnInterstitialFinished{"OnInterstitialFinished"};
+    // A full-screen advert of the channel SDK (any caller) took the screen / gave it back.
+    CallbackList OnChannelAdvertOpened{"OnChannelAdvertOpened"};
+    CallbackList OnChannelAdvertClosed{"OnChannelAdvertClosed"};
     CallbackList BadConnectionPopUp{"BadConnectionPopUp"};
     CallbackList NoConnectionPopUp{"NoConnectionPopUp"};
 };

@@ -14,7 +14,10 @@ void UiManager::Init() {
 engine::GameObject* UiManager::CheckZephOne() {
     if (_totalLevels != dataManager->LevelIndex() + 1 || !configManager->IsZephPromoEnabled()) return nullptr;
     if (!zephPromoPopUp) throw engine::MissingReferenceError("ObjectTemplate");
-    return zephPromoPopUp->Instantiate();
+    // At most one: a reload of the last level while it is still up keeps that one.
+    if (engine::GameObject* shown = _zephPromo.Get()) return shown;
+    _zephPromo = zephPromoPopUp->Instantiate();
+    return _zephPromo.Get();
 }
 
 }  // namespace game

@@ -5,6 +5,7 @@
 
 #include "engine/assets/config_asset.h"
 #include "engine/assets/object_template.h"
+#include "engine/core/game_object.h"
 
 namespace game {
 
@@ -20,13 +21,15 @@ public:
     std::shared_ptr<const engine::ObjectTemplate> zephPromoPopUp;
 
     int _totalLevels = 0;
+    engine::Ref<engine::GameObject> _zephPromo;  // the promo pop-up while it is up
 
     // _totalLevels = the number of levels in the sequence; the promo check then runs each time a
     // level has loaded (so the popup greets the player on the last entry of the sequence).
     void Init();
     void OnLevelLoaded() { CheckZephOne(); }
     // On the last entry of the sequence, with the promotion switched on remotely, shows the
-    // sister-title promo popup; otherwise does nothing. Returns the popup when one was made.
+    // sister-title promo popup (at most one: while one is up it is returned again); otherwise
+    // does nothing and returns nullptr.
     engine::GameObject* CheckZephOne();
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/event_manager.h"
 #include "channel/lumo_channel.h"
+#include "channel/lumo_advert_card.h"
 #include "channel/lumo_data_manager.h"
 #include "channel/lumo_manager.h"
 #include "channel/lumo_screens.h"
@@ -40,6 +41,10 @@ void RegisterChannelTypes() {
     r.Component<LumoLoadingScene>("LumoLoadingScene")
         .Field("txt", &LumoLoadingScene::txt)
         .Field("fillImg", &LumoLoadingScene::fillImg);
+    r.Component<LumoAdvertCard>("LumoAdvertCard")
+        .Field("card", &LumoAdvertCard::card)
+        .Field("placement", &LumoAdvertCard::placement)
+        .Field("countdown", &LumoAdvertCard::countdown);
     r.Component<LumoStartUI>("LumoStartUI").Field("startBtn", &LumoStartUI::startBtn);
     r.Component<LumoOppoMoreGameBtn>("LumoOppoMoreGameBtn")
         .Field("btnCom", &LumoOppoMoreGameBtn::btnCom)

@@ -1,10 +1,15 @@
 #include "channel/lumo_data_manager.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <charconv>
 #include <ctime>
 
+#include <fmt/format.h>
+
 #include "channel/lumo_names.h"
+#include "engine/core/settings.h"
 #include "engine/core/world.h"
 #include "engine/platform/preferences.h"
 
@@ -44,7 +49,7 @@ int DaysInMonth(int year, int month) {
     return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
-std::string TwoDigits(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+std::string TwoDigits(int v) { return fmt::format("{:02}", v); }
 
 std::string DateText(const std::tm& tm) {
     std::string year = std::to_string(tm.tm_year + 1900);
@@ -58,8 +63,31 @@ engine::Ref<LumoDataManager> LumoDataManager::instance;
 
 void LumoDataManager::SetClock(ClockSource clock) { ClockHook() = std::move(clock); }
 
+void LumoDataManager::DeclareSettings() {
+    engine::Settings::Declare(kClockSetting, "",
+                              "start of the channel's clock, YYYY-MM-DDTHH:MM:SSZ (empty: system clock)",
+                              [] {
+                                  const std::string& text = engine::Settings::Get(kClockSetting);
+                                  if (!text.empty() && !ParseMoment(text))
+                                      throw engine::SettingsError(fmt::format(
+                                          "setting '{}' must be a moment YYYY-MM-DDTHH:MM:SSZ "
+                                          "(for example 2026-12-25T08:00:00Z), got '{}'",
+                                          kClockSetting, text));
+                              });
+}
+
 LumoDataManager::Clock::time_point LumoDataManager::Now() {
-    return ClockHook() ? ClockHook()() : Clock::now();
+    if (ClockHook()) return ClockHook()();
+    DeclareSettings();
+    if (const std::string& text = engine::Settings::Get(kClockSetting); !text.empty()) {
+        if (const std::optional<Clock::time_point> start = ParseMoment(text)) {
+            const engine::World* world = engine::World::CurrentOrNull();
+            const double elapsed = world ? world->Clock().realTime : 0.0;
+            return *start + std::chrono::duration_cast<Clock::duration>(
+                                std::chrono::duration<double>(elapsed));
+        }
+    }
+    return Clock::now();
 }
 
 void LumoDataManager::ResetForNewRun() {

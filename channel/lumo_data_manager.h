@@ -9,7 +9,9 @@
 //     day begins at the player's midnight;
 //   a moment ("LumoLastOnlineTime"): "YYYY-MM-DDTHH:MM:SSZ" in UTC, so the time away is exact
 //     across time-zone and daylight-saving changes.
-// Every date reads the clock set with SetClock (the system clock by default). Main thread only.
+// Every date reads the clock set with SetClock; without one, the setting "channel.clock" (a
+// moment, from which the clock runs on with the run's real-time clock) or else the system clock.
+// Main thread only.
 #pragma once
 
 #include <chrono>
@@ -51,6 +53,10 @@ class LumoDataManager : public engine::Behaviour {
 
     int offlineFans = 0;   // fans granted for the last time away
     bool popUpSL = false;  // the login gift was offered since the current day began
+
+    // "YYYY-MM-DDTHH:MM:SSZ": the channel's clock starts there; empty: the system clock.
+    static constexpr const char* kClockSetting = "channel.clock";
+    static void DeclareSettings();
 
     // The clock every date reads; an empty function restores the system clock. For tests.
     static void SetClock(ClockSource clock);

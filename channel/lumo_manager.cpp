@@ -17,6 +17,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text_label.h"
+#include "publishing/ovrin_sdk.h"
 #include "ui/float_text.h"
 
 namespace game {
@@ -91,6 +92,12 @@ void LumoManager::Awake() {
     engine::Log::Info("GA>>>初始化");
     AnalyticsSdk::Initialize();
     engine::Ref<LumoManager> self(this);
+    LumoAds::SetFullScreenListener([self](bool covered) {
+        LumoManager* m = self.Get();
+        if (!m || !m->m_eventManager || !m->m_eventManager->adEvents) return;
+        AdEvents& ads = *m->m_eventManager->adEvents;
+        (covered ? ads.OnChannelAdvertOpened : ads.OnChannelAdvertClosed).Raise();
+    });
     _logListener =
         engine::Log::AddListener([self](engine::LogLevel level, std::string_view message) {
             if (LumoManager* m = self.Get()) m->TrackLogMsg(std::string(message), {}, level);
@@ -99,6 +106,7 @@ void LumoManager::Awake() {
 
 void LumoManager::OnDestroy() {
     StopAllCoroutines();
+    LumoAds::SetFullScreenListener({});
     if (_logListener) engine::Log::RemoveListener(_logListener);
     _logListener = 0;
 }
@@ -154,7 +162,8 @@ void LumoManager::PlayClickSound() {
 
 void LumoManager::ShowBanner() {
     if (showBanner) return;
-    Banner->SetActive(RunningInEditor());
+    // Testers at a window see where the store's banner goes; a headless run draws none.
+    Banner->SetActive(RunningInEditor() || !engine::Os::Headless());
     LumoAds::Open(LumoVideoStr::banner, nullptr);
     showBanner = true;
 }
@@ -248,11 +257,19 @@ void LumoManager::ShowFloatText(const std::string& txt,
     floatText->ShowFloatTxt(txt, img);
 }
 
+void LumoManager::ShowStorePageToast(const std::string& pageKey) {
+    if (!floatText) return;  // a manager without its toast layer
+    const std::string page = OvrinSdk::LocalizedText(pageKey);
+    ShowFloatText(OvrinSdk::LocalizedText(kStorePageToastKey, &page));
+}
+
 void LumoManager::OpenPrivacyPolicy() {
     LumoCore::OpenPrivacyPolicy();
+    ShowStorePageToast("lumo_privacy_policy");
 }
 void LumoManager::OpenUserAgree() {
     LumoCore::OpenUserAgreement();
+    ShowStorePageToast("lumo_user_agreement");
 }
 void LumoManager::OpenMoreGame() {
     LumoStore::OpenMoreGames();

@@ -40,7 +40,7 @@ class LumoManager : public Singleton<LumoManager> {
     engine::Ref<engine::GameObject> vivoFkObj;    // the vivo feedback panel
     engine::Ref<engine::TextLabel> vivoEmail;     // the panel's e-mail text
     engine::Ref<UIFloatText> floatText;           // toasts
-    engine::Ref<engine::GameObject> Banner;       // banner placeholder, shown only in the editor
+    engine::Ref<engine::GameObject> Banner;       // banner placeholder: in the editor and windowed runs
     engine::AssetPtr<EventManager> m_eventManager;
     // The dialog's and panel's buttons: bound to CloseQuit, QuitGame and HideVivoFk when created.
     engine::Ref<engine::Button> quitCloseButton;
@@ -94,8 +94,13 @@ class LumoManager : public Singleton<LumoManager> {
     void QuitGame();
     void ShowVivoFk();
     void HideVivoFk();
+    // The store's page opens over the game; a toast says which one was asked for, so a press is
+    // never silent (the stand-in store opens nothing).
     void OpenPrivacyPolicy();
     void OpenUserAgree();
+    // "The <page> page would open here" for the page named by the text key `pageKey`.
+    void ShowStorePageToast(const std::string& pageKey);
+    static constexpr const char* kStorePageToastKey = "store_page_opens";
     void OpenMoreGame();
     std::string GetOppoConfig();
     std::string GetVivoConfig();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/data_manager.h"
 #include "engine/core/component.h"
 #include "engine/core/coroutine.h"
 #include "engine/core/object.h"
@@ -158,7 +159,7 @@ class LumoShowNative : public engine::Behaviour {
 // Loops the built-in clip "Audio/bgm" unless the preference "LumoMusic" (default 1) is 0.
 class LumoAudioManager : public engine::Behaviour {
   public:
-    static constexpr const char* kMusicKey = "LumoMusic";
+    static constexpr const char* kMusicKey = DataManager::kLoadingMusic;  // the switch's copy
     static constexpr const char* kClipPath = "Audio/bgm";
 
     // The first player created; reads empty once it is destroyed.

@@ -1,5 +1,7 @@
 #include "channel/lumo_sdk.h"
 
+#include <memory>
+
 #include "engine/sdk/stand_ins.h"
 
 namespace game {
@@ -7,12 +9,30 @@ namespace {
 
 engine::sdk::Channel& Sdk() { return engine::sdk::StandIns::Current().GetChannel(); }
 
+// Who is told about full-screen adverts, and how many of those opened since it was set are not yet
+// answered (each one opened ends with exactly one result). A new listener starts a new count, so
+// adverts of an earlier run never touch it.
+struct FullScreenWatch {
+    std::function<void(bool)> listener;
+    int open = 0;
+};
+std::shared_ptr<FullScreenWatch> fullScreenWatch = std::make_shared<FullScreenWatch>();
+
 }  // namespace
 
 // ---- adverts ------------------------------------------------------------------------------------
 
 void LumoAds::Open(const std::string& position, ResultCallback onResult) {
-    Sdk().Open(position, std::move(onResult));
+    engine::sdk::Channel& sdk = Sdk();
+    auto watch = std::make_shared<std::shared_ptr<FullScreenWatch>>();  // set if it takes the screen
+    sdk.Open(position, [watch, onResult = std::move(onResult)](int code, const std::string& details) {
+        // One advert opened over another ends the first; the screen is free after the last.
+        if (FullScreenWatch* w = watch->get(); w && --w->open == 0 && w->listener) w->listener(false);
+        if (onResult) onResult(code, details);
+    });
+    if (sdk.OpenAdvert() != position) return;
+    *watch = fullScreenWatch;
+    if (fullScreenWatch->open++ == 0 && fullScreenWatch->listener) fullScreenWatch->listener(true);
 }
 void LumoAds::Close(const std::string& position) { Sdk().Close(position); }
 bool LumoAds::IsReady(const std::string& position) { return Sdk().IsReady(position); }
@@ -24,6 +44,10 @@ void LumoAds::OpenNativeInRectWhenReady(engine::Rect rect, const std::string& po
 }
 bool LumoAds::IsEnabledAtLevel(const std::string& position, int levelIndex) {
     return Sdk().IsEnabledAtLevel(position, levelIndex);
+}
+std::string LumoAds::OpenFullScreen() { return Sdk().OpenAdvert(); }
+void LumoAds::SetFullScreenListener(std::function<void(bool covered)> listener) {
+    fullScreenWatch = std::make_shared<FullScreenWatch>(FullScreenWatch{std::move(listener), 0});
 }
 
 // ---- core ---------------------------------------------------------------------------------------

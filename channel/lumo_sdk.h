@@ -28,6 +28,12 @@ public:
     // As OpenNativeInRect, shown as soon as one is loaded.
     static void OpenNativeInRectWhenReady(engine::Rect rect, const std::string& position);
     static bool IsEnabledAtLevel(const std::string& position, int levelIndex);  // 0-based index
+
+    // The position of the full-screen advert open now; "" when none.
+    static std::string OpenFullScreen();
+    // Told when the screen is first taken by a full-screen advert (true) and when the last one
+    // open has given it back (false), whichever caller opened it. One listener; empty: none.
+    static void SetFullScreenListener(std::function<void(bool covered)> listener);
 };
 
 // Channel name, server configuration and web pages.

@@ -212,7 +212,7 @@ void ErasingLogic::Update() {
             if (!_objectToEraseChose) ChooseObjectToErase();
             if (!_isHintActive) CheckBounds();
             emitter.main.startColor = {1, 0, 0, 1};
-            _pointerPos = Tools::PointerPos({screen.x, screen.y, 0}, *_mainCam.Required());
+            _pointerPos = Tools::PointerPos({screen.x, screen.y, 0}, *_mainCam.Required(), engine::Input::PointerIsMouse());
             _oldPosForLerp = emitterTransform.Position().XY();
             _lerpPos = Tools::LerpPointerPos(_oldPosForLerp, _pointerPos);
             emitterTransform.SetPosition({_lerpPos.x, _lerpPos.y, 0});
@@ -220,7 +220,7 @@ void ErasingLogic::Update() {
             UpdateDrawingSound(!_blockProgress && _objectToEraseChose);
         } else {
             emitter.main.startColor = {0, 0, 0, 0};
-            _pointerPos = Tools::PointerPos({screen.x, screen.y, 0}, *_mainCam.Required());
+            _pointerPos = Tools::PointerPos({screen.x, screen.y, 0}, *_mainCam.Required(), engine::Input::PointerIsMouse());
             emitterTransform.SetPosition({_pointerPos.x, _pointerPos.y, 0});
             _previousDragPosition = {0, 0};
             emitter.Clear();
@@ -242,6 +242,10 @@ void ErasingLogic::Update() {
             !_blockProgress) {
             OnStageWon();
         } else {
+            _lastCanceled.spoilt = _blockProgress;
+            _lastCanceled.touched = _blockProgress ? _spoiler
+                                    : _objectToEraseChose ? _erasingSpriteRenderer
+                                                          : engine::Ref<engine::SpriteRenderer>{};
             CancelAttempt();
             if (_wasInPlayableZone) eventManager->erasingEvents->OnAttemptCanceled.Raise();
         }
@@ -332,13 +336,17 @@ void ErasingLogic::CheckBounds() {
     if (onChosen) {
         if (!data.HasBlockBounds) return;
         for (const auto& block : data.BlockBounds)
-            if (block && pointer.Intersects(block->Bounds())) _blockProgress = true;
+            if (block && pointer.Intersects(block->Bounds())) {
+                if (!_blockProgress) _spoiler = block;
+                _blockProgress = true;
+            }
         return;
     }
     if (_blockProgress || !data.HasNonPlayableErasingObjects) return;
     for (size_t j = 0; j < data.NonPlayableErasingObjects.size(); ++j) {
         if (!data.NonPlayableErasingObjects[j]) continue;
         if (pointer.Intersects(NonPlayableZone(static_cast<int>(j)))) {
+            _spoiler = data.NonPlayableErasingObjects[j];
             _blockProgress = true;
             return;
         }
@@ -411,7 +419,7 @@ void ErasingLogic::ShowIntermediateResult() {
     if (_enableWhenErased) _enableWhenErased->SetActive(true);
     _erasingSpriteRenderer->SetEnabled(false);
     stepCheckmark->SetActive(false);
-    stepCheckmark->transform()->SetPosition(_erasingObjectTransform->Position());
+    stepCheckmark->transform()->SetPosition(StepBadgePosition(_erasingSpriteRenderer->Bounds()));
     stepCheckmark->SetActive(true);
     if (_erasingObjectTransform->ChildCount() > 2) {
         const size_t i = static_cast<size_t>(_currentIndex);
@@ -420,6 +428,21 @@ void ErasingLogic::ShowIntermediateResult() {
     }
     CancelAttempt();
     eventManager->erasingEvents->OnStepWon.Raise();
+}
+
+Vector3 ErasingLogic::StepBadgePosition(const Bounds& won) const {
+    // Beside the won object's top right corner (its top left when the screen ends there), not
+    // over it; kept on the screen.
+    const engine::Camera& cam = *_mainCam.Required();
+    const float halfH = cam.orthographicSize, halfW = halfH * cam.Aspect();
+    const Vector3 c = cam.transform()->Position();
+    const Vector3 corner = won.max();
+    const float right = c.x + halfW - kStepBadgeGap, left = c.x - halfW + kStepBadgeGap;
+    float x = corner.x + kStepBadgeGap;
+    if (x > right) x = won.min().x - kStepBadgeGap;
+    x = std::clamp(x, left, right);
+    const float y = std::clamp(corner.y, c.y - halfH + kStepBadgeGap, c.y + halfH - kStepBadgeGap);
+    return {x, y, 0};
 }
 
 void ErasingLogic::ShowResult() {
@@ -447,6 +470,7 @@ void ErasingLogic::ShowResult() {
 void ErasingLogic::CancelAttempt() {
     ReleaseRenderTextures();
     _blockProgress = false;
+    _spoiler = nullptr;
     _objectToEraseChose = false;
     const size_t i = static_cast<size_t>(_currentIndex);
     _currentClearPixelsNum = i < _clearPixelsNumArray.size() ? _clearPixelsNumArray[i] : 0;
@@ -501,7 +525,14 @@ void ErasingLogic::UpdateDrawingSound(bool erasing) {
     if (!_drawingSoundOn) soundManager->DrawingSound();
     _drawingSoundOn = true;
     const float dt = engine::Time::DeltaTime();
-    soundManager->ChangedDrawingVolume(dt > 0 ? (_lerpPos - _oldPosForLerp).Magnitude() / dt : 0.0f);
+    const float speed = dt > 0 ? (_lerpPos - _oldPosForLerp).Magnitude() / dt : 0.0f;
+    soundManager->ChangedDrawingVolume(DrawingVolumeForSpeed(speed));
+}
+
+float ErasingLogic::DrawingVolumeForSpeed(float speed) {
+    if (!(speed > kDrawingRestSpeed)) return 0;  // also NaN
+    const float share = (speed - kDrawingRestSpeed) / (kDrawingBriskSpeed - kDrawingRestSpeed);
+    return std::sqrt(std::min(share, 1.0f));
 }
 
 void ErasingLogic::OpenGameSegment() { dataManager->SetGameSegment(true); }

@@ -40,6 +40,12 @@ class ErasingLogic : public engine::Behaviour {
 public:
     using Color32 = engine::Color32;
     using Grid = std::array<Color32, 256>;
+    // What the last cancelled press did: whether a decoy or a forbidden area spoilt it, and what
+    // it touched (the spoiler, else the object it was rubbing, else nothing).
+    struct CanceledAttempt {
+        bool spoilt = false;
+        engine::Ref<engine::SpriteRenderer> touched;
+    };
 
     // ---- editor references ----------------------------------------------------------------------
     engine::AssetPtr<EventManager> eventManager;
@@ -97,6 +103,8 @@ public:
     int _currentQuantityObjForWin = 0;
     bool _isHintActive = false, _isHintOnPause = false;
     bool _drawingSoundOn = false;
+    engine::Ref<engine::SpriteRenderer> _spoiler;  // what blocked the press in progress
+    CanceledAttempt _lastCanceled;
 
     // Shader property ids, looked up once.
     static int MinPos();
@@ -136,6 +144,9 @@ public:
     // ---- outcomes and hints ---------------------------------------------------------------------
     void OnStageWon();
     void ShowIntermediateResult();
+    // Where the step checkmark goes for an object won with bounds `won`.
+    engine::Vector3 StepBadgePosition(const engine::Bounds& won) const;
+    static constexpr float kStepBadgeGap = 0.3f;  // world units
     void ShowResult();
     void CancelAttempt();
     void OnHintClicked();
@@ -146,6 +157,14 @@ public:
     void RequestInterstitial();
     // Starts, follows (volume from the stroke's speed) or stops the drawing sound.
     void UpdateDrawingSound(bool erasing);
+    // Stroke speeds (world units a second) of the scratch's loudness; see DrawingVolumeForSpeed.
+    static constexpr float kDrawingRestSpeed = 0.3f;   // at or below: silent (finger resting)
+    static constexpr float kDrawingBriskSpeed = 8.0f;  // at or above: full volume
+    // 0 at rest (<= kDrawingRestSpeed), rising as the square root of the speed's share of the
+    // range up to 1 at a brisk stroke (>= kDrawingBriskSpeed), so slow rubbing is still heard.
+    static float DrawingVolumeForSpeed(float speed);
+
+    const CanceledAttempt& LastCanceled() const { return _lastCanceled; }
 
     // For tests and tools: the grid of object `index`, its clear count and the win threshold.
     const Grid& MaskOf(int index) const { return _arrayOfMaskPixels.at(static_cast<size_t>(index)); }

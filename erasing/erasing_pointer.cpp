@@ -7,6 +7,8 @@
 #include "engine/core/input.h"
 #include "engine/render/camera.h"
 #include "engine/render/sprite_renderer.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/graphic.h"
 #include "erasing/interactable_area.h"
 #include "erasing/tools.h"
 
@@ -28,9 +30,10 @@ void ErasingPointer::OnEnable() {
 }
 
 void ErasingPointer::Update() {
+    const bool mouse = engine::Input::PointerIsMouse();
+    const engine::Vector2 screen = engine::Input::PointerPosition();
     if (interactableArea->inInteractableArea && engine::Input::PointerHeld()) {
-        engine::Vector2 screen = engine::Input::PointerPosition();
-        engine::Vector2 target = Tools::PointerPos({screen.x, screen.y, 0}, *_mainCam.Required());
+        engine::Vector2 target = Tools::PointerPos({screen.x, screen.y, 0}, *_mainCam.Required(), mouse);
         pos = {target.x, target.y, 0};
         if (_wasInPlayableZone) {
             oldPos = pointerTransform->Position();
@@ -47,6 +50,24 @@ void ErasingPointer::Update() {
         _spriteRenderer->SetEnabled(false);
         _wasInPlayableZone = false;
     }
+    // With a mouse the eraser is the cursor over the play area (not over a button): it follows the
+    // mouse there between presses too, and the system cursor is hidden.
+    if (!mouse) return;
+    if (_wasInPlayableZone) {
+        engine::Input::State().SetCursorHidden(true);
+    } else if (OverPlayArea(screen)) {
+        engine::Input::State().SetCursorHidden(true);
+        const engine::Vector2 at = Tools::PointerPos({screen.x, screen.y, 0}, *_mainCam.Required(), true);
+        pointerTransform->SetPosition({at.x, at.y, 0});
+        _spriteRenderer->SetEnabled(true);
+    } else {
+        _spriteRenderer->SetEnabled(false);
+    }
+}
+
+bool ErasingPointer::OverPlayArea(engine::Vector2 screen) const {
+    const engine::Graphic* hit = engine::EventSystem::Raycast(screen);
+    return hit && interactableArea && hit->gameObject() == interactableArea->gameObject();
 }
 
 void ErasingPointer::EraserAnim() {

@@ -1,5 +1,5 @@
-// ErasingPointer: the eraser sprite that floats one world unit above the finger while a press on
-// the play area lasts, trailing it (30 % of the way each frame) and wobbling between -31 and -14
+// ErasingPointer: the eraser sprite that floats one world unit above the finger (right at a mouse
+// cursor, which it then stands in for) while a press on the play area lasts, trailing it (30 % of the way each frame) and wobbling between -31 and -14
 // degrees. Its sprite's size is also the brush. The debug panel cycles its looks.
 #pragma once
 
@@ -45,6 +45,9 @@ protected:
     void Awake() override;
     void OnEnable() override;
     void Update() override;
+
+private:
+    bool OverPlayArea(engine::Vector2 screen) const;
 };
 
 }  // namespace game

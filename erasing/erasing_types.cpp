@@ -7,9 +7,11 @@
 #include "engine/render/camera.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/sprite_renderer.h"
+#include "erasing/cancel_cue.h"
 #include "erasing/erasing_logic.h"
 #include "erasing/erasing_pointer.h"
 #include "erasing/interactable_area.h"
+#include "erasing/tutorial_hand.h"
 #include "feedback/sound_manager.h"
 #include "publishing/ovrin_controller.h"
 
@@ -18,6 +20,14 @@ namespace game {
 void RegisterErasingTypes() {
     auto& r = engine::TypeRegistry::Instance();
     r.Component<InteractableArea>("InteractableArea");
+    r.Component<TutorialHand>("TutorialHand")
+        .Field("eventManager", &TutorialHand::eventManager)
+        .Field("dataManager", &TutorialHand::dataManager)
+        .Field("interactableArea", &TutorialHand::interactableArea);
+    r.Component<CancelCue>("CancelCue")
+        .Field("eventManager", &CancelCue::eventManager)
+        .Field("erasingLogic", &CancelCue::erasingLogic)
+        .Field("soundManager", &CancelCue::soundManager);
     r.Component<ErasingPointer>("ErasingPointer")
         .Field("eventManager", &ErasingPointer::eventManager)
         .Field("eraserIcons", &ErasingPointer::eraserIcons)

@@ -7,9 +7,9 @@
 
 namespace game {
 
-engine::Vector2 Tools::PointerPos(engine::Vector3 mousePos, const engine::Camera& mainCam) {
+engine::Vector2 Tools::PointerPos(engine::Vector3 mousePos, const engine::Camera& mainCam, bool mouse) {
     engine::Vector3 world = mainCam.ScreenToWorldPoint(mousePos);
-    return {world.x, world.y + 1.0f};
+    return {world.x, world.y + (mouse ? 0.0f : kTouchLift)};
 }
 
 engine::Vector2 Tools::LerpPointerPos(engine::Vector2 oldPos, engine::Vector2 newPos) {

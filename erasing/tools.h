@@ -1,5 +1,6 @@
 // Tools: the static helpers of the erasing gameplay: where the pointer sits in the world for a
-// screen position (one unit above the finger), the per-frame smoothing, and a readable copy of a
+// screen position (one unit above a finger, so the finger does not hide it; right at a mouse
+// cursor), the per-frame smoothing, and a readable copy of a
 // texture's pixels.
 #pragma once
 
@@ -16,8 +17,10 @@ namespace game {
 
 class Tools {
 public:
-    // The world point `mainCam` maps `mousePos` (pixels; z passed through) to, one unit higher.
-    static engine::Vector2 PointerPos(engine::Vector3 mousePos, const engine::Camera& mainCam);
+    // The world point `mainCam` maps `mousePos` (pixels; z passed through) to, one unit higher
+    // for a touch; for a mouse (`mouse`) the point itself.
+    static engine::Vector2 PointerPos(engine::Vector3 mousePos, const engine::Camera& mainCam, bool mouse = false);
+    static constexpr float kTouchLift = 1.0f;  // world units between a finger and its eraser
     // oldPos + (newPos - oldPos) * 0.3: covers 30 % of the remaining way each frame.
     static engine::Vector2 LerpPointerPos(engine::Vector2 oldPos, engine::Vector2 newPos);
     // A new readable texture with the same pixels as `source` (which need not be readable).

@@ -29,6 +29,15 @@ void SoundManager::Init() {
     ads.OnRewardedReturnedTrue.Add(this, &SoundManager::BackgroundMusic);
     ads.OnInterstitialStarted.Add(this, &SoundManager::PauseMusic);
     ads.OnInterstitialFinished.Add(this, &SoundManager::BackgroundMusic);
+    // Every full-screen advert holds the scratch too, and the channel's adverts (the hint's video
+    // among them) raise none of the events above.
+    ads.OnRewardVideoStarted.Add(this, &SoundManager::PauseForAdvert);
+    ads.OnInterstitialStarted.Add(this, &SoundManager::PauseForAdvert);
+    ads.OnRewardedReturnedFalse.Add(this, &SoundManager::ResumeAfterAdvert);
+    ads.OnRewardedReturnedTrue.Add(this, &SoundManager::ResumeAfterAdvert);
+    ads.OnInterstitialFinished.Add(this, &SoundManager::ResumeAfterAdvert);
+    ads.OnChannelAdvertOpened.Add(this, &SoundManager::PauseForAdvert);
+    ads.OnChannelAdvertClosed.Add(this, &SoundManager::ResumeAfterAdvert);
     erasing.OnLevelStarted.Add(this, &SoundManager::BackgroundMusic);
 }
 
@@ -132,6 +141,19 @@ void SoundManager::PauseMusic() {
     if (engine::AudioSource* music = audioSourceForMusic.Get()) music->Pause();
 }
 
+void SoundManager::PauseForAdvert() {
+    engine::AudioSource* music = audioSourceForMusic.Get();
+    if (music && music->isPlaying()) music->Pause();
+    engine::AudioSource* drawing = audioSourceForDrawing.Get();
+    if (drawing && drawing->isPlaying()) drawing->Pause();
+}
+
+void SoundManager::ResumeAfterAdvert() {
+    BackgroundMusic();
+    engine::AudioSource* drawing = audioSourceForDrawing.Get();
+    if (drawing && drawing->isPaused() && dataManager->IsSoundOn()) drawing->UnPause();
+}
+
 // ---- drawing sound ------------------------------------------------------------------------------
 
 void SoundManager::DrawingSound() {
@@ -143,22 +165,16 @@ void SoundManager::DrawingSound() {
 
 void SoundManager::StopDrawingSound() {
     engine::AudioSource* drawing = audioSourceForDrawing.Get();
-    if (!drawing || !dataManager->IsSoundOn() || !drawing->isPlaying()) return;
+    if (!drawing || !dataManager->IsSoundOn() || !(drawing->isPlaying() || drawing->isPaused())) return;
     drawingClipTime = static_cast<float>(drawing->time());
-    drawing->Stop();
+    drawing->Stop();  // a scratch held by an advert ends too
 }
 
-void SoundManager::ChangedDrawingVolume(float speed) {
+void SoundManager::ChangedDrawingVolume(float volume) {
     engine::AudioSource* drawing = audioSourceForDrawing.Get();
     if (!drawing || !dataManager->IsSoundOn() || !drawing->isPlaying()) return;
-    const float target = std::clamp(DrawingVolumeForSpeed(speed), 0.0f, drawingMaxVolume);
+    const float target = std::clamp(std::isnan(volume) ? 0.0f : volume, 0.0f, drawingMaxVolume);
     drawing->volume += (target - drawing->volume) * kDrawingVolumeSmoothing;
-}
-
-float SoundManager::DrawingVolumeForSpeed(float speed) {
-    if (!(speed > kDrawingRestSpeed)) return 0;  // also NaN
-    const float share = (speed - kDrawingRestSpeed) / (kDrawingBriskSpeed - kDrawingRestSpeed);
-    return std::sqrt(std::min(share, 1.0f));
 }
 
 }  // namespace game

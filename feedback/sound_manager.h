@@ -43,10 +43,6 @@ class SoundManager : public engine::ConfigAsset {
     float drawingClipTime = 0;   // seconds into the drawing clip where it resumes
     float drawingMaxVolume = 1;  // upper bound of the drawing player's volume
 
-    // Stroke speeds (world units a second) of the drawing-volume mapping; see
-    // DrawingVolumeForSpeed.
-    static constexpr float kDrawingRestSpeed = 0.3f;   // at or below: silent (finger resting)
-    static constexpr float kDrawingBriskSpeed = 8.0f;  // at or above: full volume
     // Share of the way the drawing volume moves towards its target on each ChangedDrawingVolume.
     static constexpr float kDrawingVolumeSmoothing = 0.4f;
 
@@ -73,18 +69,19 @@ class SoundManager : public engine::ConfigAsset {
     void MusicStateChanged();
     // An advert starts: pause the music whatever the switches say.
     void PauseMusic();
+    // A full-screen advert took the screen: the music and the scratch both hold where they are.
+    void PauseForAdvert();
+    // The advert gave the screen back: the music goes on (if on) and a held scratch resumes.
+    void ResumeAfterAdvert();
 
     // ---- drawing sound (driven by the erase stroke) ----
     // A press starts rubbing out an object: resume the scratch where it last stopped.
     void DrawingSound();
     // The press ends: remember the position and stop.
     void StopDrawingSound();
-    // Each frame of a stroke, with its speed in world units a second: moves the drawing volume
-    // 40% of the way to DrawingVolumeForSpeed(speed), capped at drawingMaxVolume.
-    void ChangedDrawingVolume(float speed);
-    // 0 at rest (<= kDrawingRestSpeed), rising as the square root of the speed's share of the
-    // range up to 1 at a brisk stroke (>= kDrawingBriskSpeed), so slow rubbing is still heard.
-    static float DrawingVolumeForSpeed(float speed);
+    // While the scratch plays: moves the drawing volume 40% of the way to `volume` clamped to
+    // 0 ... drawingMaxVolume. The stroke decides the volume it wants.
+    void ChangedDrawingVolume(float volume);
 
   private:
     void PlayEffect(const engine::Ref<engine::AudioSource>& player,

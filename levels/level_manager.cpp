@@ -20,6 +20,7 @@ using engine::Log;
 void LevelManager::Init() {
     CopyLevelSequence();
     if (WasContentUpdated()) OnContentUpdate();
+    else if (WasContentShortened()) OnContentShortened();
     eventManager->OnGameLoaded.Add(eventManager->erasingEvents.Required(), &ErasingEvents::StartNextStage);
     eventManager->erasingEvents->LoadLevel.Add(this, &LevelManager::LoadStage);
     eventManager->erasingEvents->OnLevelFinished.Add(this, &LevelManager::OnStageFinished);
@@ -53,6 +54,27 @@ void LevelManager::OnContentUpdate() {
     }
     d.SetProgress({.savedLength = n, .levelNumUpdateFix = fix + index + saved * (lap - 1), .lap = 0,
                    .levelIndex = saved});
+}
+
+bool LevelManager::WasContentShortened() const {
+    return dataManager->SavedLevelSequenceLength() > dataManager->NumOfLevels();
+}
+
+void LevelManager::OnContentShortened() {
+    DataManager& d = *dataManager;
+    const int saved = d.SavedLevelSequenceLength();
+    const int n = d.NumOfLevels();
+    if (n <= 0) return;  // nothing can be played; LoadStage reports it
+    // The number the player saw, with the old length.
+    const int lap = d.Lap(), index = d.LevelIndex(), fix = d.LevelNumUpdateFix();
+    const int shown = index + fix + lap * saved + 1;
+    // An index past the new end goes into the next lap, as the next load would put it.
+    const int newLap = index > n - 1 ? lap + 1 : lap;
+    const int newIndex = index > n - 1 ? index % n : index;
+    // The correction takes up what the shorter laps no longer count, so the number stays put and
+    // the next win adds one; a later growth then starts from this length.
+    d.SetProgress({.savedLength = n, .levelNumUpdateFix = shown - (newIndex + newLap * n + 1),
+                   .lap = newLap, .levelIndex = newIndex});
 }
 
 // ---- the level loop -----------------------------------------------------------------------------

@@ -56,6 +56,11 @@ public:
     void CopyLevelSequence();
     bool WasContentUpdated() const;
     void OnContentUpdate();
+    // The sequence is shorter than the length recorded last time (entries were taken out).
+    bool WasContentShortened() const;
+    // Records the new length and moves the correction so the shown number neither goes back nor
+    // jumps; an index past the new end goes on into the next lap.
+    void OnContentShortened();
     void GetNewSequenceFromConfigs() {}
 
     // Fills DataManager.levelData from the stage on screen, then raises OnLevelLoaded. A stage that

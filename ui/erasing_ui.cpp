@@ -37,6 +37,7 @@ void ErasingUi::Init() {
     settings.NoAdsWasBought.Add(this, &ErasingUi::OnNoAdsWasBought);
     nextButton->OnClicked.Add(this, &ErasingUi::OnNextButtonClicked);
     hintButton->OnClicked.Add(this, &ErasingUi::OnHintButtonClicked);
+    noAdsButton->OnClicked.Add(this, &ErasingUi::OnNoAdsButtonClicked);
     CheckNoAdsButtonState();
     if (cutLvBtn) cutLvBtn->onClick.Add(this, &ErasingUi::OnCutLvBtnClick);
     if (addLvBtn) addLvBtn->onClick.Add(this, &ErasingUi::OnAddLvBtnClick);
@@ -125,6 +126,11 @@ void ErasingUi::AlphaImageState(bool state) {
 
 void ErasingUi::CheckNoAdsButtonState() {
     if (OvrinSdk::IsPremium()) noAdsButton->SetStateWithNoAnim(false);
+}
+
+void ErasingUi::OnNoAdsButtonClicked() {
+    eventManager->settingsEvents->NoAdsClicked.Raise();
+    if (LumoManager* lumo = LumoManager::Instance().Get()) lumo->ShowStorePageToast("no_ads_button");
 }
 
 void ErasingUi::OnNoAdsWasBought() {

@@ -81,6 +81,8 @@ class ErasingUi : public engine::Behaviour {
     void HideHintButton();
     void AlphaImageState(bool state);
     void CheckNoAdsButtonState();
+    // The purchase page of the store opens (NoAdsClicked; a toast names it).
+    void OnNoAdsButtonClicked();
     void OnNoAdsWasBought();
     void OnNextButtonClicked();
     void OnHintButtonClicked();

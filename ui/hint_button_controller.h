@@ -6,6 +6,7 @@
 
 #include "engine/assets/config_asset.h"
 #include "engine/core/component.h"
+#include "engine/ui/image.h"
 
 namespace game {
 
@@ -17,15 +18,20 @@ class HintButtonController : public engine::Behaviour {
     // ---- editor fields ------------------------------------------------------------------------
     engine::AssetPtr<EventManager> eventManager;  // event hub (lives for the run)
     engine::Ref<ButtonController> hintButton;     // the hint button (required)
+    // A radially filled ring, shown and sweeping while loading (optional).
+    engine::Ref<engine::Image> loadingSpinner;
 
-    // Off sprite, then not interactable.
+    static constexpr float kSpinnerTurnsPerSecond = 0.8f;  // on the real-time clock
+
+    // Off sprite, then not interactable; the spinner shows.
     void ShowLoadingState();
-    // On sprite, then interactable.
+    // On sprite, then interactable; the spinner hides.
     void RevertDefaultState();
 
   protected:
     // Subscribes to the hub's groups, which exist only once start-up has made them.
     void Start() override;
+    void Update() override;
 };
 
 }  // namespace game

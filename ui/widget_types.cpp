@@ -10,6 +10,7 @@
 #include "ui/hint_button_controller.h"
 #include "ui/rate_us_manager.h"
 #include "ui/rate_us_popup.h"
+#include "ui/zeph_promo_pop_up.h"
 #include "ui/slider_controller.h"
 #include "ui/stars_bar.h"
 
@@ -25,7 +26,8 @@ void RegisterWidgetTypes() {
     r.Component<SliderController>("SliderController").Field("slider", &SliderController::slider);
     r.Component<HintButtonController>("HintButtonController")
         .Field("eventManager", &HintButtonController::eventManager)
-        .Field("hintButton", &HintButtonController::hintButton);
+        .Field("hintButton", &HintButtonController::hintButton)
+        .Field("loadingSpinner", &HintButtonController::loadingSpinner);
     r.Component<BasePopUp>("BasePopUp").Field("_canvasGroup", &BasePopUp::_canvasGroup);
     r.Component<StarItem>("StarItem")
         .Field("m_emptySprite", &StarItem::m_emptySprite)
@@ -42,6 +44,10 @@ void RegisterWidgetTypes() {
         .Field("headerId", &RateUsPopup::headerId)
         .Field("rateUsText", &RateUsPopup::rateUsText)
         .Field("rateUsId", &RateUsPopup::rateUsId);
+    r.Component<ZephPromoPopUp>("ZephPromoPopUp")
+        .Field("m_playButton", &ZephPromoPopUp::m_playButton)
+        .Field("m_closeButton", &ZephPromoPopUp::m_closeButton)
+        .Field("storeLink", &ZephPromoPopUp::storeLink);
     r.Asset<RateUsManager>("RateUsManager")
         .Field("m_events", &RateUsManager::m_events)
         .Field("m_data", &RateUsManager::m_data)

@@ -6,9 +6,10 @@
 
 namespace engine {
 
-void InputState::QueuePointer(int id, PointerPhase phase, Vector2 position) {
+void InputState::QueuePointer(int id, PointerPhase phase, Vector2 position, PointerSource source) {
     Event e{Event::Type::Pointer};
     e.id = id;
+    e.source = source;
     e.phase = phase;
     e.position = position;
     queue_.push_back(std::move(e));
@@ -29,6 +30,7 @@ void InputState::QueueText(std::string utf8) {
 
 void InputState::BeginFrame() {
     down_ = up_ = false;
+    cursorHidden_ = false;  // asked again by whoever wants it this frame
     keysDown_ = keysUp_ = 0;
     text_.clear();
     applying_.swap(queue_);  // both keep their capacity: no allocation in a steady frame
@@ -70,12 +72,16 @@ void InputState::ApplyPointer(const Event& e) {
                 down_ = true;
                 held_ = true;
                 position_ = e.position;
+                mouse_ = e.source == PointerSource::Mouse;
             }
             break;
         case PointerPhase::Move:
             if (touch == touches_.end()) {
                 // The mouse moves without a press; it still sets the pointer position.
-                if (e.id == 0 && primaryId_ < 0 && ignored == ignored_.end()) position_ = e.position;
+                if (e.id == 0 && primaryId_ < 0 && ignored == ignored_.end()) {
+                    position_ = e.position;
+                    mouse_ = e.source == PointerSource::Mouse;
+                }
                 return;
             }
             touch->position = e.position;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <SDL.h>
 #include <fmt/format.h>
 #include <algorithm>
 #include <array>
@@ -568,6 +569,50 @@ std::vector<std::string> Os::ListDirectory(const fs::path& folder, std::string_v
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+namespace {
+
+bool IsAssetRoot(const fs::path& folder) {
+    std::error_code error;
+    return fs::is_regular_file(folder / "build.json", error);
+}
+
+// The folder of the running program (SDL asks the system), empty when it cannot tell.
+fs::path ExecutableFolder() {
+    char* base = SDL_GetBasePath();
+    if (!base) return {};
+    fs::path folder(base);
+    SDL_free(base);
+    return folder;
+}
+
+}  // namespace
+
+fs::path Os::AssetRoot(const fs::path& override) {
+    if (!override.empty()) {
+        if (IsAssetRoot(override)) return override;
+        throw std::runtime_error(fmt::format(
+            "--assets '{}' is not an asset folder (it holds no build.json)", override.string()));
+    }
+    if (std::string_view env = Environment("RUBOUT_ASSETS"); !env.empty()) {
+        if (IsAssetRoot(fs::path(env))) return fs::path(env);
+        throw std::runtime_error(fmt::format(
+            "RUBOUT_ASSETS='{}' is not an asset folder (it holds no build.json)", env));
+    }
+    std::vector<fs::path> tried;
+    if (fs::path exe = ExecutableFolder(); !exe.empty()) {
+        for (fs::path candidate : {exe / ".." / "share" / "rubout", exe / "assets"}) {
+            candidate = candidate.lexically_normal();
+            if (IsAssetRoot(candidate)) return candidate;
+            tried.push_back(candidate);
+        }
+    }
+    std::string names;
+    for (const fs::path& t : tried) names += (names.empty() ? "" : ", ") + t.string();
+    throw std::runtime_error(fmt::format(
+        "no asset folder found (tried {}); pass --assets DIR or set RUBOUT_ASSETS",
+        names.empty() ? "nothing: the program's own folder is unknown" : names));
 }
 
 fs::path Os::DataDirectory(const fs::path& override) {

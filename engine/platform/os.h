@@ -132,6 +132,14 @@ public:
     // (when absolute), else $HOME/.local/share/rubout; created with its parents if missing.
     // Throws std::runtime_error naming the folder when it cannot be created or is not a folder.
     static std::filesystem::path DataDirectory(const std::filesystem::path& override = {});
+
+    // The asset root: the one folder holding the game's authored assets, its shaders (shaders/)
+    // and the art and sounds the build makes from them. The first of: `override` (--assets),
+    // $RUBOUT_ASSETS, <executable's folder>/../share/rubout (an installed game), <executable's
+    // folder>/assets (a build tree, which the build assembles from the source tree). A folder
+    // counts when it holds build.json. A given `override` or $RUBOUT_ASSETS that is not an asset
+    // root is an error rather than skipped. Throws std::runtime_error naming every folder tried.
+    static std::filesystem::path AssetRoot(const std::filesystem::path& override = {});
 };
 
 }  // namespace engine

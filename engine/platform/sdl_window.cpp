@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <vector>
 
+#include "engine/core/log.h"
 #include "engine/platform/os.h"
 #include "engine/platform/preferences.h"
 #include "engine/render/device.h"
+#include "engine/render/png.h"
 
 namespace engine {
 
@@ -67,6 +70,24 @@ Vector2 SdlWindow::WindowToBackBuffer(float x, float y) const {
     return {u * static_cast<float>(width_), (1.0f - v) * static_cast<float>(height_)};
 }
 
+void SdlWindow::SetIcon(const std::filesystem::path& file) {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgba;
+    std::string error;
+    if (!ReadPng(file, w, h, rgba, &error)) {
+        Log::Warning("no window icon: " + error);
+        return;
+    }
+    SDL_Surface* icon =
+        SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!icon) {
+        Log::Warning(std::string("no window icon: ") + SDL_GetError());
+        return;
+    }
+    SDL_SetWindowIcon(window_, icon);  // SDL keeps its own copy of the pixels
+    SDL_FreeSurface(icon);
+}
+
 void SdlWindow::PlatformEvents() {
     InputState& input = world_.GetInput();
     SDL_Event e;
@@ -77,17 +98,21 @@ void SdlWindow::PlatformEvents() {
             case SDL_APP_WILLENTERBACKGROUND:
             case SDL_APP_DIDENTERBACKGROUND:
             case SDL_APP_TERMINATING: PlayerPrefs::Commit(); break;
+            // Mouse events that SDL makes up from touches are left out: the finger events carry them.
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
-                if (e.button.button == SDL_BUTTON_LEFT)
+                if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
                     input.QueuePointer(0, e.type == SDL_MOUSEBUTTONDOWN ? PointerPhase::Down : PointerPhase::Up,
                                        WindowToBackBuffer(static_cast<float>(e.button.x),
-                                                          static_cast<float>(e.button.y)));
+                                                          static_cast<float>(e.button.y)),
+                                       PointerSource::Mouse);
                 break;
             case SDL_MOUSEMOTION:
-                input.QueuePointer(0, PointerPhase::Move,
-                                   WindowToBackBuffer(static_cast<float>(e.motion.x),
-                                                      static_cast<float>(e.motion.y)));
+                if (e.motion.which != SDL_TOUCH_MOUSEID)
+                    input.QueuePointer(0, PointerPhase::Move,
+                                       WindowToBackBuffer(static_cast<float>(e.motion.x),
+                                                          static_cast<float>(e.motion.y)),
+                                       PointerSource::Mouse);
                 break;
             case SDL_FINGERDOWN:
             case SDL_FINGERUP:
@@ -133,6 +158,10 @@ void SdlWindow::PlatformEvents() {
 }
 
 void SdlWindow::Present() {
+    // The game asks every frame for the system cursor to be hidden (over the play area with a mouse).
+    const bool hide = world_.GetInput().CursorHidden();
+    if (hide != cursorHidden_) SDL_ShowCursor(hide ? SDL_DISABLE : SDL_ENABLE);
+    cursorHidden_ = hide;
     if (!device_) return;
     // High-DPI: the drawable has more pixels than the window has points.
     int dw = 0, dh = 0;

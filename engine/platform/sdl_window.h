@@ -4,6 +4,7 @@
 // high-DPI screens use the drawable size), mapping pointer positions back into the back buffer.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -36,6 +37,10 @@ public:
     void PlatformEvents() override;
     void Present() override;
 
+    // Shows the PNG `file` as the window's icon (title bar, task switcher); a file that cannot be
+    // read is logged as a warning and leaves the desktop's default icon.
+    void SetIcon(const std::filesystem::path& file);
+
     // Window pixels -> back-buffer pixels (origin bottom left), through the letterbox.
     Vector2 WindowToBackBuffer(float x, float y) const;
     // Where the back buffer sits in the window (window pixels, origin top left).
@@ -49,6 +54,7 @@ private:
     std::unique_ptr<GraphicsDevice> device_;
     int width_, height_;
     bool fullscreen_ = false;
+    bool cursorHidden_ = false;  // what SDL was last told
 };
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "engine/assets/asset_database.h"
 #include "engine/render/device.h"
 #include "engine/render/gl.h"
 
@@ -28,9 +29,16 @@ PropertyNames& Names() {
     return *names;
 }
 
-std::filesystem::path& Folder() {
-    static auto* folder = new std::filesystem::path(std::filesystem::path(RUBOUT_DEFAULT_ASSET_DIR).parent_path() / "shaders");
+std::filesystem::path& SetFolder() {
+    static auto* folder = new std::filesystem::path();
     return *folder;
+}
+
+// The folder set with SetSearchPath, else the open asset database's shaders/.
+std::filesystem::path Folder() {
+    if (!SetFolder().empty()) return SetFolder();
+    if (AssetDatabase* db = AssetDatabase::CurrentOrNull()) return db->Root() / "shaders";
+    throw std::runtime_error("no shader folder: no asset database is open (and none was set)");
 }
 
 std::map<std::string, std::shared_ptr<Shader>, std::less<>>& Cache() {
@@ -79,8 +87,8 @@ const std::string& Shader::PropertyName(int id) {
     return id > 0 && id < static_cast<int>(n.names.size()) ? n.names[static_cast<size_t>(id)] : n.names[0];
 }
 
-void Shader::SetSearchPath(std::filesystem::path folder) { Folder() = std::move(folder); }
-const std::filesystem::path& Shader::SearchPath() { return Folder(); }
+void Shader::SetSearchPath(std::filesystem::path folder) { SetFolder() = std::move(folder); }
+std::filesystem::path Shader::SearchPath() { return Folder(); }
 void Shader::ClearCache() { Cache().clear(); }
 
 Shader::~Shader() {

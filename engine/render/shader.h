@@ -29,9 +29,10 @@ public:
     // The shader NAME from the shaders folder, compiled once and cached for the run. Throws
     // std::runtime_error naming the file and the compiler's message on a fault.
     static std::shared_ptr<Shader> Find(std::string_view name);
-    // Where Find looks (default: the source tree's shaders/ folder).
+    // Where Find looks: the folder set here (empty: none set), else the shaders/ folder of the
+    // open asset database's root. SearchPath throws std::runtime_error when there is neither.
     static void SetSearchPath(std::filesystem::path folder);
-    static const std::filesystem::path& SearchPath();
+    static std::filesystem::path SearchPath();
     // Forgets cached shaders (device teardown).
     static void ClearCache();
     // Compiles every shader of the search path (each NAME.frag) so that a broken one is found

@@ -20,11 +20,13 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/assets/field_codecs.h"
+#include "engine/core/log.h"
 #include "engine/render/device.h"
 #include "engine/render/gl.h"
 #include "engine/render/material.h"
@@ -112,6 +114,24 @@ void DecodeUtf8(const std::string& s, std::vector<char32_t>& out) {
     }
 }
 
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
 bool IsSpace(char32_t c) { return c == ' ' || c == '\t' || c == 0x3000 || c == 0xA0; }
 
 // Characters between which a line may break without a space (Han, kana, Hangul, CJK punctuation
@@ -143,6 +163,8 @@ struct Glyph {
     int bearingY = 0;  // ink top, above the baseline
     int inkW = 0, inkH = 0;
     bool rasterised = false;
+    // The face the glyph comes from when the label's font lacks the character; nullptr: its own.
+    const Font* face = nullptr;
     // The padded cell in the atlas (pixels; y from the page's bottom); page -1 = no ink.
     int page = -1;
     int cellX = 0, cellY = 0;
@@ -252,6 +274,12 @@ public:
         Glyph& g = it->second;
         if (fresh) {
             TTF_Font* f = TtfAt(font, raster);
+            if (cp != '\n' && !IsSpace(cp) && !TTF_GlyphIsProvided32(f, static_cast<Uint32>(cp))) {
+                if (const Font* face = FallbackFor(font, cp)) {
+                    g.face = face;
+                    f = TtfAt(*face, raster);
+                }
+            }
             int minx = 0, maxx = 0, miny = 0, maxy = 0, adv = 0;
             if (TTF_GlyphMetrics32(f, static_cast<Uint32>(cp), &minx, &maxx, &miny, &maxy, &adv) == 0) {
                 g.advance = static_cast<float>(adv);
@@ -267,7 +295,7 @@ public:
         if (g.rasterised) return;
         g.rasterised = true;
         if (IsSpace(cp) || cp == '\n') return;
-        TTF_Font* f = TtfAt(font, raster);
+        TTF_Font* f = TtfAt(g.face ? *g.face : font, raster);
         int minx = 0, maxx = 0, miny = 0, maxy = 0, adv = 0;
         TTF_GlyphMetrics32(f, static_cast<Uint32>(cp), &minx, &maxx, &miny, &maxy, &adv);
         SDL_Surface* s = TTF_RenderGlyph32_Blended(f, static_cast<Uint32>(cp), SDL_Color{255, 255, 255, 255});
@@ -338,6 +366,53 @@ public:
     Page& PageAt(int index) { return pages_[static_cast<size_t>(index)]; }
     int PageCount() const { return static_cast<int>(pages_.size()); }
 
+    // The face for a character `font` lacks: the fallback face when it has the character (logged
+    // once per font and character, at the end of the draw or measure), else none (a box).
+    const Font* FallbackFor(const Font& font, char32_t cp) {
+        if (!fallbackResolved_) {
+            fallbackResolved_ = true;
+            if (!fallbackFamily_.empty()) {
+                try {
+                    fallback_ = Font::Find(fallbackFamily_, fallbackLanguage_);
+                } catch (const std::exception& e) {
+                    Log::Warning(fmt::format("text: no fallback face: {}", e.what()));
+                }
+            }
+        }
+        const Font* face = fallback_ && fallback_->Id() != font.Id() &&
+                                   TTF_GlyphIsProvided32(TtfAt(*fallback_, 32), static_cast<Uint32>(cp))
+                               ? fallback_.get()
+                               : nullptr;
+        if (reported_.insert({font.Id(), cp}).second) {
+            auto& line = unreported_[font.Family()];
+            AppendUtf8(line, cp);
+            if (!face) missingFaces_.insert(font.Family());
+        }
+        return face;
+    }
+    void SetFallback(std::string family, std::string language) {
+        fallbackFamily_ = std::move(family);
+        fallbackLanguage_ = std::move(language);
+        fallbackResolved_ = false;
+        fallback_.reset();
+        reported_.clear();
+        glyphs_.clear();
+        layouts_.clear();
+        pages_.clear();
+    }
+    // One line per font whose characters were newly found missing.
+    void ReportMissing() {
+        if (unreported_.empty()) return;
+        for (const auto& [family, chars] : unreported_) {
+            const bool none = missingFaces_.contains(family) || !fallback_;
+            Log::Warning(fmt::format("text: the face \"{}\" lacks \"{}\"; {}", family, chars,
+                                     none ? "some have no face at all and show as boxes"
+                                          : fmt::format("they are drawn with \"{}\"", fallback_->Family())));
+        }
+        unreported_.clear();
+        missingFaces_.clear();
+    }
+
     void Clear() {
         layouts_.clear();
         glyphs_.clear();
@@ -347,6 +422,13 @@ public:
     std::vector<char32_t> chars;  // scratch for decoding
 
 private:
+    std::string fallbackFamily_, fallbackLanguage_;
+    bool fallbackResolved_ = false;
+    std::shared_ptr<Font> fallback_;
+    std::set<std::pair<uint64_t, char32_t>> reported_;
+    std::map<std::string, std::string> unreported_;
+    std::set<std::string> missingFaces_;
+
     void Build(Layout& l, const std::string& text, const Font& font, float sizePx, float maxWidth, float lineSpacing) {
         l.text = text;
         l.fontId = font.Id();
@@ -627,6 +709,7 @@ Vector2 TextRenderer::Measure(const std::string& utf8, const Font& font, float s
                               float lineSpacing) {
     if (utf8.empty() || sizePx <= 0) return {0, 0};
     const Layout& l = TextCache::Get().LayoutFor(utf8, font, sizePx, maxWidth, lineSpacing);
+    TextCache::Get().ReportMissing();
     float s = sizePx / static_cast<float>(l.raster);
     return {l.width * s, l.height * s};
 }
@@ -651,6 +734,7 @@ void TextRenderer::Draw(const std::string& utf8, const Font& font, float sizePx,
             cache.Rasterise(font, raster, c, g);
         }
     }
+    cache.ReportMissing();
 
     const float scale = sizePx / static_cast<float>(l.raster);
     const float spread = static_cast<float>(SpreadFor(l.raster));
@@ -736,6 +820,10 @@ void TextRenderer::Draw(const std::string& utf8, const Font& font, float sizePx,
             ++gDrawCalls;
         }
     }
+}
+
+void TextRenderer::SetFallbackFont(std::string family, std::string language) {
+    TextCache::Get().SetFallback(std::move(family), std::move(language));
 }
 
 uint64_t TextRenderer::DrawCalls() { return gDrawCalls; }

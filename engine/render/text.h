@@ -99,6 +99,11 @@ public:
                      const FontMaterial* material, Rect rect, TextAlign align, bool wrap = true,
                      float lineSpacing = 1.0f, float alpha = 1.0f);
 
+    // The face for characters a label's font lacks (family and language as for Font::Find),
+    // resolved on first need; each such character is logged once per font. Empty: none, so a
+    // missing character shows as the font's box. Drops the cached glyphs and layouts.
+    static void SetFallbackFont(std::string family, std::string language = "");
+
     // Draw calls issued by Draw since the start (each label is one draw call).
     static uint64_t DrawCalls();
     // Pixel size of the newest atlas page (pages start at 512 and double up to 2048, then a new

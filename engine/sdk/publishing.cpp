@@ -170,7 +170,7 @@ std::string Publishing::LocalizedText(std::string_view key, const std::vector<st
     auto it = texts.find(key);
     std::string text = it == texts.end() ? std::string(key) : it->second;
     for (size_t i = 0; i < args.size() && i < 5; ++i) {
-        std::string mark = "{" + std::to_string(i) + "}";
+        const std::string mark = fmt::format("{{{}}}", i);  // "{0}", "{1}", ...
         for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + args[i].size()))
             text.replace(at, mark.size(), args[i]);
     }

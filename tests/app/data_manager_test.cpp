@@ -95,6 +95,18 @@ TEST_F(DataManagerTest, SwitchesReadNonZeroAsOnAndWriteOneOrZero) {
     }
 }
 
+TEST_F(DataManagerTest, TheLoadingTuneFollowsTheMusicSwitch) {
+    data.SetIsMusicOn(false);
+    EXPECT_EQ(store->GetInt(DataManager::kLoadingMusic, 1), 0);
+    data.SetIsMusicOn(true);
+    EXPECT_EQ(store->GetInt(DataManager::kLoadingMusic, 0), 1);
+    // Switched off before the tune had its copy: start-up brings the copy in step.
+    store->SetInt(DataManager::kMusic, 0);
+    store->DeleteKey(DataManager::kLoadingMusic);
+    data.Init();
+    EXPECT_EQ(store->GetInt(DataManager::kLoadingMusic, 1), 0);
+}
+
 TEST_F(DataManagerTest, InitResetsTheStageFieldsAndTheStyleFallsBack) {
     data.SetGameSegment(true);
     data.SetStageIndex(3);

@@ -8,17 +8,18 @@
 #include <sstream>
 
 #include "engine/assets/json.h"
+#include "tests/support/testdata.h"
 
 namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path SuiteDir() { return fs::path(RUBOUT_TESTDATA_DIR) / "jsontestsuite" / "test_parsing"; }
+fs::path SuiteDir() { return testsupport::TestdataDir() / "jsontestsuite" / "test_parsing"; }
 
 std::vector<fs::path> SuiteFiles() {
     std::vector<fs::path> files;
-    if (fs::is_directory(SuiteDir()))
+    if (!testsupport::TestdataDir().empty() && fs::is_directory(SuiteDir()))
         for (const auto& e : fs::directory_iterator(SuiteDir()))
             if (e.path().extension() == ".json") files.push_back(e.path());
     std::sort(files.begin(), files.end());
@@ -33,6 +34,8 @@ std::string Read(const fs::path& p) {
 }
 
 class JsonSuiteTest : public ::testing::TestWithParam<fs::path> {};
+// Without the outside suite there are no cases (JsonSuite.IsPresent says it is skipped).
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(JsonSuiteTest);
 
 TEST_P(JsonSuiteTest, ParsesAsTheSuiteExpects) {
     const fs::path& file = GetParam();
@@ -63,6 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Suite, JsonSuiteTest, ::testing::ValuesIn(SuiteFiles())
                          });
 
 TEST(JsonSuite, IsPresent) {
+    RUBOUT_REQUIRE_TESTDATA();
     auto files = SuiteFiles();
     ASSERT_GT(files.size(), 100u) << "the outside suite is missing from " << SuiteDir();
     size_t y = 0, n = 0;

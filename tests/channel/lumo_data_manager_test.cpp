@@ -15,6 +15,7 @@
 #include "channel/lumo_names.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/settings.h"
 #include "engine/core/world.h"
 #include "engine/platform/preferences.h"
 #include "tests/support/scratch_dir.h"
@@ -235,6 +236,32 @@ TEST_F(LumoDataManagerTest, MomentsParseBackTheSameWhateverTheLocale) {
                             "2023-02-29T00:00:00Z", "2024-03-09T24:00:00Z", "2024-03-09T12:00:00+08",
                             "２024-03-09T12:00:00Z", "2024-3-9T12:00:00Z"})
         EXPECT_FALSE(Data::ParseMoment(bad).has_value()) << '"' << bad << '"';
+}
+
+TEST_F(LumoDataManagerTest, TheClockSettingStartsTheClockAndRefusesOtherText) {
+    Data::SetClock({});
+    Data::DeclareSettings();
+    engine::Settings::Set(Data::kClockSetting, "2026-12-25T08:00:00Z");
+    const Data::Clock::time_point start = *Data::ParseMoment("2026-12-25T08:00:00Z");
+    const double realStart = world->Clock().realTime;
+    Make();
+    EXPECT_EQ(PlayerPrefs::GetString(Data::lastLoginTime), Data::FormatDay(start))
+        << "the login day is written when the component is created";
+    world->Step();
+    world->Step();
+    const auto ran = std::chrono::duration_cast<std::chrono::seconds>(Data::Now() - start).count();
+    EXPECT_EQ(ran, static_cast<long long>(world->Clock().realTime)) << "runs on with the real-time clock";
+    EXPECT_GT(world->Clock().realTime, realStart);
+    for (const char* bad : {"tomorrow", "2026-12-25", "2026-13-01T00:00:00Z"}) {
+        engine::Settings::Set(Data::kClockSetting, bad);
+        try {
+            engine::Settings::CheckAll();
+            ADD_FAILURE() << "'" << bad << "' was taken";
+        } catch (const engine::SettingsError& e) {
+            EXPECT_NE(std::string(e.what()).find("channel.clock"), std::string::npos) << e.what();
+        }
+    }
+    engine::Settings::ResetToDefaults();
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/event_manager.h"
+#include "channel/lumo_advert_card.h"
 #include "channel/lumo_channel.h"
 #include "channel/lumo_manager.h"
 #include "channel/lumo_names.h"
@@ -356,17 +358,95 @@ TEST_F(ChannelLayerTest, ASecondAdvertClosesTheFirstPositionBeforeOpening) {
         << "closed early or shown, one line each";
 }
 
-TEST_F(ChannelLayerTest, TheBannerPlaceholderShowsOnlyInsideTheEditor) {
-    for (const char* editor : {"false", "true"}) {
+TEST_F(ChannelLayerTest, EveryFullScreenAdvertHoldsTheScreenUntilItsResult) {
+    struct Case {
+        const char* name;
+        std::function<void(LumoManager*)> open;
+        std::string heldAfterOpen;  // the events by then: O opened, C closed
+        std::string after;
+    };
+    const auto reward = [](LumoManager* m) { m->ShowRewardVideo(LumoVideoStr::dj_mfzs, nullptr); };
+    for (const Case& c :
+         {Case{"the hint's video", reward, "O", "OC"},
+          Case{"an interstitial", [](LumoManager* m) { m->ShowAD(LumoVideoStr::level_win); }, "O", "OC"},
+          Case{"one over another",
+               [](LumoManager* m) {
+                   m->ShowAD(LumoVideoStr::level_win);
+                   m->ShowRewardVideo(LumoVideoStr::dj_mfzs, nullptr);
+               },
+               "O", "OC"},
+          Case{"a banner", [](LumoManager* m) { m->ShowBanner(); }, "", ""},
+          Case{"not ready",
+               [&](LumoManager* m) {
+                   engine::Settings::Set("channel.ads.dj_mfzs.ready", "false");
+                   m->ShowRewardVideo(LumoVideoStr::dj_mfzs, nullptr);
+               },
+               "", ""}}) {
+        SCOPED_TRACE(c.name);
+        events.Init();  // no handlers of the last case
         LumoManager* m = MakeManager();
-        engine::Settings::Set("app.editor", editor);
+        std::string seen;
+        events.adEvents->OnChannelAdvertOpened.Add(nullptr, &seen, [&] { seen += 'O'; });
+        events.adEvents->OnChannelAdvertClosed.Add(nullptr, &seen, [&] { seen += 'C'; });
+        c.open(m);
+        EXPECT_EQ(seen, c.heldAfterOpen);
+        world->Run(3);
+        EXPECT_EQ(seen, c.after);
+        Restart();
+    }
+}
+
+TEST_F(ChannelLayerTest, AtAWindowAnOpenAdvertShowsItsCardUntilItCloses) {
+    engine::Settings::Set("channel.ad_seconds", "1");
+    for (bool headless : {false, true}) {
+        SCOPED_TRACE(headless ? "headless" : "windowed");
+        engine::Os::SetHeadless(headless);
+        LumoManager* m = MakeManager();
+        GameObject* holder = GameObject::Create("AdvertCard", m->transform());
+        auto* card = holder->AddComponent<LumoAdvertCard>();
+        card->card = GameObject::Create("Card", holder->transform());
+        card->card->SetActive(false);
+        card->countdown = GameObject::Create("Countdown", card->card->transform())->AddComponent<engine::TextLabel>();
+        m->ShowAD(LumoVideoStr::level_win);
+        world->Run(2);
+        EXPECT_EQ(card->card->ActiveSelf(), !headless);
+        if (!headless) {
+            EXPECT_FALSE(card->countdown->text.empty()) << "the seconds left are written";
+        }
+        world->Run(90);  // past the advert's second
+        EXPECT_FALSE(card->card->ActiveSelf()) << "gone with the advert";
+        engine::Os::SetHeadless(false);
+        Restart();
+    }
+}
+
+TEST_F(ChannelLayerTest, TheStorePagesSayWhatWouldOpen) {
+    LumoManager* m = MakeManager();
+    m->OpenPrivacyPolicy();
+    m->OpenUserAgree();
+    EXPECT_EQ(Calls("core."), (std::vector<std::string>{"core.open_privacy_policy", "core.open_user_agreement"}));
+    EXPECT_EQ(Toasts(m).size(), 2u) << "each press is answered on screen";
+}
+
+TEST_F(ChannelLayerTest, TheBannerPlaceholderShowsInsideTheEditorAndInWindowedRuns) {
+    struct Case {
+        const char* editor;
+        bool headless;
+        bool shown;
+    };
+    for (Case c : {Case{"false", true, false}, Case{"true", true, true}, Case{"false", false, true}}) {
+        SCOPED_TRACE(std::string("editor ") + c.editor + (c.headless ? ", headless" : ", windowed"));
+        LumoManager* m = MakeManager();
+        engine::Settings::Set("app.editor", c.editor);
+        engine::Os::SetHeadless(c.headless);
         m->ShowBanner();
         m->ShowBanner();
-        EXPECT_EQ(m->Banner->ActiveSelf(), std::string(editor) == "true") << "editor " << editor;
+        EXPECT_EQ(m->Banner->ActiveSelf(), c.shown);
         EXPECT_EQ(Calls(), (std::vector<std::string>{"ads.open banner"})) << "opened once";
         m->HideBanner();
         EXPECT_FALSE(m->Banner->ActiveSelf());
         EXPECT_FALSE(m->showBanner);
+        engine::Os::SetHeadless(false);
         Restart();
     }
 }

@@ -1,11 +1,13 @@
 // The erasing on real frames (offscreen GL): the scene renderer runs the erasing camera, the
 // end-of-frame merge and the main camera; the back buffer shows what lies beneath wherever the
 // stroke passed, the rest of the sprite is intact, a cancel makes it whole again, and a reset
-// leaves both render targets at 0.
+// leaves both render targets at 0. The brush is round, and the hole's edge is a soft ramp whose
+// width keeps up with the screen at every back-buffer size.
 #include "tests/erasing/erasing_test_support.h"
 
 #include "engine/render/render_texture.h"
 #include "engine/render/scene_renderer.h"
+#include "tests/support/test_labels.h"
 
 namespace game::erasingtest {
 namespace {
@@ -13,11 +15,12 @@ namespace {
 class ErasingOnGpu : public ErasingFixture {
 protected:
     std::unique_ptr<engine::GraphicsDevice> MakeDevice() override {
+        engine::testsupport::ExpectGpuLabel();
         try {
-            return engine::GraphicsDevice::CreateOffscreen(540, 960);
+            return engine::GraphicsDevice::CreateOffscreen(width, height);
         } catch (const std::exception& e) {
             noGpu = e.what();
-            return engine::GraphicsDevice::CreateNull(540, 960);
+            return engine::GraphicsDevice::CreateNull(width, height);
         }
     }
     void SetUp() override {
@@ -44,14 +47,29 @@ protected:
         ErasingFixture::TearDown();
     }
 
-    // The back-buffer pixel under world point (x, y).
-    Color32 PixelAt(Vector2 world) {
+    // The back buffer, and the pixel of it under world point (x, y).
+    std::vector<uint8_t> Grab() {
         std::vector<uint8_t> rgba;
         device->ReadBackBuffer(rgba);
-        const int px = static_cast<int>(270.0f + world.x * 100.0f);
-        const int row = 959 - static_cast<int>(480.0f + world.y * 100.0f);  // rows from the top
-        const size_t at = (static_cast<size_t>(row) * 540 + static_cast<size_t>(px)) * 4;
+        return rgba;
+    }
+    Color32 PixelIn(const std::vector<uint8_t>& rgba, Vector2 world) const {
+        const float ppu = PixelsPerUnit();
+        const int px = static_cast<int>(static_cast<float>(width) * 0.5f + world.x * ppu);
+        const int row = height - 1 - static_cast<int>(static_cast<float>(height) * 0.5f + world.y * ppu);  // from the top
+        const size_t at = (static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(px)) * 4;
         return {rgba[at], rgba[at + 1], rgba[at + 2], rgba[at + 3]};
+    }
+    Color32 PixelAt(Vector2 world) { return PixelIn(Grab(), world); }
+    // How much of the blue sheet beneath shows through the red sprite at a pixel: 0 none, 1 all.
+    static float Revealed(Color32 c) { return std::clamp((static_cast<float>(c.b) - 60.0f) / 195.0f, 0.0f, 1.0f); }
+    // The distance (world units) from `from` along `dir` at which the hole closes to half.
+    float HalfRadius(Vector2 from, Vector2 dir) {
+        const std::vector<uint8_t> rgba = Grab();
+        const float step = 0.5f / PixelsPerUnit();
+        for (float d = 0; d < 1.5f; d += step)
+            if (Revealed(PixelIn(rgba, from + dir * d)) < 0.5f) return d;
+        return 1.5f;
     }
     static bool IsSprite(Color32 c) { return c.r > 150 && c.b < 120; }
     static bool IsBeneath(Color32 c) { return c.b > 150 && c.r < 60; }
@@ -75,6 +93,7 @@ protected:
     // A 4 x 2 unit red sprite that one stroke never wins (all 256 cells must be clear).
     void BuildWideSprite() { BuildStage({{.position = {0, 0}, .width = 400, .height = 200, .winFraction = 1}}); }
 
+    int width = 540, height = 960;
     std::string noGpu;
     std::unique_ptr<engine::SceneRenderer> renderer;
 };
@@ -111,6 +130,47 @@ TEST_F(ErasingOnGpu, AfterAResetBothTargetsReadZeroEverywhere) {
     world->Step();
     EXPECT_TRUE(IsSprite(PixelAt({0, 0}))) << "no erasable sprite shows a hole";
 }
+
+TEST_F(ErasingOnGpu, AStillPressMakesARoundHoleNotTheBrushQuad) {
+    BuildWideSprite();
+    Press({0, 0});
+    MoveTo({0, 0}, 6);
+    const float across = HalfRadius({0, 0}, {1, 0});
+    const float diagonal = HalfRadius({0, 0}, Vector2{1, 1} * 0.70710678f);
+    ASSERT_GT(across, 0.2f) << "a press shows a hole";
+    EXPECT_NEAR(diagonal, across, 0.08f * across) << "a square stamp reaches sqrt(2) times further on the diagonal";
+    Release();
+}
+
+// The hole's edge is a ramp (from a tenth to nine tenths of what lies beneath showing) at least
+// 2 % of the screen width wide, on small and large back buffers alike.
+class BrushEdgeOnGpu : public ErasingOnGpu, public ::testing::WithParamInterface<std::pair<int, int>> {
+protected:
+    BrushEdgeOnGpu() { std::tie(width, height) = GetParam(); }
+};
+
+TEST_P(BrushEdgeOnGpu, TheHoleEdgeRampsOverAtLeastTwoPercentOfTheScreenWidth) {
+    BuildWideSprite();
+    StrokeAcross();
+    const float ppu = PixelsPerUnit();
+    const std::vector<uint8_t> rgba = Grab();
+    EXPECT_GT(Revealed(PixelIn(rgba, {0, 0})), 0.95f) << "the middle of the stroke is rubbed clean";
+    EXPECT_LT(Revealed(PixelIn(rgba, {0, 0.95f})), 0.05f) << "away from the stroke the sprite is whole";
+    int ramp = 0;  // pixels of the column above the stroke that are partly rubbed
+    for (int i = 0; static_cast<float>(i) < 0.95f * ppu; ++i) {
+        const float f = Revealed(PixelIn(rgba, {0, static_cast<float>(i) / ppu}));
+        if (f > 0.1f && f < 0.9f) ++ramp;
+    }
+    EXPECT_GE(static_cast<float>(ramp), 0.02f * static_cast<float>(width))
+        << width << "x" << height << ": the edge ramps over " << ramp << " px";
+    Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(BackBuffers, BrushEdgeOnGpu,
+                         ::testing::Values(std::pair{270, 480}, std::pair{540, 960}, std::pair{1080, 1920}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
 
 }  // namespace
 }  // namespace game::erasingtest

@@ -158,7 +158,13 @@ protected:
     SpriteRenderer* Erasable(int i) { return data.levelData.ArrayOfErasingSpriteRenderers[static_cast<size_t>(i)].Get(); }
 
     // ---- the pointer: world positions of the brush (the finger is one unit lower) ----------------
-    static Vector2 Screen(Vector2 brush) { return {270.0f + brush.x * 100.0f, 480.0f + (brush.y - 1.0f) * 100.0f}; }
+    // The cameras show 9.6 world units of height, so 100 px a unit on the 540 x 960 device.
+    float PixelsPerUnit() const { return static_cast<float>(device->Height()) / 9.6f; }
+    Vector2 Screen(Vector2 brush) const {
+        const float ppu = PixelsPerUnit();
+        return {static_cast<float>(device->Width()) * 0.5f + brush.x * ppu,
+                static_cast<float>(device->Height()) * 0.5f + (brush.y - 1.0f) * ppu};
+    }
     void Press(Vector2 brush, bool onArea = true) {
         area->inInteractableArea = onArea;
         world->GetInput().QueuePointer(0, engine::PointerPhase::Down, Screen(brush));

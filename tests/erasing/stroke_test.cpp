@@ -1,6 +1,13 @@
 // The erase stroke and its outcomes: the choice of the object, decoys and forbidden areas, the
-// progress grid and the win fraction, steps and the level, cancels, and the rewarded hint.
+// progress grid and the win fraction, steps and the level, cancels, the rewarded hint, and how
+// loud the scratch is for the speed of the stroke.
 #include "tests/erasing/erasing_test_support.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "erasing/cancel_cue.h"
 
 #include "engine/core/input.h"
 
@@ -60,7 +67,15 @@ INSTANTIATE_TEST_SUITE_P(Fractions, WinFractionTest,
                          ::testing::Values(FractionCase{0, 255, false}, FractionCase{0, 256, true},
                                            FractionCase{-1, 256, true}, FractionCase{0.9f, 230, false},
                                            FractionCase{0.9f, 231, true}, FractionCase{1, 256, true},
-                                           FractionCase{1, 255, false}));
+                                           FractionCase{1, 255, false}),
+                         [](const auto& info) {
+                             // "Fraction90_Clear231"; a negative fraction is the default one.
+                             const FractionCase& c = info.param;
+                             const std::string fraction =
+                                 c.fraction < 0 ? "Default"
+                                                : std::to_string(std::lround(c.fraction * 100));
+                             return "Fraction" + fraction + "_Clear" + std::to_string(c.clear);
+                         });
 
 TEST_F(ErasingFixture, AnObjectWithNothingToRubIsWonByAnyPressThatChoosesIt) {
     BuildStage({{.position = kCentre, .opaque = [](int, int) { return false; }}});
@@ -193,16 +208,33 @@ TEST_F(ErasingFixture, OneObjectNeverRaisesAStep) {
     EXPECT_TRUE(data.levelData.EnableWhenErasedArray[0]->ActiveSelf());
 }
 
+// The step badge never covers the won object and stays on the screen (5.4 x 9.6 units).
+TEST_F(ErasingFixture, TheStepBadgeSitsBesideTheWonObjectOnTheScreen) {
+    struct Case {
+        Vector3 centre, half, badge;
+    } cases[] = {
+        {{0, 0, 0}, {0.5f, 0.5f, 0}, {0.8f, 0.5f, 0}},        // beside the top right corner
+        {{2.2f, 0, 0}, {0.5f, 0.5f, 0}, {1.4f, 0.5f, 0}},     // no room on the right: top left
+        {{0, 4.5f, 0}, {1.0f, 0.5f, 0}, {1.3f, 4.5f, 0}},     // at the top: kept below the edge
+    };
+    for (const Case& c : cases) {
+        const Vector3 at = logic->StepBadgePosition({c.centre, c.half});
+        EXPECT_NEAR(at.x, c.badge.x, 1e-4f) << c.centre.x << ", " << c.centre.y;
+        EXPECT_NEAR(at.y, c.badge.y, 1e-4f) << c.centre.x << ", " << c.centre.y;
+    }
+}
+
 TEST_F(ErasingFixture, ThreeObjectsAreTwoStepsAndTheLevel) {
     BuildStage({{.position = {-1.8f, 0}}, {.position = {0, 0}, .children = 4}, {.position = {1.8f, 0}}});
     RubBox({-1.8f, 0}, {0.5f, 0.5f});
     EXPECT_EQ(raised, (std::vector<std::string>{"OnStepWon"}));
-    EXPECT_EQ(stepCheckmark->transform()->Position(), Vector3(-1.8f, 0, 0));
+    EXPECT_NEAR(stepCheckmark->transform()->Position().x, -1.0f, 1e-4f) << "beside its top right corner";
+    EXPECT_NEAR(stepCheckmark->transform()->Position().y, 0.5f, 1e-4f);
     EXPECT_FALSE(checkmark->ActiveSelf());
     EXPECT_FALSE(Erasable(0)->Enabled()) << "a won object no longer draws nor can be chosen";
     RubBox({0, 0}, {0.5f, 0.5f});
     EXPECT_EQ(Count("OnStepWon"), 2);
-    EXPECT_EQ(stepCheckmark->transform()->Position(), Vector3(0, 0, 0));
+    EXPECT_NEAR(stepCheckmark->transform()->Position().x, 0.8f, 1e-4f);
     EXPECT_FALSE(data.levelData.DisableWhenErasedPerIndex[1]->ActiveSelf()) << "its third child is hidden";
     EXPECT_FALSE(data.levelData.NonPlayableErasingObjectsPerIndex[1]->ActiveSelf()) << "and its fourth";
     RubBox({1.8f, 0}, {0.5f, 0.5f});
@@ -249,6 +281,72 @@ TEST_F(ErasingFixture, APressThatDidNotBeginOnTheAreaMovesNothing) {
     MoveTo({1, 1}, 5);
     EXPECT_EQ(emitter->transform()->Position(), emitterBefore);
     EXPECT_FALSE(logic->_objectToEraseChose);
+}
+
+TEST(DrawingVolumeTest, SpeedMapsFromSilentAtRestToFullAtABriskStroke) {
+    struct Case {
+        float speed;
+        float volume;
+    };
+    const float mid = ErasingLogic::kDrawingRestSpeed +
+                      0.25f * (ErasingLogic::kDrawingBriskSpeed - ErasingLogic::kDrawingRestSpeed);
+    for (Case c : {Case{0, 0}, Case{ErasingLogic::kDrawingRestSpeed, 0}, Case{-3, 0},
+                   Case{std::numeric_limits<float>::quiet_NaN(), 0}, Case{mid, 0.5f},
+                   Case{ErasingLogic::kDrawingBriskSpeed, 1}, Case{1000, 1},
+                   Case{std::numeric_limits<float>::infinity(), 1}})
+        EXPECT_NEAR(ErasingLogic::DrawingVolumeForSpeed(c.speed), c.volume, 1e-5)
+            << "speed " << c.speed;
+    float last = 0;
+    for (float s = 0; s <= 10; s += 0.125f) {
+        const float v = ErasingLogic::DrawingVolumeForSpeed(s);
+        EXPECT_GE(v, last) << "louder, never quieter, as the stroke speeds up (speed " << s << ")";
+        last = v;
+    }
+}
+
+// What a cancelled press shows: a spoilt one shakes and flashes what spoilt it (a decoy or a
+// forbidden area), an early lift wobbles the object it was rubbing without the red, a press on
+// nothing shows nothing; each settles back exactly where and as it was.
+TEST_F(ErasingFixture, ACancelledPressShakesWhatItTouchedAndFlashesASpoilerRed) {
+    auto* cue = GameObject::Create("Cue")->AddComponent<CancelCue>();
+    cue->eventManager = &events;
+    cue->erasingLogic = logic;
+    events.erasingEvents->OnAttemptCanceled.Add(cue, &CancelCue::OnAttemptCanceled);
+    BuildStage({{.position = {-1.5f, 0}, .width = 300, .height = 300}}, {{.position = {1.5f, 0}}},
+               {{.position = {-1.5f, 1.2f}, .width = 20, .height = 20}});
+    struct Case {
+        const char* what;
+        std::vector<Vector2> stroke;
+        SpriteRenderer* touched;
+        bool red;
+    };
+    SpriteRenderer* decoy = data.levelData.NonPlayableErasingObjects[0].Get();
+    SpriteRenderer* block = data.levelData.BlockBounds[0].Get();
+    const Case cases[] = {
+        {"straying onto a decoy", {{-1.5f, 0}, {1.5f, 0}}, decoy, true},
+        {"touching a forbidden area", {{-1.5f, 0}, {-1.5f, 1.2f}}, block, true},
+        {"lifting early", {{-1.5f, 0}, {-1.3f, 0}}, Erasable(0), false},
+        {"pressing on nothing", {{0, 3.5f}, {0.2f, 3.5f}}, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Press(c.stroke[0]);
+        MoveTo(c.stroke[0], 3);
+        MoveTo(c.stroke[1], 30);
+        const Vector3 rest = c.touched ? c.touched->transform()->Position() : Vector3{};
+        Release();
+        EXPECT_EQ(cue->Target(), c.touched);
+        EXPECT_EQ(cue->Flashing(), c.red);
+        if (!c.touched) continue;
+        world->Step();
+        world->Step();
+        EXPECT_NE(c.touched->transform()->Position().x, rest.x) << "it moves";
+        EXPECT_EQ(c.touched->color.g < 0.99f, c.red) << "red only when spoilt";
+        for (int i = 0; i < 40; ++i) world->Step();
+        EXPECT_EQ(cue->Target(), nullptr);
+        EXPECT_EQ(c.touched->transform()->Position(), rest) << "back where it was";
+        EXPECT_EQ(c.touched->color.g, 1.0f);
+    }
 }
 
 }  // namespace

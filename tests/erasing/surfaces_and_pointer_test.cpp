@@ -161,8 +161,9 @@ protected:
         ErasingFixture::TearDown();
     }
     static Vector2 kCentreOfScreen() { return {270, 480}; }
-    void Frame(engine::PointerPhase phase, Vector2 screen) {
-        world->GetInput().QueuePointer(0, phase, screen);
+    void Frame(engine::PointerPhase phase, Vector2 screen,
+               engine::PointerSource source = engine::PointerSource::Touch) {
+        world->GetInput().QueuePointer(0, phase, screen, source);
         world->Step();
     }
 
@@ -196,6 +197,37 @@ TEST_F(PlayAreaOnCanvas, APressBeginningOnAButtonAboveThePlayAreaMovesAndErasesN
     for (int i = 0; i < 5; ++i) Frame(engine::PointerPhase::Move, beside);
     EXPECT_TRUE(logic->_objectToEraseChose);
     EXPECT_GT(logic->_currentClearPixelsNum, 0);
+}
+
+// A mouse: the eraser is the cursor over the play area (the system cursor hidden), at the cursor
+// itself rather than a unit above; over a button the system cursor is back. A finger keeps the
+// lift, with or without a mouse earlier.
+TEST_F(PlayAreaOnCanvas, WithAMouseTheEraserSitsAtTheCursorAndStandsInForItOverThePlayArea) {
+    using engine::PointerPhase;
+    using engine::PointerSource;
+    BuildStage({{.position = {-2.1f, 0}}});
+    const Vector2 beside{60, 480};  // world (-2.1, 0): left of the button
+    Frame(PointerPhase::Move, beside, PointerSource::Mouse);
+    EXPECT_TRUE(world->GetInput().CursorHidden()) << "hovering the play area";
+    EXPECT_TRUE(pointerRenderer->Enabled());
+    EXPECT_NEAR(pointerRenderer->transform()->Position().y, 0.0f, 1e-4f) << "at the cursor, no lift";
+
+    Frame(PointerPhase::Move, kCentreOfScreen(), PointerSource::Mouse);
+    EXPECT_FALSE(world->GetInput().CursorHidden()) << "over the button the cursor shows";
+    EXPECT_FALSE(pointerRenderer->Enabled());
+
+    Frame(PointerPhase::Down, beside, PointerSource::Mouse);
+    for (int i = 0; i < 20; ++i) Frame(PointerPhase::Move, beside, PointerSource::Mouse);
+    EXPECT_TRUE(world->GetInput().CursorHidden());
+    EXPECT_NEAR(emitter->transform()->Position().y, 0.0f, 1e-3f) << "the brush rubs under the cursor";
+    EXPECT_TRUE(logic->_objectToEraseChose);
+    Frame(PointerPhase::Up, beside, PointerSource::Mouse);
+
+    Frame(PointerPhase::Down, beside);
+    for (int i = 0; i < 20; ++i) Frame(PointerPhase::Move, beside);
+    EXPECT_FALSE(world->GetInput().CursorHidden()) << "a finger never hides the cursor";
+    EXPECT_NEAR(emitter->transform()->Position().y, 1.0f, 1e-3f) << "a finger keeps the lift";
+    Frame(PointerPhase::Up, beside);
 }
 
 }  // namespace

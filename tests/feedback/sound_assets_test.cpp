@@ -1,5 +1,5 @@
 // The game's sounds as the build makes them: every clip of tools/synth/clips.h exists in the
-// generated asset folder, decodes, has its length, starts and stops on silence (or, for the
+// build's asset root in the form it ships as (OGG Vorbis or WAV), decodes, has its length, starts and stops on silence (or, for the
 // looping ones, joins its end to its start without a click); the shipped SoundConfig finds them;
 // a volume outside 0..1 is refused naming the field.
 #include <gtest/gtest.h>
@@ -8,6 +8,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "engine/assets/asset_database.h"
 #include "engine/audio/audio_clip.h"
@@ -44,11 +46,20 @@ Measure MeasureClip(const engine::AudioClip& clip) {
     return m;
 }
 
+// Every clip with the file it ships as in the build's asset root (OGG or WAV, as clips.h says).
+std::vector<std::pair<synth::ClipSpec, fs::path>> ShippedClips() {
+    const fs::path root = RUBOUT_GENERATED_ASSET_DIR;
+    std::vector<std::pair<synth::ClipSpec, fs::path>> clips;
+    for (const synth::ClipSpec& spec : synth::kClips)
+        clips.emplace_back(spec, root / "audio" / (std::string(spec.name) + spec.Extension()));
+    for (const synth::ClipSpec& spec : synth::kResourceClips)
+        clips.emplace_back(spec, root / "resources" / (std::string(spec.name) + spec.Extension()));
+    return clips;
+}
+
 TEST(SynthesisedSoundsTest, EveryClipIsBuiltDecodesAndHasItsLength) {
-    for (const synth::ClipSpec& spec : synth::kClips) {
-        SCOPED_TRACE(spec.name);
-        const fs::path file =
-            fs::path(RUBOUT_GENERATED_ASSET_DIR) / "audio" / (std::string(spec.name) + ".wav");
+    for (const auto& [spec, file] : ShippedClips()) {
+        SCOPED_TRACE(file.string());
         ASSERT_TRUE(fs::is_regular_file(file)) << file << " is made by the build (rubout-synth)";
         std::shared_ptr<engine::AudioClip> clip = engine::AudioClip::LoadFile(file);
         EXPECT_EQ(clip->samples(), static_cast<size_t>(std::lround(spec.seconds * synth::kRate)));
@@ -65,7 +76,7 @@ TEST(SynthesisedSoundsTest, EveryClipIsBuiltDecodesAndHasItsLength) {
 }
 
 TEST(SynthesisedSoundsTest, TheTuneIsHalfAMinuteOrMoreAndLoopsWithoutAClick) {
-    const fs::path file = fs::path(RUBOUT_GENERATED_ASSET_DIR) / "audio/music.wav";
+    const fs::path file = fs::path(RUBOUT_GENERATED_ASSET_DIR) / "audio/music.ogg";
     ASSERT_TRUE(fs::is_regular_file(file));
     auto clip = engine::AudioClip::LoadFile(file);
     EXPECT_GE(clip->length(), 30.0);

@@ -137,6 +137,7 @@ TEST_F(SoundManagerTest, AdvertsPauseTheMusicAndItsEndResumesIt) {
         {"rewarded, granted", &AdEvents::OnRewardVideoStarted, &AdEvents::OnRewardedReturnedTrue},
         {"rewarded, not granted", &AdEvents::OnRewardVideoStarted,
          &AdEvents::OnRewardedReturnedFalse},
+        {"channel advert", &AdEvents::OnChannelAdvertOpened, &AdEvents::OnChannelAdvertClosed},
     };
     InitManagers();
     events.OnGameLoaded.Raise();
@@ -154,6 +155,27 @@ TEST_F(SoundManagerTest, AdvertsPauseTheMusicAndItsEndResumesIt) {
         EXPECT_TRUE(music.isPlaying());
         EXPECT_DOUBLE_EQ(music.time(), before) << "goes on where it was held";
         EXPECT_EQ(Sounds(trace), (Strings{"MusicSource:pause:music", "MusicSource:resume:music"}));
+    }
+}
+
+TEST_F(SoundManagerTest, AnAdvertHoldsTheScratchAndALiftUnderItEndsIt) {
+    InitManagers();
+    engine::AudioSource& drawing = *sound.audioSourceForDrawing;
+    for (bool liftDuringAdvert : {false, true}) {
+        SCOPED_TRACE(liftDuringAdvert ? "lifted under the advert" : "held through the advert");
+        sound.DrawingSound();
+        mixer->Advance(0.5);
+        const double before = drawing.time();
+        events.adEvents->OnChannelAdvertOpened.Raise();
+        EXPECT_TRUE(drawing.isPaused());
+        mixer->Advance(1.0);
+        EXPECT_DOUBLE_EQ(drawing.time(), before) << "silent while the advert shows";
+        if (liftDuringAdvert) sound.StopDrawingSound();
+        events.adEvents->OnChannelAdvertClosed.Raise();
+        EXPECT_EQ(drawing.isPlaying(), !liftDuringAdvert)
+            << "the scratch comes back only for a finger still down";
+        EXPECT_FALSE(drawing.isPaused());
+        sound.StopDrawingSound();
     }
 }
 
@@ -271,27 +293,6 @@ TEST_F(SoundManagerTest, TheDrawingSoundNeedsEffectsOn) {
     EXPECT_FLOAT_EQ(sound.audioSourceForDrawing->volume, 1.0f);
 }
 
-TEST(DrawingVolumeTest, SpeedMapsFromSilentAtRestToFullAtABriskStroke) {
-    struct Case {
-        float speed;
-        float volume;
-    };
-    const float mid = SoundManager::kDrawingRestSpeed +
-                      0.25f * (SoundManager::kDrawingBriskSpeed - SoundManager::kDrawingRestSpeed);
-    for (Case c : {Case{0, 0}, Case{SoundManager::kDrawingRestSpeed, 0}, Case{-3, 0},
-                   Case{std::numeric_limits<float>::quiet_NaN(), 0}, Case{mid, 0.5f},
-                   Case{SoundManager::kDrawingBriskSpeed, 1}, Case{1000, 1},
-                   Case{std::numeric_limits<float>::infinity(), 1}})
-        EXPECT_NEAR(SoundManager::DrawingVolumeForSpeed(c.speed), c.volume, 1e-5)
-            << "speed " << c.speed;
-    float last = 0;
-    for (float s = 0; s <= 10; s += 0.125f) {
-        const float v = SoundManager::DrawingVolumeForSpeed(s);
-        EXPECT_GE(v, last) << "louder, never quieter, as the stroke speeds up (speed " << s << ")";
-        last = v;
-    }
-}
-
 TEST_F(SoundManagerTest, TheDrawingVolumeMovesPartWayToItsTargetEachFrame) {
     InitManagers();
     engine::AudioSource& drawing = *sound.audioSourceForDrawing;
@@ -302,9 +303,13 @@ TEST_F(SoundManagerTest, TheDrawingVolumeMovesPartWayToItsTargetEachFrame) {
     EXPECT_FLOAT_EQ(drawing.volume, 0.6f);
     sound.ChangedDrawingVolume(0);
     EXPECT_FLOAT_EQ(drawing.volume, 0.36f);
+    for (int i = 0; i < 40; ++i) sound.ChangedDrawingVolume(0.25f);
+    EXPECT_NEAR(drawing.volume, 0.25f, 1e-4) << "the argument is the target, taken as it is";
     sound.drawingMaxVolume = 0.5f;
     for (int i = 0; i < 40; ++i) sound.ChangedDrawingVolume(50);
-    EXPECT_NEAR(drawing.volume, 0.5f, 1e-4) << "a brisk stroke is capped at drawingMaxVolume";
+    EXPECT_NEAR(drawing.volume, 0.5f, 1e-4) << "a target above drawingMaxVolume is capped";
+    for (int i = 0; i < 40; ++i) sound.ChangedDrawingVolume(-2);
+    EXPECT_NEAR(drawing.volume, 0.0f, 1e-4) << "a target below 0 is 0";
 }
 
 }  // namespace

@@ -92,6 +92,48 @@ TEST_F(LevelCheckerTest, ReportsEveryKindOfFaultWithFileAndObjectPath) {
     EXPECT_EQ(problems.size(), 7u) << all;
 }
 
+TEST_F(LevelCheckerTest, ArtUnderTheHintButtonOrTheTopBarIsRejected) {
+    // The controls' places come from the shipped game screen itself.
+    fs::create_directories(dir / "scenes");
+    fs::copy_file(fs::path(RUBOUT_DEFAULT_ASSET_DIR) / "scenes/game.json", dir / "scenes/game.json");
+    struct Case {
+        const char* key;
+        const char* thing;   // the erasable object; its child "Won" is what it reveals
+        const char* under;   // "" when clear
+    };
+    const Case cases[] = {
+        {"clear", R"j({"name": "Thing", "components": [{"type": "SpriteRenderer", "sprite": "sprite:art/dot"}], "children": [{"name": "Won"}]})j", ""},
+        {"hint", R"j({"name": "Thing", "position": [2.0, -3.3, 0], "components": [{"type": "SpriteRenderer", "sprite": "sprite:art/dot"}], "children": [{"name": "Won"}]})j", "the hint button"},
+        {"title", R"j({"name": "Thing", "position": [0, 4.0, 0], "components": [{"type": "SpriteRenderer", "sprite": "sprite:art/dot"}], "children": [{"name": "Won"}]})j", "the top bar"},
+        {"answer", R"j({"name": "Thing", "components": [{"type": "SpriteRenderer", "sprite": "sprite:art/dot"}], "children": [{"name": "Won", "active": false, "position": [2.0, -3.3, 0], "components": [{"type": "SpriteRenderer", "sprite": "sprite:art/dot"}]}]})j", "the hint button"},
+        {"nearby", R"j({"name": "Thing", "position": [1.4, -3.3, 0], "components": [{"type": "SpriteRenderer", "sprite": "sprite:art/dot"}], "children": [{"name": "Won"}]})j", ""},
+    };
+    std::string levels;
+    int n = 0;
+    for (const Case& c : cases) {
+        Write(std::string("stages/") + c.key + ".json", Stage(c.thing));
+        Write("data/levels/L" + std::to_string(n) + ".json",
+              std::string(R"j({"type": "LevelObject", "level": "stages/)j") + c.key + "\"}");
+        levels += std::string(n ? ", " : "") + "\"asset:levels/L" + std::to_string(n) + "\"";
+        ++n;
+    }
+    Write("addressables.json", R"j({"folders": ["stages"]})j");
+    Write("data/LevelSequence.json", R"j({"type": "LevelSequence", "levels": [)j" + levels + "]}");
+
+    const std::vector<levels::Problem> problems = levels::CheckLevels(dir, {});
+    std::string all;
+    for (const auto& p : problems) all += p.file + " | " + p.objectPath + " | " + p.problem + "\n";
+    for (const Case& c : cases) {
+        int found = 0;
+        for (const auto& p : problems)
+            if (p.file.find(std::string(c.key) + ".json") != std::string::npos && p.problem.find("reaches under") != std::string::npos) {
+                ++found;
+                EXPECT_NE(p.problem.find(c.under), std::string::npos) << all;
+            }
+        EXPECT_EQ(found, *c.under ? 1 : 0) << c.key << "\n" << all;
+    }
+}
+
 // The sequence checks through the checker: a level listed twice is refused unless repeats are
 // allowed, and a title or win line missing from a table is named with its file.
 TEST_F(LevelCheckerTest, SequenceRepeatsAndMissingTextsAreProblems) {

@@ -73,7 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"GrowthInALaterLap", 60, 50, 2, 10, 0, false, 60, 60, 50, 0, 111, 50, 50, 0},
         SequenceCase{"ASecondGrowth", 70, 60, 1, 3, 60, false, 70, 63, 60, 0, 124, 60, 60, 0},
         SequenceCase{"GrowthInTheFirstPass", 60, 50, 0, 20, 0, false, 60, 0, 20, 0, 21, 20, 20, 0},
-        SequenceCase{"Shrinking", 50, 60, 0, 55, 0, false, 60, 0, 55, 0, 56, 46, 5, 1},
+        SequenceCase{"Shrinking", 50, 60, 0, 55, 0, false, 50, 0, 5, 1, 56, 46, 5, 1},
+        SequenceCase{"ShrinkInTheFirstPass", 50, 60, 0, 20, 0, false, 50, 0, 20, 0, 21, 20, 20, 0},
+        SequenceCase{"ShrinkInALaterLap", 50, 60, 2, 10, 0, false, 50, 20, 10, 2, 131, 10, 10, 2},
+        SequenceCase{"ShrinkThenWin", 50, 60, 2, 49, 0, true, 50, 20, 0, 3, 171, 41, 0, 3},
+        SequenceCase{"GrowthAfterAShrink", 70, 50, 2, 10, 20, false, 70, 80, 50, 0, 131, 50, 50, 0},
         SequenceCase{"TooShortForALap", 45, 45, 1, 5, 0, false, 45, 0, 5, 1, 51, -1, 5, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 

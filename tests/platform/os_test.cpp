@@ -464,5 +464,64 @@ TEST_F(OsDataDirectory, ThrowsNamingAFolderThatCannotBeMade) {
     EXPECT_THROW(Os::DataDirectory(), std::runtime_error);
 }
 
+// ---- asset root ---------------------------------------------------------------------------------
+
+class OsAssetRoot : public ::testing::Test {
+protected:
+    ScopedEnvironment environment_{{"RUBOUT_ASSETS"}};
+    engine::testsupport::ScratchDir folder_{"os"};
+};
+
+TEST_F(OsAssetRoot, ChoosesTheOptionThenTheEnvironmentAndRefusesAFolderThatIsNoRoot) {
+    folder_.Write("option/build.json", "{}");
+    folder_.Write("env/build.json", "{}");
+    folder_.Write("empty/readme.txt", "x");
+    const fs::path option = folder_.Path() / "option", env = folder_.Path() / "env";
+    const fs::path empty = folder_.Path() / "empty", missing = folder_.Path() / "missing";
+    using Value = std::optional<std::string>;
+    struct Case {
+        fs::path option;
+        Value environment;
+        fs::path expected;    // empty: an error naming `named`
+        std::string named;
+    };
+    const std::vector<Case> cases = {
+        {option, env.string(), option, ""},
+        {{}, env.string(), env, ""},
+        {empty, env.string(), {}, "--assets '" + empty.string() + "'"},
+        {missing, std::nullopt, {}, "--assets '" + missing.string() + "'"},
+        {{}, empty.string(), {}, "RUBOUT_ASSETS='" + empty.string() + "'"},
+    };
+    for (const Case& c : cases) {
+        ScopedEnvironment::Set("RUBOUT_ASSETS", c.environment);
+        const std::string what =
+            "option '" + c.option.string() + "', RUBOUT_ASSETS " + c.environment.value_or("unset");
+        if (!c.expected.empty()) {
+            EXPECT_EQ(Os::AssetRoot(c.option), c.expected) << what;
+            continue;
+        }
+        try {
+            Os::AssetRoot(c.option);
+            ADD_FAILURE() << what << ": should not be an asset root";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST_F(OsAssetRoot, WithoutOptionOrEnvironmentLooksBesideTheProgramAndNamesWhereItLooked) {
+    // The test program has no asset root beside it (build/<preset>/tests/): the error says where
+    // it looked and how to choose one.
+    ScopedEnvironment::Set("RUBOUT_ASSETS", std::nullopt);
+    try {
+        const fs::path found = Os::AssetRoot();
+        ADD_FAILURE() << "found " << found << " beside the test program";
+    } catch (const std::runtime_error& e) {
+        const std::string message = e.what();
+        for (const char* words : {"share/rubout", "tests/assets", "--assets", "RUBOUT_ASSETS"})
+            EXPECT_NE(message.find(words), std::string::npos) << message;
+    }
+}
+
 }  // namespace
 }  // namespace engine

@@ -8,11 +8,12 @@
 
 #include "engine/assets/json.h"
 #include "engine/render/png.h"
+#include "tests/support/testdata.h"
 
 namespace engine {
 namespace {
 
-const std::filesystem::path kSuite = std::filesystem::path(RUBOUT_TESTDATA_DIR) / "pngsuite";
+const std::filesystem::path kSuite = testsupport::TestdataDir() / "pngsuite";
 
 std::vector<std::filesystem::path> SuiteImages() {
     std::vector<std::filesystem::path> files;
@@ -23,6 +24,7 @@ std::vector<std::filesystem::path> SuiteImages() {
 }
 
 TEST(PngSuite, EveryValidImageDecodesToItsExpectedPixels) {
+    RUBOUT_REQUIRE_TESTDATA();
     int checked = 0;
     for (const auto& file : SuiteImages()) {
         const std::string name = file.stem().string();
@@ -56,6 +58,7 @@ TEST(PngSuite, EveryValidImageDecodesToItsExpectedPixels) {
 }
 
 TEST(PngSuite, EveryCorruptImageIsRefusedNamingTheFile) {
+    RUBOUT_REQUIRE_TESTDATA();
     int refused = 0;
     for (const auto& file : SuiteImages()) {
         const std::string name = file.stem().string();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <ostream>
 #include <memory>
 #include <string>
@@ -17,7 +18,9 @@
 #include "engine/render/particle_system.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/scene_renderer.h"
+#include "engine/render/shader.h"
 #include "engine/render/sprite_renderer.h"
+#include "tests/support/test_labels.h"
 
 namespace engine::render_test {
 
@@ -27,6 +30,8 @@ inline constexpr int kWidth = 540, kHeight = 960;
 inline GraphicsDevice* GpuDevice(std::string* why = nullptr) {
     static std::string failure;
     static std::unique_ptr<GraphicsDevice> device = [] {
+        // The tests draw with the source tree's shaders, whether or not an asset database is open.
+        Shader::SetSearchPath(std::filesystem::path(RUBOUT_DEFAULT_ASSET_DIR) / "shaders");
         try {
             return GraphicsDevice::CreateOffscreen(kWidth, kHeight);
         } catch (const std::exception& e) {
@@ -40,6 +45,7 @@ inline GraphicsDevice* GpuDevice(std::string* why = nullptr) {
 
 #define RUBOUT_REQUIRE_GPU()                                                                     \
     do {                                                                                          \
+        ::engine::testsupport::ExpectGpuLabel();                                                  \
         std::string why_;                                                                         \
         if (!::engine::render_test::GpuDevice(&why_)) {                                           \
             std::fprintf(stderr, "no GL ES context can be made here: %s\n", why_.c_str());        \

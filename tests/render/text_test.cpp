@@ -6,10 +6,12 @@
 #include <SDL2/SDL_ttf.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/render/text.h"
 
 #include "engine/assets/field_codecs.h"
+#include "engine/core/log.h"
 #include "tests/render/render_test_support.h"
 
 namespace engine {
@@ -203,6 +205,30 @@ TEST_F(TextDraw, ChineseTextProducesGlyphPixelsInTheChineseFace) {
     Clear();
     TextRenderer::Draw("加载中", *latin, 40, {1, 1, 1, 1}, nullptr, rect, TextAlign::Center);
     EXPECT_NE(Read().count, ink.count);
+}
+
+TEST_F(TextDraw, CharactersTheFaceLacksComeFromTheFallbackFaceAndAreLoggedOnce) {
+    std::vector<std::string> warnings;
+    const int listener = Log::AddListener([&](LogLevel level, std::string_view m) {
+        if (level == LogLevel::Warning) warnings.emplace_back(m);
+    });
+    Rect rect{20, 40, 280, 80};
+    TextRenderer::Draw("Go 加载中", *Font::Find(kChinese, "zh-cn"), 40, {1, 1, 1, 1}, nullptr, rect,
+                       TextAlign::Center);
+    const int chineseFace = Read().count;
+
+    TextRenderer::SetFallbackFont(kChinese, "zh-cn");
+    for (int i = 0; i < 2; ++i) {
+        Clear();
+        TextRenderer::Draw("Go 加载中", *latin, 40, {1, 1, 1, 1}, nullptr, rect, TextAlign::Center);
+    }
+    const int mixed = Read().count;
+    TextRenderer::SetFallbackFont("");
+    Log::RemoveListener(listener);
+
+    EXPECT_NEAR(mixed, chineseFace, chineseFace / 5) << "the Chinese characters are drawn, not boxes";
+    ASSERT_EQ(warnings.size(), 1u) << "once, however often the text is drawn";
+    EXPECT_NE(warnings[0].find("\"Noto Sans\" lacks \"加载中\""), std::string::npos) << warnings[0];
 }
 
 TEST_F(TextDraw, AlignmentPlacesTheInkInTheRect) {

@@ -151,4 +151,24 @@ TEST_F(ErasingUiRunnerTest, AHintWithTheVideoSucceedingOrFailingRaisesTheMatchin
     }
 }
 
+// Level 1's hand: shown once the stage is in play, gone at the first press on the picture (the
+// automatic player's rub is such a press, and still wins), and not shown on level 2.
+TEST_F(ErasingUiRunnerTest, TheLevelOneHandShowsUntilTheFirstPressAndNotOnLevelTwo) {
+    const auto lines = Run("solve-all 2\nquit\n");
+    auto isLog = [](const std::string& message) {
+        return [message](const json& l) { return l.value("kind", "") == "log" && l.value("message", "") == message; };
+    };
+    const double started = TimeOf(lines, [](const json& l) { return IsEvent(l, "StartGameSegment"); });
+    const double shown = TimeOf(lines, isLog("tutorial hand shown"));
+    const double hidden = TimeOf(lines, isLog("tutorial hand hidden"));
+    const double won = TimeOf(lines, [](const json& l) { return IsEvent(l, "OnLevelWon"); });
+    const double wonTwo = TimeOf(lines, [](const json& l) { return IsEvent(l, "OnLevelWon"); }, 1);
+    ASSERT_GE(shown, 0) << "no hand on level 1";
+    EXPECT_GE(shown, started);
+    ASSERT_GE(hidden, shown);
+    EXPECT_LT(hidden, won) << "the first press hides it, long before the win";
+    EXPECT_GE(wonTwo, 0) << "both levels are won with the hand there";
+    EXPECT_LT(TimeOf(lines, isLog("tutorial hand shown"), 1), 0) << "level 2 shows no hand";
+}
+
 }  // namespace

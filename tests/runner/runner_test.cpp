@@ -106,6 +106,39 @@ TEST_F(RunnerTest, BadCommandLinesExitTwoWithOneLineNamingTheOptionAndWhatItAllo
     }
 }
 
+// The game as a distribution installs it: the program in <prefix>/bin, its assets in
+// <prefix>/share/rubout, started from an unrelated folder. It finds them from its own place;
+// a program without them finds them through RUBOUT_ASSETS, or stops saying how to choose them.
+TEST_F(RunnerTest, TheProgramFindsItsAssetsWhereverItIsInstalled) {
+    const auto placeProgram = [&](const fs::path& folder) {
+        fs::create_directories(folder);
+        std::error_code linked;
+        fs::create_hard_link(RUBOUT_BINARY, folder / "rubout", linked);
+        if (linked) fs::copy_file(RUBOUT_BINARY, folder / "rubout");
+        return folder / "rubout";
+    };
+    CopyShippedAssets(dir_ / "prefix/share/rubout");
+    const fs::path installed = placeProgram(dir_ / "prefix/bin");
+    const fs::path alone = placeProgram(dir_ / "elsewhere/bin");
+    fs::create_directories(dir_ / "cwd");
+    struct Case {
+        std::string environment;
+        fs::path program;
+        int status;
+        const char* words;  // in the output
+    };
+    const std::string root = ShellQuoted(dir_ / "prefix/share/rubout");
+    for (const Case& c : {Case{"-u RUBOUT_ASSETS", installed, 0, ""},
+                          Case{"RUBOUT_ASSETS=" + root, alone, 0, ""},
+                          Case{"-u RUBOUT_ASSETS", alone, 1, "pass --assets DIR or set RUBOUT_ASSETS"}}) {
+        GameRun r = RunCommand("cd " + ShellQuoted(dir_ / "cwd") + " && env " + c.environment + " " +
+                               ShellQuoted(c.program) + " --headless --no-gpu --frames 30 --data-dir " +
+                               ShellQuoted(dir_ / "data"));
+        EXPECT_EQ(r.status, c.status) << c.program << " " << c.environment << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.words), std::string::npos) << r.output;
+    }
+}
+
 TEST_F(RunnerTest, TellsItsVersionAndListsTheSettingsInAlignedColumns) {
     GameRun r = Rubout("--version");
     EXPECT_EQ(r.status, 0) << r.output;
@@ -153,7 +186,7 @@ TEST_F(RunnerTest, AMalformedAssetStopsTheStartWithStatusOne) {
 // and an automatic one with status 1, naming the file and what is wrong with it.
 TEST_F(RunnerTest, AGameSceneThatDoesNotLoadFailsTheStart) {
     struct Case { const char* file; const char* text; const char* words; };
-    for (Case c : {Case{"audio/music.wav", "RIFF....junk", "music.wav: not a WAV file"},
+    for (Case c : {Case{"audio/music.ogg", "OggS....junk", "cannot open OGG Vorbis"},
                    Case{"scenes/game.json", "{\"name\": \"Game\", \"objects\": [", "game.json: line 1, column 30: unexpected end"}}) {
         const fs::path assets = CopyShippedAssets(dir_ / "broken");
         dir_.Write(fs::path("broken") / c.file, c.text);

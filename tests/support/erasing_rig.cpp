@@ -41,7 +41,7 @@ ErasingRig BuildErasingRig(engine::AssetDatabase& db, EventManager& events, Data
     GameObject* emitterObject = GameObject::Create("Erasing Emitter");
     emitterObject->SetLayer(8);
     rig.emitter = emitterObject->AddComponent<engine::ParticleSystem>();
-    rig.emitter->main.startSize = 1.0f;
+    rig.emitter->main.startSize = 1.2f;
     rig.emitter->main.startSpeed = 0;
     rig.emitter->main.startLifetime = 0.2f;
     rig.emitter->emission.rateOverTime = 60;

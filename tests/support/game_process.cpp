@@ -12,6 +12,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/test_labels.h"
+
 namespace engine::testsupport {
 
 namespace fs = std::filesystem;
@@ -20,8 +22,9 @@ std::string ShellQuoted(const fs::path& path) {
     return "'" + path.string() + "'";
 }
 
-namespace {
-GameRun RunCommand(const std::string& cmd) {
+GameRun RunCommand(const std::string& command) {
+    ExpectProcessLabel();
+    const std::string cmd = command + " 2>&1";
     GameRun run;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return run;
@@ -31,16 +34,19 @@ GameRun RunCommand(const std::string& cmd) {
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return run;
 }
+
+namespace {
+// The game program on the build's own assets, whatever asset folder the person running the tests
+// has chosen.
+std::string Program() { return "env -u RUBOUT_ASSETS " + ShellQuoted(RUBOUT_BINARY); }
 }  // namespace
 
 GameRun RunGame(const fs::path& dataDir, const std::string& args) {
-    return RunCommand(std::string(RUBOUT_BINARY) + " --headless --data-dir " + ShellQuoted(dataDir) + " " +
-                      args + " 2>&1");
+    return RunCommand(Program() + " --headless --data-dir " + ShellQuoted(dataDir) + " " + args);
 }
 
 GameRun RunGameWindowed(const std::string& environment, const fs::path& dataDir, const std::string& args) {
-    return RunCommand(environment + " " + std::string(RUBOUT_BINARY) + " --data-dir " + ShellQuoted(dataDir) +
-                      " " + args + " 2>&1");
+    return RunCommand(environment + " " + Program() + " --data-dir " + ShellQuoted(dataDir) + " " + args);
 }
 
 GameRun RunGameWithTrace(const fs::path& dataDir, const fs::path& traceFile,
@@ -62,7 +68,8 @@ std::string ReadAll(const fs::path& file) {
 
 RunningGame::RunningGame(const fs::path& dataDir, const std::string& args, fs::path outputFile)
     : output_(std::move(outputFile)) {
-    const std::string cmd = "exec " + std::string(RUBOUT_BINARY) + " --headless --data-dir " +
+    ExpectProcessLabel();
+    const std::string cmd = "exec " + Program() + " --headless --data-dir " +
                             ShellQuoted(dataDir) + " " + args + " >" + ShellQuoted(output_) + " 2>&1";
     fs::remove(output_);  // so that waiting for its output never reads an earlier run's
     pid_ = fork();
@@ -110,7 +117,8 @@ GameRun RunningGame::Wait() {
 }
 
 fs::path CopyShippedAssets(const fs::path& folder) {
-    fs::copy(RUBOUT_DEFAULT_ASSET_DIR, folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::create_directories(folder.parent_path());
+    fs::copy(RUBOUT_GENERATED_ASSET_DIR, folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     return folder;
 }
 

@@ -20,14 +20,17 @@ struct GameRun {
 // `path` in single quotes for the shell (test paths hold no quote).
 std::string ShellQuoted(const std::filesystem::path& path);
 
-// Runs `rubout --headless --data-dir <dataDir> <args>`; `args` is trusted test text, read by the
-// shell.
+// Runs `rubout --headless --data-dir <dataDir> <args>` on the build's asset folder (whatever
+// RUBOUT_ASSETS says); `args` is trusted test text, read by the shell.
 GameRun RunGame(const std::filesystem::path& dataDir, const std::string& args);
 
 // Runs `<environment> rubout --data-dir <dataDir> <args>` with a window (no --headless);
 // `environment` is trusted shell text such as "env -u DISPLAY" or "SDL_VIDEODRIVER=offscreen".
 GameRun RunGameWindowed(const std::string& environment, const std::filesystem::path& dataDir,
                         const std::string& args);
+
+// Runs the shell `command` (trusted test text): its status and output (standard error too).
+GameRun RunCommand(const std::string& command);
 
 // Like RunGame, with `--trace <traceFile>` (removed first) and its records read into the result.
 GameRun RunGameWithTrace(const std::filesystem::path& dataDir,
@@ -55,8 +58,9 @@ private:
     std::filesystem::path output_;
 };
 
-// Copies the shipped assets folder to `folder` (for a run with `--assets` that breaks one file of
-// it); `folder`.
+// Copies the build's asset root (what an install ships: authored assets, shaders, built art and
+// sounds) to `folder`, for a run with `--assets` that breaks one file of it, or for a game laid
+// out elsewhere; `folder`.
 std::filesystem::path CopyShippedAssets(const std::filesystem::path& folder);
 
 // The records of a JSON-lines trace file, in order; none when the file is missing.

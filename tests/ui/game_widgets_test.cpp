@@ -236,6 +236,11 @@ TEST_F(GameWidgetTest, TheHintButtonIsLoadingFromTheClickUntilAnyEndOfTheRequest
     auto* hint = go->AddComponent<HintButtonController>();
     hint->eventManager = &events;
     hint->hintButton = button;
+    engine::GameObject* spinnerObject = engine::GameObject::Create("Spinner", go->transform());
+    spinnerObject->AddComponent<engine::RectTransform>();
+    auto* spinner = spinnerObject->AddComponent<engine::Image>();
+    spinnerObject->SetActive(false);
+    hint->loadingSpinner = spinner;
     go->SetActive(true);
     world->Step();  // subscribes when first run
     engine::Image* image = ImageOf(button);
@@ -257,11 +262,14 @@ TEST_F(GameWidgetTest, TheHintButtonIsLoadingFromTheClickUntilAnyEndOfTheRequest
         erasing.OnHintClicked.Raise();
         EXPECT_EQ(image->sprite, off);
         EXPECT_FALSE(platform->interactable) << "a second click is impossible while loading";
+        EXPECT_TRUE(spinnerObject->ActiveSelf()) << "the spinner shows while the video loads";
         Tap(CenterOf(button));
         EXPECT_TRUE(calls.empty());
+        EXPECT_GT(spinner->fillAmount, 0) << "and sweeps";
         c.ending->Raise();
         EXPECT_EQ(image->sprite, on);
         EXPECT_TRUE(platform->interactable);
+        EXPECT_FALSE(spinnerObject->ActiveSelf());
     }
 }
 

@@ -137,7 +137,8 @@ int RunRubout(int argc, char** argv, const std::function<void(const LevelReport&
     cli.add_option("--screenshot", o.screenshot, "save the last frame to this PNG file");
     cli.add_option("--set", o.sets, "override a setting: key=value (repeatable; checked at start-up)");
     cli.add_option("--size", o.size, "back-buffer size WxH (default 540x960)");
-    cli.add_option("--assets", o.assets, "assets folder (default: the source tree's assets/)");
+    cli.add_option("--assets", o.assets,
+                   "asset folder (default: $RUBOUT_ASSETS, else the installed or built one)");
     cli.add_option("--scene", o.scene, "start in this scene of the build list instead of the first");
     cli.add_flag("--fullscreen", o.fullscreen, "open the window fullscreen (F11 toggles)");
     cli.add_option("--log-level", o.logLevel, "least level of the log echoed to stderr (default info)")
@@ -165,14 +166,14 @@ int RunRubout(int argc, char** argv, const std::function<void(const LevelReport&
     DeclareEngineSettings();
     game::DeclareGameSettings();
     game::OvrinSdk::DeclareSettings();
-    const std::filesystem::path assetDir =
-        o.assets.empty() ? std::filesystem::path(RUBOUT_DEFAULT_ASSET_DIR) : std::filesystem::path(o.assets);
     // The stand-in SDK configs declare their settings, so they load before `--set` applies.
+    std::filesystem::path assetDir;
     engine::sdk::TextTables sdkTexts;
     try {
+        assetDir = engine::Os::AssetRoot(o.assets);
         engine::sdk::LoadSdkConfigs(assetDir);
         sdkTexts = engine::sdk::LoadTextTables(assetDir / "texts");
-    } catch (const engine::LoadError& e) {
+    } catch (const std::runtime_error& e) {
         std::fprintf(stderr, "rubout: the game could not start: %s\n", e.what());
         return kExitStartFailed;
     }
@@ -234,7 +235,7 @@ int RunRubout(int argc, char** argv, const std::function<void(const LevelReport&
         });
         engine::PlayerPrefs::Use(prefs.get());
 
-        engine::AssetDatabase assets(assetDir, RUBOUT_GENERATED_ASSET_DIR);
+        engine::AssetDatabase assets(assetDir);
         // Made before the world, so that scene objects may still call it while the world ends.
         engine::sdk::StandIns sdk(std::move(sdkTexts), dataDir / "sdk_outbox.jsonl");
         engine::RegisterAudioResources(assets);
@@ -259,6 +260,7 @@ int RunRubout(int argc, char** argv, const std::function<void(const LevelReport&
             } catch (const engine::NoDisplayError& e) {
                 throw std::runtime_error(fmt::format("no display to open a window on ({}); run with --headless to play without one", e.what()));
             }
+            window->SetIcon(assetDir / "icon.png");
         } else if (!o.noGpu) {
             try {
                 device = engine::GraphicsDevice::CreateOffscreen(width, height);

@@ -2,7 +2,9 @@
 
 #include "app/app_types.h"
 #include "channel/channel_types.h"
+#include "channel/lumo_data_manager.h"
 #include "channel/lumo_manager.h"
+#include "engine/render/text.h"
 #include "erasing/erasing_types.h"
 #include "feedback/feedback_types.h"
 #include "levels/level_types.h"
@@ -36,9 +38,15 @@ void RegisterGameTypes() {
 void DeclareGameSettings() {
     OvrinApp::DeclareSettings();
     LumoManager::DeclareSettings();
+    LumoDataManager::DeclareSettings();
     ConnectionManager::DeclareSettings();
 }
 
-void OnApplicationStart() { OvrinApp::init(); }
+void OnApplicationStart() {
+    // A Chinese text in the Latin style (a tester's language switch, an English device reading
+    // Chinese texts) takes the characters the Latin face lacks from the Chinese style's face.
+    engine::TextRenderer::SetFallbackFont("Noto Sans CJK SC", "zh-cn");
+    OvrinApp::init();
+}
 
 }  // namespace game

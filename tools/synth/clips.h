@@ -1,7 +1,8 @@
 // The game's synthesised sounds: which clips the build makes, how long each is and whether it is
 // meant to loop. Shared by the synthesiser (tools/synth) and the tests that check its output.
-// The clips are written as assets/audio/<name>.wav into the build's generated asset folder; the
-// built-in resources (kResourceClips) as assets/resources/<path>.wav beside that folder.
+// The synthesiser writes every clip as audio/<name>.wav, the built-in resources (kResourceClips)
+// as resources/<path>.wav beside that folder; the build ships the long ones as OGG Vorbis
+// (<name>.ogg) in the asset root and copies the short ones there as they are.
 #pragma once
 
 #include <array>
@@ -15,6 +16,9 @@ struct ClipSpec {
     const char* name;  // file name without extension ("win" -> audio/win.wav)
     double seconds;    // exact length of the clip
     bool loops;        // made to repeat seamlessly (its last sample leads into its first)
+    bool ogg;          // shipped as OGG Vorbis (long clips); else as WAV (short effects)
+
+    const char* Extension() const { return ogg ? ".ogg" : ".wav"; }
 };
 
 // Background tune: 90 beats a minute, 12 bars of 4 beats (C, Am, F, G three times) = 32 s.
@@ -22,14 +26,14 @@ inline constexpr double kMusicBpm = 90;
 inline constexpr int kMusicBars = 12;
 
 inline constexpr std::array<ClipSpec, 8> kClips{{
-    {"win", 1.4, false},         // happy rising arpeggio ending on a held chord
-    {"win2", 1.8, false},        // gentle major chord, softly swelling
-    {"fail", 0.5, false},        // short descending blip
-    {"ui_click", 0.06, false},   // soft tick
-    {"step_won", 0.7, false},    // bright two-note chime
-    {"next_level", 0.8, false},  // whoosh up
-    {"music", kMusicBars * 4 * 60.0 / kMusicBpm, true},  // calm looping tune, 32 s
-    {"drawing", 2.0, true},                              // soft scratch of filtered noise
+    {"win", 1.4, false, false},         // happy rising arpeggio ending on a held chord
+    {"win2", 1.8, false, false},        // gentle major chord, softly swelling
+    {"fail", 0.5, false, false},        // short descending blip
+    {"ui_click", 0.06, false, false},   // soft tick
+    {"step_won", 0.7, false, false},    // bright two-note chime
+    {"next_level", 0.8, false, false},  // whoosh up
+    {"music", kMusicBars * 4 * 60.0 / kMusicBpm, true, true},  // calm looping tune, 32 s
+    {"drawing", 2.0, true, false},                             // soft scratch of filtered noise
 }};
 
 // The loading scene's tune: a music-box waltz in F major, 96 beats a minute, 8 bars of 3 beats
@@ -39,7 +43,7 @@ inline constexpr int kLoadingBars = 8;
 
 // Built-in resources, by their path under resources/ (the engine's Resources::Load path).
 inline constexpr std::array<ClipSpec, 1> kResourceClips{{
-    {"Audio/bgm", kLoadingBars * 3 * 60.0 / kLoadingBpm, true},  // gentle looping waltz, 15 s
+    {"Audio/bgm", kLoadingBars * 3 * 60.0 / kLoadingBpm, true, true},  // gentle looping waltz, 15 s
 }};
 
 }  // namespace synth

@@ -1,9 +1,10 @@
 #version 300 es
 // Erasing material: draws the sprite as the default sprite material does, except where the
 // accumulated mask (an R8 target the size of the screen) is marked: there the sprite turns
-// transparent, with a soft edge, so the picture beneath shows through. _MinPos/_MaxPos give the
+// transparent, so the picture beneath shows through. _MinPos/_MaxPos give the
 // screen rectangle the sprite covers (fractions of the screen), which maps each fragment to the
-// mask texel above it. With _IsHint = 1 the sprite glows warm and breathes with _AnimatedAlpha
+// mask texel above it. The mark hides the sprite in proportion (the brush's soft rim is the soft
+// edge of the hole). With _IsHint = 1 the sprite glows warm and breathes with _AnimatedAlpha
 // (1 at rest, lower values fade it and brighten the glow).
 precision mediump float;
 uniform sampler2D _MainTex;
@@ -27,6 +28,6 @@ void main() {
         c.rgb = mix(c.rgb, glow, 0.55 * pulse);
         c.a *= mix(1.0, 0.55, pulse);
     }
-    c.a *= 1.0 - smoothstep(0.02, 0.35, mark);
+    c.a *= 1.0 - clamp(mark, 0.0, 1.0);
     fragColor = c;
 }
