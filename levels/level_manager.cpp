@@ -94,8 +94,7 @@ engine::Async LevelManager::LoadStageAsync() {
     } else {
         d.SetLevelIndex(index);
     }
-    const int position =
-        lap >= 1 && index >= kLapShiftFirst && index <= kLapShiftLast ? index + kLapShift : index;
+    const int position = PositionOf(index, lap);
     _curIndex = position;
     if (position < 0 || position >= static_cast<int>(levelSequence.size()))
         throw std::out_of_range(fmt::format("level position {} is outside the sequence of {} entries",
@@ -111,6 +110,20 @@ engine::Async LevelManager::LoadStageAsync() {
     TransferStageDataToDataManager();
 }
 
+int LevelManager::PositionOf(int index, int lap) {
+    return lap >= 1 && index >= kLapShiftFirst && index <= kLapShiftLast ? index + kLapShift : index;
+}
+
+void LevelManager::PrefetchNextStage() {
+    DataManager& d = *dataManager;
+    const int n = d.NumOfLevels();
+    if (n <= 0) return;
+    const int stored = d.LevelIndex();
+    const int position = PositionOf(stored % n, stored > n - 1 ? d.Lap() + 1 : d.Lap());
+    if (position >= 0 && position < static_cast<int>(levelSequence.size()))
+        engine::Addressables::Current().Prefetch(levelSequence[static_cast<size_t>(position)]->level);
+}
+
 void LevelManager::LevelNumRaising() {
     DataManager& d = *dataManager;
     const int n = d.NumOfLevels();
@@ -121,6 +134,8 @@ void LevelManager::LevelNumRaising() {
     } else {
         d.SetLevelIndex(next);
     }
+    // The next stage's art decodes while the win plays, so the next button finds it ready.
+    PrefetchNextStage();
 }
 
 void LevelManager::OnStageFinished() {

@@ -45,6 +45,10 @@ public:
     void LoadStage();
     // Handler of OnLevelWon: the level index moves on (a lap is added past the end).
     void LevelNumRaising();
+    // The sequence position shown for stored index `index` (already within the sequence) in `lap`.
+    static int PositionOf(int index, int lap);
+    // Starts decoding the art of the stage the stored progress points at.
+    void PrefetchNextStage();
     // Handler of OnLevelFinished: the stage is destroyed and released, unused assets unloaded.
     void OnStageFinished();
     void Release();

@@ -56,7 +56,12 @@ LoadHandle Addressables::LoadAssetAsync(std::string_view key) {
     load->key_ = std::string(key);
     load->startFrame_ = world_.Clock().frame;
     pending_.push_back(load);
+    Prefetch(key);
     return load;
+}
+
+void Addressables::Prefetch(std::string_view key) {
+    if (auto entry = catalogue_.find(key); entry != catalogue_.end()) assets_.PrefetchTemplate(entry->second);
 }
 
 void Addressables::Release(const LoadHandle& handle) {

@@ -62,6 +62,9 @@ public:
     bool Initialized() const { return initialized_; }
     // Starts loading the template of `key` (initialising first when needed).
     LoadHandle LoadAssetAsync(std::string_view key);
+    // Starts the early work of loading `key` (its art decoded on a worker thread) without loading
+    // it; nothing happens for a key the catalogue (once read) does not hold.
+    void Prefetch(std::string_view key);
     // Gives back the reference a successful load holds. Releasing twice logs an error.
     void Release(const LoadHandle& handle);
 

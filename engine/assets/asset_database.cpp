@@ -1,5 +1,7 @@
 #include "engine/assets/asset_database.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "engine/assets/json.h"
@@ -133,6 +135,49 @@ std::shared_ptr<void> AssetDatabase::LoadResourceErased(std::type_index type, st
     std::shared_ptr<void> value = loader->second(*this, key.second);
     resources_.emplace(std::move(key), value);
     return value;
+}
+
+void AssetDatabase::RegisterPrefetch(std::string prefix, Prefetcher prefetch) {
+    for (auto& [p, f] : prefetchers_)
+        if (p == prefix) {
+            f = std::move(prefetch);
+            return;
+        }
+    prefetchers_.emplace_back(std::move(prefix), std::move(prefetch));
+}
+
+void AssetDatabase::PrefetchTemplate(std::string_view assetPath) {
+    if (prefetchers_.empty()) return;
+    std::vector<std::string> pending{std::string(assetPath)}, seen;
+    while (!pending.empty()) {
+        std::string path = std::move(pending.back());
+        pending.pop_back();
+        if (templates_.contains(path) || std::ranges::find(seen, path) != seen.end()) continue;
+        seen.push_back(path);
+        nlohmann::json json;
+        try {
+            CheckAssetPath(path, "template");
+            json = LoadJsonFile(FileOf(path));
+        } catch (const std::exception&) {
+            continue;  // the load itself reports it
+        }
+        std::vector<const nlohmann::json*> walk{&json};
+        while (!walk.empty()) {
+            const nlohmann::json* j = walk.back();
+            walk.pop_back();
+            if (j->is_structured()) {
+                for (const auto& child : *j) walk.push_back(&child);
+            } else if (j->is_string()) {
+                const std::string& text = j->get_ref<const std::string&>();
+                if (text.starts_with("prefab:")) {
+                    pending.push_back(text.substr(7));
+                    continue;
+                }
+                for (const auto& [prefix, prefetch] : prefetchers_)
+                    if (text.starts_with(prefix)) prefetch(*this, text.substr(prefix.size()));
+            }
+        }
+    }
 }
 
 size_t AssetDatabase::UnloadUnused() {

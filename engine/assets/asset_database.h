@@ -79,6 +79,15 @@ public:
         return std::static_pointer_cast<T>(LoadResourceErased(typeid(T), assetPath));
     }
 
+    // Prefetching: a resource kind may ask to hear of the references ("prefix:path") a template
+    // file makes before the template loads, to start work on them early (art decoded on a worker
+    // thread). PrefetchTemplate reads the file of a template not loaded yet, and hands each such
+    // reference, and those of the templates it names ("prefab:path"), to its kind; a file that
+    // does not read is left for the load to report.
+    using Prefetcher = std::function<void(AssetDatabase&, const std::string& path)>;
+    void RegisterPrefetch(std::string prefix, Prefetcher prefetch);
+    void PrefetchTemplate(std::string_view assetPath);
+
     // Drops cached templates and resources that nothing else holds; returns how many.
     size_t UnloadUnused();
     size_t CachedTemplateCount() const { return templates_.size(); }
@@ -94,6 +103,7 @@ private:
     int configDepth_ = 0;
     std::map<std::string, std::shared_ptr<const ObjectTemplate>, std::less<>> templates_;
     std::map<std::type_index, Loader> loaders_;
+    std::vector<std::pair<std::string, Prefetcher>> prefetchers_;
     std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> resources_;
     AssetDatabase* previous_ = nullptr;
 };

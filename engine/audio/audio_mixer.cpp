@@ -90,11 +90,11 @@ void AudioMixer::Render(float* out, size_t frames) {
     framesMixed_ += frames;
 }
 
-void AudioMixer::RenderChunked(size_t frames, bool queue) {
+void AudioMixer::QueueChunked(size_t frames) {
     while (frames > 0) {
         size_t n = std::min(frames, kChunkFrames);
         Render(scratch_.data(), n);
-        if (queue && SDL_QueueAudio(device_, scratch_.data(), static_cast<Uint32>(n * kBytesPerFrame)) != 0)
+        if (SDL_QueueAudio(device_, scratch_.data(), static_cast<Uint32>(n * kBytesPerFrame)) != 0)
             Log::Warning(fmt::format("audio queue refused samples: {}", SDL_GetError()));
         frames -= n;
     }
@@ -106,7 +106,10 @@ void AudioMixer::Advance(double seconds) {
     const uint64_t before = static_cast<uint64_t>(std::llround(secondsAdvanced_ * kMixerRate));
     secondsAdvanced_ += seconds;
     const uint64_t after = static_cast<uint64_t>(std::llround(secondsAdvanced_ * kMixerRate));
-    RenderChunked(static_cast<size_t>(after - before), false);
+    // Nobody hears these samples: the sources only move on, as mixing would move them.
+    const size_t frames = static_cast<size_t>(after - before);
+    for (AudioSource* source : AudioSource::Live()) source->MixInto(nullptr, frames);
+    framesMixed_ += frames;
 }
 
 void AudioMixer::SetPaused(bool paused) {
@@ -128,7 +131,7 @@ void AudioMixer::PlatformEvents() {
     }
     // Top the device queue up to the lead: playback positions follow what the device consumed.
     const size_t queued = SDL_GetQueuedAudioSize(device_) / kBytesPerFrame;
-    if (queued < options_.deviceLeadFrames) RenderChunked(options_.deviceLeadFrames - queued, true);
+    if (queued < options_.deviceLeadFrames) QueueChunked(options_.deviceLeadFrames - queued);
 }
 
 }  // namespace engine

@@ -3,8 +3,8 @@
 // With an audio device it keeps the device's queue (SDL_QueueAudio) a little ahead of playback,
 // mixing on the main thread at the start of each frame, so no source state is shared with SDL's
 // audio thread. Without one (headless, CI, no sound card) it advances the sources by each frame's
-// real step on the world's clock, so positions, clip ends and loops behave the same; the samples
-// are mixed and dropped. Render() mixes offline for tools and tests.
+// real step on the world's clock, so positions, clip ends and loops behave the same, without
+// mixing samples nobody hears. Render() mixes offline for tools and tests.
 #pragma once
 
 #include <cstddef>
@@ -40,7 +40,7 @@ public:
     // overwritten) and advances the sources by that much.
     using FrameSystem::Render;
     void Render(float* out, size_t frames);
-    // Advances by `seconds` of sound (mixed into a scratch buffer and dropped).
+    // Advances every source by `seconds` of sound, without mixing it.
     void Advance(double seconds);
     // Sample frames mixed so far.
     uint64_t FramesMixed() const { return framesMixed_; }
@@ -53,7 +53,7 @@ public:
     void PlatformEvents() override;
 
 private:
-    void RenderChunked(size_t frames, bool queue);
+    void QueueChunked(size_t frames);
 
     World& world_;
     AudioMixerOptions options_;

@@ -118,12 +118,14 @@ bool AudioSource::MixVoice(Voice& voice, float gain, double step, bool looping, 
     }
     if (step <= 0) return true;  // pitch 0 holds the position, silently
     for (size_t f = 0; f < frames; ++f) {
-        const size_t i0 = static_cast<size_t>(pos);
-        const size_t i1 = i0 + 1 < n ? i0 + 1 : (looping ? 0 : i0);
-        const float frac = static_cast<float>(pos - static_cast<double>(i0));
-        for (int c = 0; c < kMixerChannels; ++c) {
-            const float a = data[i0 * kMixerChannels + c], b = data[i1 * kMixerChannels + c];
-            out[f * kMixerChannels + c] += (a + (b - a) * frac) * gain;
+        if (out) {
+            const size_t i0 = static_cast<size_t>(pos);
+            const size_t i1 = i0 + 1 < n ? i0 + 1 : (looping ? 0 : i0);
+            const float frac = static_cast<float>(pos - static_cast<double>(i0));
+            for (int c = 0; c < kMixerChannels; ++c) {
+                const float a = data[i0 * kMixerChannels + c], b = data[i1 * kMixerChannels + c];
+                out[f * kMixerChannels + c] += (a + (b - a) * frac) * gain;
+            }
         }
         pos += step;
         if (pos >= length) {

@@ -54,7 +54,8 @@ public:
     size_t OneShotCount() const { return oneShots_.size(); }
 
     // ---- used by the mixer ----
-    // Adds `frames` stereo frames of this source into `out` and advances it.
+    // Adds `frames` stereo frames of this source into `out` and advances it; with `out` null it
+    // only advances, to exactly the position (and clip end) that mixing would reach.
     void MixInto(float* out, size_t frames);
     // Every live source, in creation order (main thread).
     static const std::vector<AudioSource*>& Live();

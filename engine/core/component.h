@@ -9,11 +9,36 @@
 // Every callback runs inside a guard: an exception is logged and the engine goes on.
 #pragma once
 
+#include <cstddef>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/object.h"
 
 namespace engine {
+
+// dynamic_cast<T*>(c) by the component's type id: the first cast from each concrete type is a
+// real dynamic_cast, whose answer (and the pointer adjustment, fixed for a concrete type) is kept
+// for every later one. The UI walks, handler lookups and GetComponent run it per component per
+// frame, where a dynamic_cast (a walk of the class graph comparing type names) would dominate.
+template <class T, class C>
+T* ComponentCast(C* c) {
+    if (!c) return nullptr;
+    struct Known {
+        const std::type_info* type;
+        std::ptrdiff_t offset;
+        bool is;
+    };
+    thread_local std::vector<Known> known;
+    const std::type_info* type = &typeid(*c);
+    char* base = reinterpret_cast<char*>(const_cast<std::remove_const_t<C>*>(c));
+    for (const Known& k : known)
+        if (k.type == type) return k.is ? reinterpret_cast<T*>(base + k.offset) : nullptr;
+    T* t = dynamic_cast<T*>(c);
+    known.push_back({type, t ? reinterpret_cast<char*>(const_cast<std::remove_const_t<T>*>(t)) - base : 0, t != nullptr});
+    return t;
+}
 
 class GameObject;
 class Transform;

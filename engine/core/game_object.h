@@ -46,7 +46,7 @@ public:
     T* GetComponent() const {
         for (const auto& c : components_)
             if (!c->destroyPending_)
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+                if (auto* t = ComponentCast<T>(c.get())) return t;
         return nullptr;
     }
     template <class T>
@@ -54,7 +54,7 @@ public:
         std::vector<T*> out;
         for (const auto& c : components_)
             if (!c->destroyPending_)
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (auto* t = ComponentCast<T>(c.get())) out.push_back(t);
         return out;
     }
     // Depth first, this object first; inactive objects only when asked.

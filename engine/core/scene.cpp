@@ -97,6 +97,7 @@ std::shared_ptr<SceneLoadOperation> SceneManager::Start(const SceneEntry& entry,
     op->stageFrame_ = world_.Clock().frame;
     pending_.push_back(op);
     Trace::Emit("scene", {{"op", "load"}, {"name", entry.name}});
+    if (prefetch_) prefetch_(entry.file);
     return op;
 }
 

@@ -86,6 +86,9 @@ public:
     const std::vector<SceneEntry>& BuildList() const { return buildList_; }
     int SceneCountInBuildSettings() const { return static_cast<int>(buildList_.size()); }
     void SetResolver(Resolver resolver) { resolver_ = std::move(resolver); }
+    // Told of a scene file as soon as its asynchronous load starts, so that work on it (its art
+    // decoding) can begin before the resolver runs on a later frame.
+    void SetPrefetcher(std::function<void(const std::string& file)> prefetch) { prefetch_ = std::move(prefetch); }
     // Told, after the fault is logged, about every scene that fails to load or to build: its
     // name and the fault's message (the file and what was wrong in it).
     using FailureListener = std::function<void(const std::string& scene, const std::string& problem)>;
@@ -125,6 +128,7 @@ private:
     World& world_;
     std::vector<SceneEntry> buildList_;
     Resolver resolver_;
+    std::function<void(const std::string& file)> prefetch_;
     FailureListener onFailure_;
     std::vector<std::unique_ptr<Scene>> scenes_;
     std::unique_ptr<Scene> keepAlive_;

@@ -70,25 +70,25 @@ void OnPngRead(png_structp png, png_bytep out, png_size_t length) {
     state->at += length;
 }
 
-}  // namespace
-
-bool ReadPng(const std::filesystem::path& file, int& width, int& height, std::vector<uint8_t>& rgba,
-             std::string* error) {
+// The compressed file, whole (small next to the image it holds).
+bool ReadFileBytes(const std::filesystem::path& file, std::vector<uint8_t>& bytes, std::string* error) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         if (error) *error = file.string() + ": " + std::strerror(errno);
         return false;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.bad()) {
         if (error) *error = file.string() + ": the file could not be read";
         return false;
     }
-    return DecodePng(bytes, file.string(), width, height, rgba, error);
+    return true;
 }
 
-bool DecodePng(std::span<const uint8_t> bytes, const std::string& fileForMessages, int& width,
-               int& height, std::vector<uint8_t>& rgba, std::string* error) {
+// Decodes a whole PNG held in memory into the caller's room (see ReadPngInto).
+bool DecodePngInto(std::span<const uint8_t> bytes, const std::string& fileForMessages,
+                   const std::function<uint8_t*(int width, int height)>& allocate, bool bottomUp,
+                   std::string* error) {
     auto fail = [&](const std::string& why) {
         if (error) *error = fileForMessages + ": " + why;
         return false;
@@ -103,7 +103,6 @@ bool DecodePng(std::span<const uint8_t> bytes, const std::string& fileForMessage
         png_destroy_read_struct(&png, &info, nullptr);
         return fail("out of memory");
     }
-    std::vector<uint8_t> pixels;
     std::vector<png_bytep> rows;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
@@ -128,16 +127,44 @@ bool DecodePng(std::span<const uint8_t> bytes, const std::string& fileForMessage
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * 4)
         png_error(png, "unexpected row layout after conversion");
-    pixels.resize(static_cast<size_t>(w) * h * 4);
+    uint8_t* pixels = allocate(static_cast<int>(w), static_cast<int>(h));
     rows.resize(h);
-    for (png_uint_32 y = 0; y < h; ++y) rows[y] = pixels.data() + static_cast<size_t>(y) * w * 4;
+    for (png_uint_32 y = 0; y < h; ++y)
+        rows[y] = pixels + static_cast<size_t>(bottomUp ? h - 1 - y : y) * w * 4;
     png_read_image(png, rows.data());
     png_read_end(png, info);
     png_destroy_read_struct(&png, &info, nullptr);
-    width = static_cast<int>(w);
-    height = static_cast<int>(h);
+    return true;
+}
+
+}  // namespace
+
+bool ReadPng(const std::filesystem::path& file, int& width, int& height, std::vector<uint8_t>& rgba,
+             std::string* error) {
+    std::vector<uint8_t> bytes;
+    if (!ReadFileBytes(file, bytes, error)) return false;
+    return DecodePng(bytes, file.string(), width, height, rgba, error);
+}
+
+bool DecodePng(std::span<const uint8_t> bytes, const std::string& fileForMessages, int& width,
+               int& height, std::vector<uint8_t>& rgba, std::string* error) {
+    std::vector<uint8_t> pixels;
+    auto allocate = [&](int w, int h) {
+        pixels.resize(static_cast<size_t>(w) * h * 4);
+        width = w;
+        height = h;
+        return pixels.data();
+    };
+    if (!DecodePngInto(bytes, fileForMessages, allocate, false, error)) return false;
     rgba = std::move(pixels);
     return true;
+}
+
+bool ReadPngInto(const std::filesystem::path& file, const std::function<uint8_t*(int width, int height)>& allocate,
+                 bool bottomUp, std::string* error) {
+    std::vector<uint8_t> bytes;
+    if (!ReadFileBytes(file, bytes, error)) return false;
+    return DecodePngInto(bytes, file.string(), allocate, bottomUp, error);
 }
 
 }  // namespace engine

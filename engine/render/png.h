@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,5 +24,11 @@ bool ReadPng(const std::filesystem::path& file, int& width, int& height, std::ve
 // The same for a whole PNG file held in memory; `fileForMessages` only labels the error.
 bool DecodePng(std::span<const uint8_t> bytes, const std::string& fileForMessages, int& width,
                int& height, std::vector<uint8_t>& rgba, std::string* error = nullptr);
+
+// The same, into memory of the caller's: `allocate(width, height)` returns room for width *
+// height * 4 bytes, which receives the rows from the top, or from the bottom with `bottomUp`.
+// No second copy of the image is made.
+bool ReadPngInto(const std::filesystem::path& file, const std::function<uint8_t*(int width, int height)>& allocate,
+                 bool bottomUp, std::string* error = nullptr);
 
 }  // namespace engine

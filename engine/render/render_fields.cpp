@@ -6,6 +6,7 @@
 #include "engine/render/particle_system.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/text.h"
+#include "engine/render/texture_cache.h"
 
 namespace engine {
 namespace {
@@ -35,10 +36,15 @@ std::shared_ptr<T> Load(ReadContext& ctx, const std::string& path) {
 
 void RegisterRenderResources(AssetDatabase& assets) {
     assets.RegisterResourceType<Texture>([](AssetDatabase& db, const std::string& path) {
-        auto t = Texture::LoadPng(db.FileOf(path, ".png"), false);
+        auto t = TextureCache::Instance().Load(db.FileOf(path, ".png"));
         t->SetName(path);
         return t;
     });
+    // A template about to load gets its art decoded on the cache's worker meanwhile.
+    for (const char* prefix : {"sprite:", "texture:"})
+        assets.RegisterPrefetch(prefix, [](AssetDatabase& db, const std::string& path) {
+            TextureCache::Instance().Prefetch(db.FileOf(path, ".png"));
+        });
     assets.RegisterResourceType<Sprite>([](AssetDatabase& db, const std::string& path) {
         return Sprite::Create(db.LoadResource<Texture>(path));
     });

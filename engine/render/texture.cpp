@@ -12,6 +12,8 @@
 
 namespace engine {
 
+static_assert(sizeof(Color32) == 4, "PNG rows are copied straight into Color32 pixels");
+
 extern int gDeviceEpoch;
 
 namespace {
@@ -34,31 +36,36 @@ Texture::~Texture() {
     if (gl_ && GlName::Live(epoch_)) gl::DeleteTextures(1, &gl_);
 }
 
-namespace {
-
-// A PNG's pixels as ours (rows from the bottom); throws std::runtime_error naming the file.
-std::vector<Color32> DecodePng(const std::filesystem::path& file, int& w, int& h) {
-    std::vector<uint8_t> rgba;
-    std::string error;
-    if (!ReadPng(file, w, h, rgba, &error)) throw std::runtime_error(error);
-    std::vector<Color32> pixels(static_cast<size_t>(w) * h);
+bool Texture::DecodePng(const std::filesystem::path& file, int& width, int& height,
+                        std::vector<Color32>& pixels, std::string& error) {
     // PNG rows run from the top; ours from the bottom.
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* src = rgba.data() + static_cast<size_t>(h - 1 - y) * w * 4;
-        Color32* dst = pixels.data() + static_cast<size_t>(y) * w;
-        for (int x = 0; x < w; ++x) dst[x] = {src[x * 4], src[x * 4 + 1], src[x * 4 + 2], src[x * 4 + 3]};
-    }
-    return pixels;
+    auto allocate = [&](int w, int h) {
+        pixels.assign(static_cast<size_t>(w) * h, Color32{});
+        width = w;
+        height = h;
+        return reinterpret_cast<uint8_t*>(pixels.data());
+    };
+    if (ReadPngInto(file, allocate, true, &error)) return true;
+    std::vector<Color32>().swap(pixels);
+    return false;
 }
 
-}  // namespace
+std::shared_ptr<Texture> Texture::FromPixels(int width, int height, std::vector<Color32> pixels, bool readable,
+                                             const std::filesystem::path& source) {
+    if (pixels.size() != static_cast<size_t>(width) * height)
+        throw std::invalid_argument(fmt::format("{} pixels given for a {}x{} texture", pixels.size(), width, height));
+    auto t = std::shared_ptr<Texture>(new Texture(width, height, readable, false));
+    t->pixels_ = std::move(pixels);
+    t->source_ = source;
+    return t;
+}
 
 std::shared_ptr<Texture> Texture::LoadPng(const std::filesystem::path& file, bool readable) {
     int w = 0, h = 0;
-    std::vector<Color32> pixels = DecodePng(file, w, h);
-    auto t = std::make_shared<Texture>(w, h, readable);
-    t->pixels_ = std::move(pixels);
-    t->source_ = file;
+    std::vector<Color32> pixels;
+    std::string error;
+    if (!DecodePng(file, w, h, pixels, error)) throw std::runtime_error(error);
+    auto t = FromPixels(w, h, std::move(pixels), readable, file);
     t->SetName(file.stem().string());
     return t;
 }
@@ -176,7 +183,8 @@ unsigned Texture::GlTexture() {
         // Pixels that lived only on the GPU come back from the file they were loaded from.
         if (pixels_.empty() && !source_.empty()) {
             int w = 0, h = 0;
-            pixels_ = DecodePng(source_, w, h);
+            std::string error;
+            if (!DecodePng(source_, w, h, pixels_, error)) throw std::runtime_error(error);
             if (w != width_ || h != height_) {
                 pixels_.assign(static_cast<size_t>(width_) * height_, Color32{});
                 throw std::runtime_error(fmt::format("{}: changed size while the game ran ({}x{}, was {}x{})",

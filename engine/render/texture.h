@@ -36,6 +36,15 @@ public:
 
     // Loads a PNG; throws std::runtime_error naming the file and what is wrong with it.
     static std::shared_ptr<Texture> LoadPng(const std::filesystem::path& file, bool readable = false);
+    // Decodes a PNG into pixels row by row from the bottom; false and `error` set on a fault.
+    // Touches no GPU state, so any thread may call it.
+    static bool DecodePng(const std::filesystem::path& file, int& width, int& height,
+                          std::vector<Color32>& pixels, std::string& error);
+    // A texture that takes `pixels` (width * height, rows from the bottom) as its own; `source`
+    // is the PNG they were decoded from, read again should the GL context be lost.
+    static std::shared_ptr<Texture> FromPixels(int width, int height, std::vector<Color32> pixels,
+                                               bool readable = false,
+                                               const std::filesystem::path& source = {});
 
     int Width() const { return width_; }
     int Height() const { return height_; }

@@ -20,7 +20,7 @@ void Walk(GameObject* go, Canvas* canvas, CanvasGroup::Effect inherited, std::ve
     if (!go->ActiveSelf()) return;
     CanvasGroup::Effect e = inherited;
     for (const auto& c : go->Components()) {
-        auto* g = dynamic_cast<CanvasGroup*>(c.get());
+        auto* g = ComponentCast<CanvasGroup>(c.get());
         if (!g || !g->Enabled()) continue;
         if (g->ignoreParentGroups) e = {};
         e.alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
@@ -28,7 +28,7 @@ void Walk(GameObject* go, Canvas* canvas, CanvasGroup::Effect inherited, std::ve
         e.blocksRaycasts = e.blocksRaycasts && g->blocksRaycasts;
     }
     for (const auto& c : go->Components()) {
-        auto* g = dynamic_cast<Graphic*>(c.get());
+        auto* g = ComponentCast<Graphic>(c.get());
         if (g && g->Enabled()) out.push_back({g, canvas, e.alpha, e.blocksRaycasts, e.interactable});
     }
     for (Transform* child : go->transform()->Children()) Walk(child->gameObject(), canvas, e, out);

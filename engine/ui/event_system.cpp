@@ -26,7 +26,7 @@ bool Execute(GameObject* go, F&& call) {
     const size_t count = components.size();
     for (size_t i = 0; i < count && i < components.size(); ++i) {
         Component* c = components[i].get();
-        auto* handler = dynamic_cast<I*>(c);
+        auto* handler = ComponentCast<I>(c);
         if (!handler || !c->IsActiveAndEnabled()) continue;
         any = true;
         try {
@@ -41,7 +41,7 @@ bool Execute(GameObject* go, F&& call) {
 template <class I>
 bool HasHandler(const GameObject* go) {
     for (const auto& c : go->Components())
-        if (dynamic_cast<I*>(c.get()) && c->IsActiveAndEnabled()) return true;
+        if (ComponentCast<I>(c.get()) && c->IsActiveAndEnabled()) return true;
     return false;
 }
 

@@ -351,5 +351,41 @@ TEST_F(MixerTest, WithoutADeviceTheMixerRunsOnTheVirtualClock) {
     EXPECT_NEAR(s->time(), 0.1, 1e-9);
 }
 
+// Without a device nothing is mixed, but every source must land where mixing would put it:
+// positions (any pitch, looping or not), the end of a clip and one-shots that run out.
+TEST_F(MixerTest, AdvancingWithoutMixingMovesSourcesExactlyAsMixingDoes) {
+    struct Case {
+        float pitch;
+        bool loop;
+        size_t frames;
+    };
+    for (const Case c : {Case{1.0f, false, 700}, Case{1.37f, true, 5000}, Case{0.61f, false, 900},
+                         Case{2.9f, true, 48000}}) {
+        SCOPED_TRACE(testing::Message() << "pitch " << c.pitch << (c.loop ? " looping" : "") << ", " << c.frames);
+        double position[2];
+        bool playing[2];
+        size_t shots[2];
+        for (int advance = 0; advance < 2; ++advance) {
+            Fresh();
+            AudioSource* s = Source("S", Ramp(1000));
+            s->pitch = c.pitch;
+            s->loop = c.loop;
+            s->Play();
+            s->PlayOneShot(Ramp(333, "shot"));
+            if (advance) {
+                mixer->Advance(static_cast<double>(c.frames) / kMixerRate);
+            } else {
+                Render(c.frames);
+            }
+            position[advance] = s->timeSamples();
+            playing[advance] = s->isPlaying();
+            shots[advance] = s->OneShotCount();
+        }
+        EXPECT_EQ(position[1], position[0]);
+        EXPECT_EQ(playing[1], playing[0]);
+        EXPECT_EQ(shots[1], shots[0]);
+    }
+}
+
 }  // namespace
 }  // namespace engine

@@ -229,5 +229,38 @@ TEST_F(LifecycleTest, AThrowingCallbackIsLoggedAndTheOthersStillRun) {
     }
 }
 
+// Lookups by type id must answer as dynamic_cast does, with the pointer adjusted, for every
+// concrete type seen again: bases, interfaces mixed in second (a non-zero offset), unrelated
+// types, and types met first through another lookup.
+struct Clickable {
+    virtual ~Clickable() = default;
+    int clicks = 0;
+};
+struct Plain : Component {};
+struct Button : Behaviour, Clickable {};
+struct BigButton final : Button {
+    long padding[4] = {};
+};
+
+TEST_F(LifecycleTest, LookupsByTypeIdAnswerAsDynamicCastDoes) {
+    GameObject* go = GameObject::Create("Widgets");
+    Plain* plain = go->AddComponent<Plain>();
+    Button* button = go->AddComponent<Button>();
+    BigButton* big = go->AddComponent<BigButton>();
+    for (int round = 0; round < 2; ++round) {  // the second round answers from what it knows
+        SCOPED_TRACE(round ? "known types" : "first sight");
+        for (Component* c : std::vector<Component*>{plain, button, big, go->transform()}) {
+            EXPECT_EQ(ComponentCast<Clickable>(c), dynamic_cast<Clickable*>(c));
+            EXPECT_EQ(ComponentCast<Button>(c), dynamic_cast<Button*>(c));
+            EXPECT_EQ(ComponentCast<Behaviour>(c), dynamic_cast<Behaviour*>(c));
+            EXPECT_EQ(ComponentCast<const BigButton>(static_cast<const Component*>(c)), dynamic_cast<const BigButton*>(c));
+        }
+    }
+    EXPECT_NE(static_cast<void*>(ComponentCast<Clickable>(big)), static_cast<void*>(big)) << "the offset is applied";
+    EXPECT_EQ(go->GetComponent<Clickable>(), static_cast<Clickable*>(button));
+    EXPECT_EQ(go->GetComponents<Button>(), (std::vector<Button*>{button, big}));
+    EXPECT_EQ(ComponentCast<Plain>(static_cast<Component*>(nullptr)), nullptr);
+}
+
 }  // namespace
 }  // namespace engine::coretest

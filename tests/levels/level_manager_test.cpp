@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "engine/platform/preference_commit.h"
+#include "engine/render/texture_cache.h"
 #include "tests/levels/level_test_support.h"
 #include "tests/support/killing_vfs.h"
 
@@ -194,6 +195,50 @@ TEST_F(LevelFixture, AMissingStageFailsWithoutShowingAnything) {
     EXPECT_EQ(loaded, 0);
     EXPECT_FALSE(levels._currentStage);
     EXPECT_FALSE(errors.empty());
+}
+
+// The win starts decoding the next stage's art, so the load behind the next button decodes
+// nothing itself; art both stages share stays decoded across the change.
+TEST_F(LevelFixture, AWinPrefetchesTheArtOfTheNextStage) {
+    const fs::path gradient = fs::path(RUBOUT_TEST_FIXTURES) / "render" / "gradient.png";
+    fs::create_directories(dir / "assets/art");
+    for (const char* name : {"shared", "first", "second"})
+        fs::copy_file(gradient, dir / "assets/art" / (std::string(name) + ".png"));
+    auto stage = [](const char* own) {
+        return std::string(R"({"name": "Stage", "components": [
+            {"type": "StageComponent", "arrayOfErasingObjects": ["/Picture/Thing#SpriteRenderer"],
+             "disableWhenErased": "/Picture/Back"}],
+          "children": [{"name": "Picture", "children": [
+            {"name": "Back", "components": [{"type": "SpriteRenderer", "sprite": "sprite:art/shared"}]},
+            {"name": "Thing", "components": [{"type": "SpriteRenderer", "sprite": "sprite:art/)") +
+               own + R"("}], "children": [{"name": "Answer", "active": false}]}]}]})";
+    };
+    Write("assets/stages/one.json", stage("first"));
+    Write("assets/stages/two.json", stage("second"));
+    SetSequence(2, "stages/one");
+    entries[1]->level = "stages/two";
+    levels.Init();
+    events.OnGameLoaded.Raise();
+    Frames(4);
+    ASSERT_TRUE(levels._currentStage) << (errors.empty() ? "" : errors.front());
+
+    engine::TextureCache& cache = engine::TextureCache::Instance();
+    const fs::path second = db->FileOf("art/second", ".png"), shared = db->FileOf("art/shared", ".png");
+    EXPECT_FALSE(cache.IsPrefetched(second));
+    events.erasingEvents->OnLevelWon.Raise();
+    EXPECT_TRUE(cache.IsPrefetched(second));
+    EXPECT_TRUE(cache.IsPrefetched(shared)) << "held, since the stage on screen uses it";
+    cache.WaitIdle();
+    cache.ResetStats();
+    events.erasingEvents->FinishStage();
+    Frames(4);
+    ASSERT_TRUE(levels._currentStage);
+    EXPECT_EQ(data.curLevelIndex, 1);
+    const engine::TextureCache::Stats s = cache.GetStats();
+    EXPECT_EQ(s.callerDecodes, 0) << "nothing decoded on the main thread";
+    EXPECT_EQ(s.decodes, 0) << "the shared art was not decoded again";
+    EXPECT_EQ(s.prefetchedHits, 1);
+    EXPECT_TRUE(errors.empty());
 }
 
 }  // namespace

@@ -285,6 +285,7 @@ int RunRubout(int argc, char** argv, const std::function<void(const LevelReport&
             return std::function<void(engine::Scene&)>(
                 [scene](engine::Scene& target) { scene->InstantiateInto(target); });
         });
+        world.Scenes().SetPrefetcher([&assets](const std::string& file) { assets.PrefetchTemplate(file); });
         game::OnApplicationStart();
         world.Scenes().LoadSceneNow(firstScene);
 

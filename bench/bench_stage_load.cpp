@@ -1,0 +1,93 @@
+// A stage load as the game does it, from the files on disk: the stage template read and its art
+// decoded and uploaded (offscreen GL when there is one). Measured on the main thread, in the
+// cases the game meets:
+//   cold          nothing decoded, nothing started: every PNG decoded by the load itself
+//   cold_in_game  nothing decoded, the decoding started one frame (1/60 s) before the load
+//                 completes, as an addressable load does
+//   prefetched    the art decoded by the workers while the win played
+//   warm          the stage's art still in use (a stage that comes round while it is held)
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "bench/support/bench_support.h"
+#include "engine/assets/asset_database.h"
+#include "engine/core/world.h"
+#include "engine/render/render_fields.h"
+#include "engine/render/texture_cache.h"
+#include "tools/runner/game_registry.h"
+
+namespace {
+
+enum Case { kCold, kColdInGame, kPrefetched, kWarm };
+const char* const kCaseNames[] = {"cold", "cold_in_game", "prefetched", "warm"};
+
+void BM_StageLoadFromDisk(benchmark::State& state) {
+    const int level = static_cast<int>(state.range(0));
+    const Case which = static_cast<Case>(state.range(1));
+    engine::RegisterEngineTypes();
+    game::RegisterGameTypes();
+    auto device = engine::bench::OffscreenOrNullDevice(540, 960);
+    engine::AssetDatabase db(RUBOUT_DEFAULT_ASSET_DIR, RUBOUT_GENERATED_ASSET_DIR);
+    engine::RegisterRenderResources(db);
+    engine::TextureCache& cache = engine::TextureCache::Instance();
+    // The art files of the stage, heard through the prefetch hook the game uses.
+    std::set<std::filesystem::path> art;
+    for (const char* prefix : {"sprite:", "texture:"})
+        db.RegisterPrefetch(prefix, [&art](engine::AssetDatabase& d, const std::string& path) {
+            art.insert(d.FileOf(path, ".png"));
+        });
+    char name[32];
+    std::snprintf(name, sizeof name, "stages/level%02d", level);
+    db.PrefetchTemplate(name);
+    auto prefetch = [&] {
+        for (const auto& file : art) cache.Prefetch(file);
+    };
+
+    std::shared_ptr<const engine::ObjectTemplate> held;
+    if (which == kWarm) held = db.LoadTemplate(name);
+    std::vector<std::shared_ptr<engine::Texture>> keep;
+    if (which == kWarm)
+        for (const auto& file : art) keep.push_back(cache.Load(file));
+    held.reset();
+    long pixels = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        db.UnloadUnused();  // the template goes; the art goes too unless something holds it
+        if (which != kWarm) cache.DropUnclaimed();
+        if (which == kPrefetched) {
+            prefetch();
+            cache.WaitIdle();
+        }
+        if (which == kColdInGame) {
+            prefetch();
+            std::this_thread::sleep_for(std::chrono::microseconds(16667));
+        }
+        state.ResumeTiming();
+        auto stage = db.LoadTemplate(name);
+        pixels = 0;
+        for (const auto& file : art) {
+            auto texture = cache.Load(file);  // already loaded by the template: the upload only
+            texture->GlTexture();
+            pixels += static_cast<long>(texture->Width()) * texture->Height();
+        }
+        benchmark::DoNotOptimize(stage);
+    }
+    state.SetLabel(std::string(name) + " " + kCaseNames[which] + " " + std::to_string(art.size()) + " PNG " +
+                   std::to_string(pixels / 1000) + " kpx " + (engine::GraphicsDevice::HasGpu() ? "gpu" : "null"));
+    keep.clear();
+    db.UnloadUnused();
+    cache.DropUnclaimed();
+}
+BENCHMARK(BM_StageLoadFromDisk)
+    ->ArgsProduct({{1, 10, 25, 40}, {kCold, kColdInGame, kPrefetched, kWarm}})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
+
+BENCHMARK_MAIN();

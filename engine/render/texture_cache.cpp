@@ -1,0 +1,172 @@
+#include "engine/render/texture_cache.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace engine {
+
+TextureCache& TextureCache::Instance() {
+    static TextureCache cache;
+    return cache;
+}
+
+TextureCache::TextureCache(int workers, size_t unclaimedBudgetBytes)
+    : budget_(unclaimedBudgetBytes), workerCount_(std::max(1, workers)) {}
+
+TextureCache::~TextureCache() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+        queue_.clear();
+    }
+    wake_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+}
+
+void TextureCache::Decode(Job& job) {
+    if (!Texture::DecodePng(job.file, job.width, job.height, job.pixels, job.error)) job.pixels.clear();
+}
+
+std::shared_ptr<Texture> TextureCache::Load(const std::filesystem::path& file) {
+    const std::string key = file.lexically_normal().string();
+    std::unique_lock lock(mutex_);
+    Entry& entry = entries_[key];
+    if (auto live = entry.live.lock()) {
+        ++stats_.hits;
+        entry.held.reset();
+        return live;
+    }
+    std::shared_ptr<Job> job = entry.job;
+    bool prefetched = job && job->started;
+    if (!job) job = std::make_shared<Job>(Job{.file = file});
+    if (!job->started) {
+        // Not reached by the worker (or never queued): decode it here.
+        job->started = true;
+        std::erase(queue_, job);
+        lock.unlock();
+        Decode(*job);
+        lock.lock();
+        job->done = true;
+        ++stats_.decodes;
+        ++stats_.callerDecodes;
+    }
+    finished_.wait(lock, [&] { return job->done; });
+    if (prefetched) ++stats_.prefetchedHits;
+    Entry& e = entries_[key];  // the map may have changed while unlocked
+    e.job.reset();
+    if (std::erase(unclaimed_, job)) unclaimedBytes_ -= job->pixels.size() * sizeof(Color32);
+    // Another load of the same file may have claimed it meanwhile.
+    if (auto live = e.live.lock()) return live;
+    if (!job->error.empty()) {
+        std::string error = job->error;
+        lock.unlock();
+        throw std::runtime_error(error);
+    }
+    auto texture = Texture::FromPixels(job->width, job->height, std::move(job->pixels), false, file);
+    texture->SetName(file.stem().string());
+    e.live = texture;
+    return texture;
+}
+
+void TextureCache::Prefetch(const std::filesystem::path& file) {
+    const std::string key = file.lexically_normal().string();
+    {
+        std::lock_guard lock(mutex_);
+        if (stop_) return;
+        Entry& entry = entries_[key];
+        if (entry.job) return;
+        if (auto live = entry.live.lock()) {
+            entry.held = std::move(live);
+            return;
+        }
+        entry.job = std::make_shared<Job>(Job{.file = file});
+        queue_.push_back(entry.job);
+        while (static_cast<int>(workers_.size()) < workerCount_) workers_.emplace_back([this] { Run(); });
+    }
+    wake_.notify_one();
+}
+
+void TextureCache::Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+        if (stop_) return;
+        std::shared_ptr<Job> job = queue_.front();
+        queue_.pop_front();
+        job->started = true;
+        ++busy_;
+        lock.unlock();
+        Decode(*job);
+        lock.lock();
+        --busy_;
+        job->done = true;
+        ++stats_.decodes;
+        // Only pixels still wanted count against the budget (a load may be waiting for them).
+        if (job->error.empty()) {
+            unclaimed_.push_back(job);
+            unclaimedBytes_ += job->pixels.size() * sizeof(Color32);
+            TrimLocked();
+        }
+        finished_.notify_all();
+    }
+}
+
+void TextureCache::TrimLocked() {
+    while (unclaimedBytes_ > budget_ && unclaimed_.size() > 1) {
+        std::shared_ptr<Job> oldest = unclaimed_.front();
+        unclaimed_.pop_front();
+        unclaimedBytes_ -= oldest->pixels.size() * sizeof(Color32);
+        auto it = entries_.find(oldest->file.lexically_normal().string());
+        if (it != entries_.end() && it->second.job == oldest) it->second.job.reset();
+        std::vector<Color32>().swap(oldest->pixels);
+    }
+}
+
+void TextureCache::WaitIdle() {
+    std::unique_lock lock(mutex_);
+    finished_.wait(lock, [&] { return queue_.empty() && busy_ == 0; });
+}
+
+void TextureCache::DropUnclaimed() {
+    std::lock_guard lock(mutex_);
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        Entry& e = it->second;
+        // A job being decoded now stays: a load may be waiting for it.
+        if (e.job && (e.job->done || !e.job->started)) e.job.reset();
+        e.held.reset();
+        it = e.job || !e.live.expired() ? std::next(it) : entries_.erase(it);
+    }
+    queue_.clear();
+    unclaimed_.clear();
+    unclaimedBytes_ = 0;
+    finished_.notify_all();
+}
+
+bool TextureCache::InUse(const std::filesystem::path& file) const {
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(file.lexically_normal().string());
+    return it != entries_.end() && !it->second.live.expired();
+}
+
+bool TextureCache::IsPrefetched(const std::filesystem::path& file) const {
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(file.lexically_normal().string());
+    return it != entries_.end() && (it->second.job != nullptr || it->second.held != nullptr);
+}
+
+size_t TextureCache::UnclaimedBytes() const {
+    std::lock_guard lock(mutex_);
+    return unclaimedBytes_;
+}
+
+TextureCache::Stats TextureCache::GetStats() const {
+    std::lock_guard lock(mutex_);
+    return stats_;
+}
+
+void TextureCache::ResetStats() {
+    std::lock_guard lock(mutex_);
+    stats_ = {};
+}
+
+}  // namespace engine

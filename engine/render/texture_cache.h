@@ -1,0 +1,94 @@
+// The texture cache: every PNG texture of the game comes from here, so that art in use is decoded
+// once however many stages, sprites or loads ask for it (the texture's shared_ptr count is its
+// reference count; the cache holds it weakly and finds it again while anyone holds it).
+//
+// Decoding runs on worker threads: Prefetch queues a file, and a later Load takes the decoded
+// pixels (waiting for the worker if it is still on that file, or decoding on the calling thread
+// when the worker has not reached it). The GPU upload happens on the main thread, the first time
+// the texture is drawn. Decoded pixels nobody has claimed are bounded: past the budget the oldest
+// are dropped (and decoded again if they are asked for).
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/render/texture.h"
+
+namespace engine {
+
+class TextureCache {
+public:
+    // What the cache did, for tests and benchmarks.
+    struct Stats {
+        long decodes = 0;        // PNG files decoded, on any thread
+        long callerDecodes = 0;  // ... of them on the thread that asked (nothing was prefetched)
+        long hits = 0;           // loads answered with a texture already in use
+        long prefetchedHits = 0; // loads answered with pixels the worker had decoded
+    };
+
+    // The cache of the process (its workers start on the first prefetch).
+    static TextureCache& Instance();
+
+    explicit TextureCache(int workers = 2, size_t unclaimedBudgetBytes = size_t{96} << 20);
+    ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+    // The (not readable) texture of a PNG file: the one in use if any, else the prefetched pixels,
+    // else decoded now. Throws std::runtime_error naming the file and what is wrong with it.
+    std::shared_ptr<Texture> Load(const std::filesystem::path& file);
+    // Queues `file` for decoding on a worker, unless it is decoded or queued already; a texture
+    // in use is held instead until a load claims it, so that art the next stage shares with the
+    // one being unloaded stays decoded across the change.
+    void Prefetch(const std::filesystem::path& file);
+    // Waits until the worker has nothing queued (tests, benchmarks).
+    void WaitIdle();
+    // Forgets every decoded pixel nobody claimed and every queued file not yet started.
+    void DropUnclaimed();
+
+    bool InUse(const std::filesystem::path& file) const;
+    // Decoded (or being decoded) and not yet claimed by a load.
+    bool IsPrefetched(const std::filesystem::path& file) const;
+    size_t UnclaimedBytes() const;
+    Stats GetStats() const;
+    void ResetStats();
+
+private:
+    struct Job {
+        std::filesystem::path file;
+        bool started = false, done = false;
+        int width = 0, height = 0;
+        std::vector<Color32> pixels;
+        std::string error;
+    };
+    struct Entry {
+        std::weak_ptr<Texture> live;
+        std::shared_ptr<Job> job;
+        std::shared_ptr<Texture> held;  // in use when prefetched, kept until a load claims it
+    };
+
+    void Run();
+    static void Decode(Job& job);
+    void TrimLocked();
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_, finished_;
+    std::map<std::string, Entry> entries_;
+    std::deque<std::shared_ptr<Job>> queue_;     // waiting for the worker
+    std::deque<std::shared_ptr<Job>> unclaimed_; // decoded, oldest first
+    size_t unclaimedBytes_ = 0, budget_;
+    int workerCount_, busy_ = 0;
+    bool stop_ = false;
+    Stats stats_;
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace engine
