@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/preferences.h"
 #include "tests/support/game_process.h"
 #include "tests/support/scratch_dir.h"
 
@@ -169,6 +170,27 @@ TEST_F(ErasingUiRunnerTest, TheLevelOneHandShowsUntilTheFirstPressAndNotOnLevelT
     EXPECT_LT(hidden, won) << "the first press hides it, long before the win";
     EXPECT_GE(wonTwo, 0) << "both levels are won with the hand there";
     EXPECT_LT(TimeOf(lines, isLog("tutorial hand shown"), 1), 0) << "level 2 shows no hand";
+}
+
+// A press that strays onto a decoy (level 7's bushes) is spoilt: once it is let go the fail sound
+// plays, after the cancel; the level can still be won afterwards.
+TEST_F(ErasingUiRunnerTest, ASpoiltPressPlaysTheFailSoundWhenItIsCancelled) {
+    fs::create_directories(dir_.Path() / "data");
+    {
+        auto store = engine::PreferenceStore::Open(dir_.Path() / "data" / "prefs.db");
+        ASSERT_TRUE(store);
+        store->SetInt("Level", 6);  // level 7, the three bushes
+    }
+    const auto lines = Run("until event StartGameSegment 900\nrub decoy:0\nrelease\nwait-seconds 1\nsolve\nquit\n");
+    const double canceled = TimeOf(lines, [](const json& l) { return IsEvent(l, "OnAttemptCanceled"); });
+    const double fail = TimeOf(lines, [](const json& l) {
+        return l.value("kind", "") == "sound" && l.value("op", "") == "play" && l.value("clip", json()) == "fail";
+    });
+    ASSERT_GE(canceled, 0) << "the press on the decoy was not cancelled";
+    ASSERT_GE(fail, 0) << "no fail sound for the spoilt press";
+    EXPECT_GE(fail, canceled);
+    EXPECT_GE(TimeOf(lines, [](const json& l) { return IsEvent(l, "OnLevelWon"); }), fail)
+        << "the level is still won after the spoilt press";
 }
 
 }  // namespace
