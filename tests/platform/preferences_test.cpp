@@ -142,6 +142,18 @@ void ForkWithPipe(const std::function<void(int toParent)>& body, pid_t& child, i
     fromChild = pipeFds[0];
 }
 
+// In the parent: everything the child writes to the pipe until it closes it, then the child's
+// wait status.
+std::string ReadToEndAndWait(pid_t child, int fromChild, int& status) {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fromChild, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+    close(fromChild);
+    status = 0;
+    waitpid(child, &status, 0);
+    return text;
+}
+
 bool Exists(const fs::path& file) {
     std::error_code ignored;
     return fs::exists(file, ignored);
@@ -788,12 +800,8 @@ TEST_P(BlockedSaveTest, IsRefusedInPlainWordsAndKeptAsItWas) {
             _exit(refused ? kCannotSetUp : 0);
         },
         child, fromChild));
-    std::string report;
-    char buffer[4096];
-    for (ssize_t n; (n = read(fromChild, buffer, sizeof buffer)) > 0;) report.append(buffer, n);
-    close(fromChild);
     int status = 0;
-    waitpid(child, &status, 0);
+    const std::string report = ReadToEndAndWait(child, fromChild, status);
     ASSERT_TRUE(WIFEXITED(status)) << "the child crashed, status " << status;
     if (WEXITSTATUS(status) == kCannotSetUp) GTEST_SKIP() << "cannot set up here: " << report;
     EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -923,12 +931,8 @@ TEST_F(PreferenceStoreTest, WriteThatDoesNotFitStaysInMemoryUntilThereIsRoom) {
             _exit(code);
         },
         child, fromChild));
-    std::string log;
-    char buffer[4096];
-    for (ssize_t n; (n = read(fromChild, buffer, sizeof buffer)) > 0;) log.append(buffer, n);
-    close(fromChild);
     int status = 0;
-    waitpid(child, &status, 0);
+    const std::string log = ReadToEndAndWait(child, fromChild, status);
     ASSERT_TRUE(WIFEXITED(status)) << "the writer crashed, status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0)
         << "1: a commit without room succeeded, 2: lost a value in memory, 3: threw, "
