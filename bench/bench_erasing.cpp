@@ -10,10 +10,12 @@
 
 #include "app/data_manager.h"
 #include "app/event_manager.h"
+#include "app/game_registry.h"
 #include "bench/support/bench_support.h"
 #include "engine/assets/asset_database.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/engine_types.h"
 #include "engine/render/device.h"
 #include "engine/render/render_fields.h"
 #include "engine/render/scene_renderer.h"
@@ -22,7 +24,6 @@
 #include "erasing/interactable_area.h"
 #include "levels/level_sequence.h"
 #include "tests/support/erasing_rig.h"
-#include "tools/runner/game_registry.h"
 
 namespace {
 

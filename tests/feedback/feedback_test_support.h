@@ -13,8 +13,10 @@
 
 #include "app/data_manager.h"
 #include "app/event_manager.h"
+#include "app/game_registry.h"
 #include "engine/audio/audio_mixer.h"
 #include "engine/core/log.h"
+#include "engine/engine_types.h"
 #include "engine/platform/preferences.h"
 #include "feedback/sound_config.h"
 #include "feedback/sound_manager.h"
@@ -22,7 +24,6 @@
 #include "tests/core/core_test_support.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scratch_prefs.h"
-#include "tools/runner/game_registry.h"
 
 namespace game::feedbacktest {
 

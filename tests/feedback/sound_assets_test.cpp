@@ -11,11 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/game_registry.h"
 #include "engine/assets/asset_database.h"
 #include "engine/audio/audio_clip.h"
+#include "engine/engine_types.h"
 #include "feedback/sound_config.h"
 #include "tests/support/scratch_dir.h"
-#include "tools/runner/game_registry.h"
 #include "tools/synth/clips.h"
 
 namespace game {

@@ -10,8 +10,10 @@
 
 #include "app/data_manager.h"
 #include "app/event_manager.h"
+#include "app/game_registry.h"
 #include "engine/assets/addressables.h"
 #include "engine/core/log.h"
+#include "engine/engine_types.h"
 #include "engine/platform/preferences.h"
 #include "engine/render/device.h"
 #include "engine/render/render_fields.h"
@@ -19,7 +21,6 @@
 #include "levels/level_sequence.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scratch_prefs.h"
-#include "tools/runner/game_registry.h"
 
 namespace game::leveltest {
 

@@ -12,6 +12,7 @@
 
 #include "engine/assets/field_codecs.h"
 #include "engine/core/log.h"
+#include "engine/engine_types.h"
 #include "tests/render/render_test_support.h"
 
 namespace engine {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/game_registry.h"
 #include "engine/assets/addressables.h"
 #include "engine/assets/asset_database.h"
 #include "engine/assets/json.h"
@@ -20,6 +21,7 @@
 #include "engine/core/settings.h"
 #include "engine/core/trace.h"
 #include "engine/core/world.h"
+#include "engine/engine_types.h"
 #include "engine/platform/haptics.h"
 #include "engine/platform/memory.h"
 #include "engine/platform/os.h"
@@ -38,7 +40,6 @@
 #include "engine/ui/ui_system.h"
 #include "publishing/ovrin_sdk.h"
 #include "tools/runner/executor.h"
-#include "tools/runner/game_registry.h"
 #include "tools/runner/launch_inputs.h"
 
 namespace runner {
