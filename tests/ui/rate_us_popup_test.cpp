@@ -22,7 +22,7 @@
 #include "engine/sdk/texts.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scratch_prefs.h"
-#include "tests/ui/ui_test_support.h"
+#include "tests/engine/ui/ui_test_support.h"
 #include "ui/button_controller.h"
 #include "ui/rate_us_popup.h"
 #include "ui/stars_bar.h"
