@@ -291,8 +291,9 @@ def library_problems(root):
             continue
         mods, links = LIBRARIES[lib]
         if set(args["LINKS"]) != links:
-            problems.append(f"CMakeLists.txt: {lib} links {', '.join(sorted(args['LINKS'])) or 'nothing'}"
-                            f"; LIBRARIES says {', '.join(sorted(links)) or 'nothing'}")
+            built_links = ", ".join(sorted(args["LINKS"])) or "nothing"
+            problems.append(f"CMakeLists.txt: {lib} links {built_links}; LIBRARIES says "
+                            f"{', '.join(sorted(links)) or 'nothing'}")
         sources = list(args["FILES"])
         found = [f for folder in args["FOLDERS"] for f in sources_under(root, folder)]
         sources += [f for f in found if f not in claimed]

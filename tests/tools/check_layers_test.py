@@ -31,7 +31,8 @@ add_library(rubout_engine INTERFACE)
 target_link_libraries(rubout_engine INTERFACE rubout_engine_core rubout_engine_assets
                       rubout_engine_render rubout_engine_ui rubout_engine_audio
                       rubout_engine_platform rubout_engine_sdk rubout_engine_types)
-rubout_layer(rubout_game_sdk FILES publishing/ovrin_sdk.cpp channel/lumo_sdk.cpp LINKS rubout_engine)
+rubout_layer(rubout_game_sdk FILES publishing/ovrin_sdk.cpp channel/lumo_sdk.cpp
+             LINKS rubout_engine)
 rubout_layer(rubout_game_hub FILES app/event_manager.cpp app/data_manager.cpp
              LINKS rubout_engine rubout_game_sdk)
 rubout_layer(rubout_game_levels FOLDERS levels LINKS rubout_game_hub)
@@ -145,12 +146,15 @@ class CheckLayersTest(unittest.TestCase):
             ("the game compiles a tool's file",
              cmake("rubout_layer(rubout_game FOLDERS app",
                    "rubout_layer(rubout_game FILES tools/runner/game_registry.cpp FOLDERS app"),
-             ["rubout_game compiles tools/runner/game_registry.cpp, which belongs to module tools"]),
+             ["rubout_game compiles tools/runner/game_registry.cpp, which belongs to module "
+              "tools"]),
             ("a hub file in a folder nobody claimed it from",
              {"levels/level_data.cpp": ""},
-             ["rubout_game_levels compiles levels/level_data.cpp, which belongs to module app/hub"]),
+             ["rubout_game_levels compiles levels/level_data.cpp, which belongs to module "
+              "app/hub"]),
             ("a hub file claimed by the hub",
-             cmake("FILES app/event_manager.cpp", "FILES app/event_manager.cpp levels/level_data.cpp")
+             cmake("FILES app/event_manager.cpp",
+                   "FILES app/event_manager.cpp levels/level_data.cpp")
              | {"levels/level_data.cpp": ""}, None),
             ("a wrong layer for the probe test is not part of the table",
              cmake("rubout_engine_core\n             PROBE_ON_DEMAND",
