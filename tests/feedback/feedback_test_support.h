@@ -19,7 +19,7 @@
 #include "feedback/sound_config.h"
 #include "feedback/sound_manager.h"
 #include "feedback/vibration_manager.h"
-#include "tests/core/core_test_support.h"
+#include "tests/engine/core/core_test_support.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scratch_prefs.h"
 #include "tools/runner/game_registry.h"

@@ -14,7 +14,7 @@
 #include "publishing/connection_pop_up.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scratch_prefs.h"
-#include "tests/ui/ui_test_support.h"
+#include "tests/engine/ui/ui_test_support.h"
 #include "tools/runner/game_registry.h"
 #include "ui/button_controller.h"
 #include "ui/small_animation.h"

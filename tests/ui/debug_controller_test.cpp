@@ -21,7 +21,7 @@
 #include "levels/level_sequence.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scratch_prefs.h"
-#include "tests/ui/ui_test_support.h"
+#include "tests/engine/ui/ui_test_support.h"
 #include "ui/debug_controller.h"
 #include "ui/slider_controller.h"
 

@@ -24,7 +24,7 @@
 #include "tests/support/channel_singletons.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scratch_prefs.h"
-#include "tests/ui/ui_test_support.h"
+#include "tests/engine/ui/ui_test_support.h"
 #include "tools/runner/game_registry.h"
 #include "ui/alpha_image.h"
 #include "ui/button_controller.h"

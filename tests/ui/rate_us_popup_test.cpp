@@ -20,7 +20,7 @@
 #include "engine/sdk/texts.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scratch_prefs.h"
-#include "tests/ui/ui_test_support.h"
+#include "tests/engine/ui/ui_test_support.h"
 #include "tools/runner/game_registry.h"
 #include "ui/button_controller.h"
 #include "ui/rate_us_popup.h"

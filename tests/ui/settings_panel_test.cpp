@@ -23,7 +23,7 @@
 #include "tests/support/channel_singletons.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scratch_prefs.h"
-#include "tests/ui/ui_test_support.h"
+#include "tests/engine/ui/ui_test_support.h"
 #include "ui/button_controller.h"
 #include "ui/settings_panel.h"
 

@@ -22,7 +22,7 @@
 #include "engine/ui/text_label.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scratch_prefs.h"
-#include "tests/ui/ui_test_support.h"
+#include "tests/engine/ui/ui_test_support.h"
 #include "tools/runner/game_registry.h"
 #include "ui/button_controller.h"
 #include "ui/zeph_promo_pop_up.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/render/render_test_support.h"
+#include "tests/engine/render/render_test_support.h"
 #include "tests/support/scratch_dir.h"
 
 namespace engine {

@@ -6,7 +6,7 @@
 #include "engine/ui/input_field.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text_label.h"
-#include "tests/ui/ui_test_support.h"
+#include "tests/engine/ui/ui_test_support.h"
 
 namespace engine::uitest {
 namespace {

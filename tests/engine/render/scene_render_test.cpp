@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/shader.h"
-#include "tests/render/render_test_support.h"
+#include "tests/engine/render/render_test_support.h"
 
 namespace engine {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "engine/assets/field_codecs.h"
 #include "engine/core/log.h"
-#include "tests/render/render_test_support.h"
+#include "tests/engine/render/render_test_support.h"
 
 namespace engine {
 namespace {

@@ -3,7 +3,7 @@
 // gives to elements the pointer is tested against.
 #include <gtest/gtest.h>
 
-#include "tests/ui/ui_test_support.h"
+#include "tests/engine/ui/ui_test_support.h"
 
 namespace engine::uitest {
 namespace {

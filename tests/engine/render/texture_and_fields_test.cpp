@@ -12,7 +12,7 @@
 #include "engine/render/animation_curve.h"
 #include "engine/render/png.h"
 #include "engine/render/render_fields.h"
-#include "tests/render/render_test_support.h"
+#include "tests/engine/render/render_test_support.h"
 #include "tests/support/scratch_dir.h"
 
 namespace engine {

@@ -6,7 +6,7 @@
 #include "engine/assets/json.h"
 #include "engine/sdk/channel.h"
 #include "publishing/ovrin_sdk.h"
-#include "tests/sdk/sdk_test_support.h"
+#include "tests/engine/sdk/sdk_test_support.h"
 
 namespace engine::sdktest {
 namespace {

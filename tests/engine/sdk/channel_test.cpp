@@ -6,7 +6,7 @@
 #include "channel/analytics_sdk.h"
 #include "channel/lumo_sdk.h"
 #include "engine/platform/os.h"
-#include "tests/sdk/sdk_test_support.h"
+#include "tests/engine/sdk/sdk_test_support.h"
 
 namespace engine::sdktest {
 namespace {

@@ -10,7 +10,7 @@
 #include "engine/audio/audio_mixer.h"
 #include "engine/core/game_object.h"
 #include "engine/platform/app_lifecycle.h"
-#include "tests/core/core_test_support.h"
+#include "tests/engine/core/core_test_support.h"
 
 namespace engine {
 namespace {

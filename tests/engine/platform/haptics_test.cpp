@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/platform/haptics.h"
-#include "tests/core/core_test_support.h"
+#include "tests/engine/core/core_test_support.h"
 
 namespace engine {
 namespace {

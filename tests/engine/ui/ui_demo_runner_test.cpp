@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/render/png.h"
-#include "tests/render/render_test_support.h"
+#include "tests/engine/render/render_test_support.h"
 #include "tests/support/game_process.h"
 #include "tests/support/scratch_dir.h"
 

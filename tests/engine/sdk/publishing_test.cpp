@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "publishing/ovrin_sdk.h"
-#include "tests/sdk/sdk_test_support.h"
+#include "tests/engine/sdk/sdk_test_support.h"
 
 namespace engine::sdktest {
 namespace {
