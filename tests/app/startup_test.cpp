@@ -89,6 +89,7 @@ TEST_F(StartupTest, AnSdkThatNeverGetsReadyLeavesTheBootSceneUp) {
 TEST_F(StartupTest, ABrokenSdkConfigStopsTheStart) {
     fs::copy(RUBOUT_DEFAULT_ASSET_DIR, dir_ / "assets", fs::copy_options::recursive);
     std::ofstream(dir_ / "assets/config/publishing.json") << R"({"init_seconds": "soon"})";
+    WriteAssetManifest(dir_ / "assets");
     int status = -1;
     auto lines = Run("--assets '" + (dir_ / "assets").string() + "'", 10, &status);
     EXPECT_EQ(status, 1);
