@@ -28,6 +28,7 @@ namespace {
 
 using engine::GameObject;
 using engine::Vector2;
+using Access = game::testsupport::ErasingLogicTestAccess;
 
 // The erasing logic, timing its own frame update.
 class TimedErasingLogic : public game::ErasingLogic {
@@ -116,7 +117,7 @@ struct ErasingScene {
         if (x > 2 || x < -2) direction = -direction;
         world->GetInput().QueuePointer(0, engine::PointerPhase::Move, Finger());
         world->Step();
-        logic->_currentClearPixelsNum = 0;  // never reaches the win: the stroke goes on
+        Access::SetClearCells(*logic, 0);  // never reaches the win: the stroke goes on
     }
 };
 
