@@ -298,7 +298,7 @@ TEST_F(ToastTest, AToastGrowsFadesInAndRisesToItsPlace) {
     world->Run(10);
     EXPECT_GT(toast->transform()->LocalScale().x, 0.5f);
     EXPECT_LT(toast->transform()->LocalScale().x, 1.0f);
-    EXPECT_GT(rect->anchoredPosition.y, 0);
+    EXPECT_GT(rect->anchoredPosition.get().y, 0);
     world->Run(60);
     EXPECT_EQ(toast->transform()->LocalScale(), (Vector3{1, 1, 1}));
     EXPECT_FLOAT_EQ(toast->cg->alpha, 1);
