@@ -9,18 +9,22 @@
 // swap waits for it the same way); the label names the device the case ran on. The report
 // (bench/performance_report.py) sets the rubbing frame against the naive one: the studio's goal
 // is at most a third of it.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/support/bench_support.h"
 #include "bench/support/erasing_scene.h"
+#include "engine/assets/asset_database.h"
 #include "engine/render/device.h"
 #include "engine/render/gl.h"
 #include "engine/render/graphics.h"
+#include "engine/render/render_fields.h"
 #include "engine/render/texture.h"
 
 namespace {
@@ -110,6 +114,46 @@ BENCHMARK(BM_GameFrame)
     ->UseRealTime()
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
+
+// Whether the driver tells how much GPU memory the game holds: GL_NVX_gpu_memory_info (NVIDIA's
+// drivers and some of Mesa's) or GL_ATI_meminfo (AMD's). Loads level 1's art at 1080x1920 and
+// reports the memory in use when one of them is there; Mesa's software rasteriser (llvmpipe) has
+// neither, and the label says so.
+void BM_GpuMemoryInfo(benchmark::State& state) {
+    auto device = engine::bench::OffscreenDeviceOrSkip(state, 1080, 1920);
+    if (!device) return;
+    engine::AssetDatabase db(RUBOUT_DEFAULT_ASSET_DIR, RUBOUT_GENERATED_ASSET_DIR);
+    engine::RegisterEngineTypes();
+    engine::RegisterRenderResources(db);
+    std::vector<std::shared_ptr<engine::Texture>> art;
+    db.RegisterPrefetch("sprite:", [&art](engine::AssetDatabase& d, const std::string& path) {
+        art.push_back(d.LoadResource<engine::Texture>(path));
+    });
+    db.PrefetchTemplate("stages/level01");
+    for (auto& t : art) t->GlTexture();
+    engine::gl::Finish();
+    using GetIntegerv = void (*)(GLenum, GLint*);
+    auto getIntegerv = reinterpret_cast<GetIntegerv>(SDL_GL_GetProcAddress("glGetIntegerv"));
+    const auto* extensions = reinterpret_cast<const char*>(engine::gl::GetString(GL_EXTENSIONS));
+    const auto* renderer = reinterpret_cast<const char*>(engine::gl::GetString(GL_RENDERER));
+    const std::string list = extensions ? extensions : "";
+    std::string how = "no GL_NVX_gpu_memory_info nor GL_ATI_meminfo: GPU memory cannot be read";
+    GLint kb[4] = {};
+    if (getIntegerv && list.find("GL_NVX_gpu_memory_info") != std::string::npos) {
+        GLint total = 0, available = 0;
+        getIntegerv(0x9048, &total);      // GPU_MEMORY_INFO_TOTAL_AVAILABLE_MEMORY_NVX
+        getIntegerv(0x9049, &available);  // GPU_MEMORY_INFO_CURRENT_AVAILABLE_VIDMEM_NVX
+        state.counters["gpu_used_mb"] = static_cast<double>(total - available) / 1024.0;
+        how = "GL_NVX_gpu_memory_info";
+    } else if (getIntegerv && list.find("GL_ATI_meminfo") != std::string::npos) {
+        getIntegerv(0x87FC, kb);  // TEXTURE_FREE_MEMORY_ATI: free KB, largest block, ...
+        state.counters["gpu_texture_free_mb"] = static_cast<double>(kb[0]) / 1024.0;
+        how = "GL_ATI_meminfo";
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(kb);
+    state.SetLabel(std::string(renderer ? renderer : "?") + "; " + how);
+}
+BENCHMARK(BM_GpuMemoryInfo)->Iterations(1);
 
 }  // namespace
 
