@@ -105,13 +105,10 @@ ALLOWED["tools"] = set(ALLOWED) - {"tools"}
 # None of them runs against the libraries' order (see LIBRARIES): each is an edge between two
 # modules the design keeps apart, not a call from a lower library into a higher one.
 KNOWN_EXCEPTIONS = {
-    ("erasing/erasing_logic.cpp", "feedback/sound_manager.h"):
-        "the stroke drives the drawing sound directly; it should raise an erasing event (being "
-        "replaced by one)",
     ("erasing/cancel_cue.cpp", "feedback/sound_manager.h"):
         "the spoilt-attempt cue plays the fail sound directly; it should raise an erasing event",
     ("erasing/erasing_types.cpp", "feedback/sound_manager.h"):
-        "ErasingLogic's editor-set reference to the sound manager, there for the drawing sound",
+        "CancelCue's editor-set reference to the sound manager, there for the fail sound",
     ("channel/lumo_advert_card.cpp", "publishing/ovrin_sdk.h"):
         "the stand-in advert card takes its localised text from the publishing SDK's texts; the "
         "texts belong in a service below both SDK interfaces",
@@ -147,7 +144,7 @@ LIBRARIES = {
     "rubout_game_hub": ({"app/hub"}, {"rubout_engine", "rubout_game_sdk"}),
     "rubout_game_levels": ({"levels"}, {"rubout_game_hub"}),
     "rubout_game_feedback": ({"feedback"}, {"rubout_game_hub"}),
-    # Linking feedback is for the erasing -> feedback exceptions alone: drop it with them.
+    # Linking feedback is for the erasing -> feedback exception alone: drop it with it.
     "rubout_game_features": ({"erasing", "ui", "publishing", "channel"},
                              {"rubout_game_hub", "rubout_game_levels", "rubout_game_feedback"}),
     "rubout_game": ({"app"}, {"rubout_game_hub", "rubout_game_levels", "rubout_game_feedback",

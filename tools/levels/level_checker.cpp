@@ -117,10 +117,10 @@ std::optional<engine::Rect> CanvasRect(const nlohmann::json& scene, std::string_
 
 // The controls' rectangles in world units, read from the game scene; a problem when the scene
 // does not have them, none when there is no game scene (a set of stages on their own).
-std::vector<ControlRect> ControlRects(const std::filesystem::path& sceneFile, std::vector<Problem>& problems) {
-    std::error_code ec;
-    if (!std::filesystem::exists(sceneFile, ec)) return {};  // assets without a game screen
-    const nlohmann::json scene = engine::LoadJsonFile(sceneFile);
+std::vector<ControlRect> ControlRects(const engine::AssetDatabase& assets, std::vector<Problem>& problems) {
+    if (!assets.HasFile("scenes/game.json")) return {};  // assets without a game screen
+    const std::filesystem::path sceneFile = assets.FileOf("scenes/game");
+    const nlohmann::json scene = assets.LoadJson("scenes/game");
     const std::vector<const nlohmann::json*> canvasChain = ChainTo(scene, kCanvasPath);
     const std::vector<const nlohmann::json*> cameraChain = ChainTo(scene, "/Main Camera");
     const nlohmann::json* canvas = canvasChain.empty() ? nullptr : ComponentOf(*canvasChain.back(), "Canvas");
@@ -248,7 +248,7 @@ std::vector<Problem> CheckLevels(const std::filesystem::path& assetsDir, const s
             problems.push_back({sequenceFile, "/levels",
                                 fmt::format("the sequence has {} entries; one played in laps needs at least {}",
                                             sequence->levels.size(), kLapLength)});
-        const std::vector<ControlRect> controls = ControlRects(assets.FileOf("scenes/game"), problems);
+        const std::vector<ControlRect> controls = ControlRects(assets, problems);
         Await(world, loader.InitializeAsync());
         for (size_t i = 0; i < sequence->levels.size(); ++i) {
             const game::LevelObject* entry = sequence->levels[i];

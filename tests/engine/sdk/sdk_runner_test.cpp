@@ -42,6 +42,7 @@ TEST_F(SdkRunnerTest, ABrokenConfigStopsTheStartNamingTheFileAndKey) {
         dir_.Write("assets/build.json", R"({"scenes": [{"name": "Boot", "file": "scenes/boot"}]})");
         dir_.Write("assets/scenes/boot.json", R"({"name": "Boot"})");
         dir_.Write(std::string("assets/config/") + c.file, c.text);
+        WriteAssetManifest(dir_ / "assets");
         std::string output;
         int status = Rubout("--frames 3 --assets '" + (dir_ / "assets").string() + "'", output);
         EXPECT_EQ(status, 1) << output;

@@ -177,6 +177,7 @@ TEST_F(RunnerTest, AWindowedStartWithoutADisplayNamesHeadlessAndAWindowWithoutSo
 TEST_F(RunnerTest, AMalformedAssetStopsTheStartWithStatusOne) {
     dir_.Write("assets/build.json", R"({"scenes": [{"name": "Boot", "file": "scenes/boot"}]})");
     dir_.Write("assets/scenes/boot.json", R"({"name": "Boot", "objects": [{"name": "A", "components": [{"type": "Nope"}]}]})");
+    WriteAssetManifest(dir_ / "assets");
     GameRun r = Rubout("--frames 3 --assets '" + (dir_ / "assets").string() + "'");
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find("boot.json at /objects/0/components/0/type"), std::string::npos) << r.output;
