@@ -101,12 +101,10 @@ KNOWN_EXCEPTIONS = {
         "LevelData is held by DataManager; it belongs in the hub with the data manager",
     ("app/data_manager.cpp", "levels/level_sequence.h"):
         "the level count comes from DataManager's editor-set reference to the level sequence",
-    ("erasing/erasing_logic.cpp", "feedback/sound_manager.h"):
-        "the stroke drives the drawing sound directly; it should raise an erasing event",
     ("erasing/cancel_cue.cpp", "feedback/sound_manager.h"):
         "the spoilt-attempt cue plays the fail sound directly; it should raise an erasing event",
     ("erasing/erasing_types.cpp", "feedback/sound_manager.h"):
-        "ErasingLogic's editor-set reference to the sound manager, there for the drawing sound",
+        "CancelCue's editor-set reference to the sound manager, there for the fail sound",
     ("channel/lumo_advert_card.cpp", "publishing/ovrin_sdk.h"):
         "the stand-in advert card takes its localised text from the publishing SDK's texts; the "
         "texts belong in a service below both SDK interfaces",

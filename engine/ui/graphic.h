@@ -6,6 +6,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/ui/ui_cache.h"
 
 namespace engine {
 
@@ -42,7 +43,7 @@ public:
     // ---- editor fields ------------------------------------------------------------------------
     Color color{1, 1, 1, 1};
     // Whether the pointer hits this graphic (even a fully transparent one).
-    bool raycastTarget = true;
+    UiValue<bool> raycastTarget{true};
 
     // The widget tint multiplied with `color` when drawing (white by default).
     Color Tint() const { return tint_; }

@@ -36,6 +36,7 @@ using engine::GameObject;
 using engine::SpriteRenderer;
 using engine::Vector2;
 using engine::Vector3;
+using Access = testsupport::ErasingLogicTestAccess;
 
 // A texture of w x h pixels, opaque where `opaque(x, y)` (origin bottom left), else transparent.
 template <class F>

@@ -21,6 +21,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text_label.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/scratch_dir.h"
 #include "tools/runner/game_registry.h"
 #include "ui/alpha_image.h"
@@ -39,18 +40,12 @@ using engine::Vector3;
 class DecorationTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::Log::SetEcho(false);
-        listener = engine::Log::AddListener([this](engine::LogLevel level, std::string_view m) {
-            messages.emplace_back(std::string(engine::LogLevelName(level)) + ": " + std::string(m));
-        });
         engine::RegisterEngineTypes();
         RegisterGameTypes();
         world = std::make_unique<engine::World>();
     }
     void TearDown() override {
         world.reset();
-        engine::Log::RemoveListener(listener);
-        engine::Log::SetEcho(true);
         fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
     }
     void Write(const std::string& name, const std::string& text) {
@@ -60,10 +55,9 @@ class DecorationTest : public ::testing::Test {
         return engine::AnimationCurve({{0, v, 0, 0}, {10, v, 0, 0}});
     }
 
+    engine::testsupport::LogCapture logs;
     std::unique_ptr<engine::World> world;
-    std::vector<std::string> messages;
     engine::testsupport::ScratchDir dir{"decor"};
-    int listener = 0;
 };
 
 // ---- SmallAnimation
@@ -149,11 +143,12 @@ TEST_F(DecorationTest, AColourAnimationWithoutASpriteRendererIsReportedAndLeftSt
     anim->_animType = AnimType::colorAnim;
     world->Run(2);
     EXPECT_EQ(anim->anim, nullptr);
-    ASSERT_EQ(messages.size(), 1u);
+    ASSERT_EQ(logs.Labelled().size(), 1u);
     EXPECT_NE(
-        messages[0].find("error: SmallAnimation on '/NoSprite': colorAnim needs spriteRenderer"),
+        logs.Labelled()[0].find(
+            "error: SmallAnimation on '/NoSprite': colorAnim needs spriteRenderer"),
         std::string::npos)
-        << messages[0];
+        << logs.Labelled()[0];
 }
 
 TEST_F(DecorationTest, AnAnimationTypeOutsideTheListIsRefusedByTheLoader) {
@@ -303,7 +298,7 @@ TEST_F(ToastTest, AToastGrowsFadesInAndRisesToItsPlace) {
     world->Run(10);
     EXPECT_GT(toast->transform()->LocalScale().x, 0.5f);
     EXPECT_LT(toast->transform()->LocalScale().x, 1.0f);
-    EXPECT_GT(rect->anchoredPosition.y, 0);
+    EXPECT_GT(rect->anchoredPosition.get().y, 0);
     world->Run(60);
     EXPECT_EQ(toast->transform()->LocalScale(), (Vector3{1, 1, 1}));
     EXPECT_FLOAT_EQ(toast->cg->alpha, 1);
@@ -344,7 +339,7 @@ TEST_F(DecorationTest, TheFolderDiagnosticLogsTheCountAndAMarkPerReadOnlyEntry) 
     auto* find = GameObject::Create("Find")->AddComponent<FindInDirectory>();
     find->path = (dir / "listed").string();
     world->Step();
-    EXPECT_EQ(messages, (std::vector<std::string>{"log: 3", "log: 555"}));
+    EXPECT_EQ(logs.Labelled(), (std::vector<std::string>{"log: 3", "log: 555"}));
 }
 
 // ---- Routine

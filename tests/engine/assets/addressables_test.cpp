@@ -7,6 +7,7 @@
 
 #include "engine/assets/addressables.h"
 #include "engine/core/log.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/scratch_dir.h"
 
 namespace engine {
@@ -24,14 +25,8 @@ protected:
         db_ = std::make_unique<AssetDatabase>(root_);
         world_ = std::make_unique<World>();
         loader_ = std::make_unique<Addressables>(*db_, *world_);
-        Log::SetEcho(false);
-        listener_ = Log::AddListener([this](LogLevel level, std::string_view m) {
-            if (level >= LogLevel::Error) errors_.emplace_back(m);
-        });
     }
     void TearDown() override {
-        Log::RemoveListener(listener_);
-        Log::SetEcho(true);
         loader_.reset();
         world_.reset();
         db_.reset();
@@ -46,12 +41,11 @@ protected:
         return -1;
     }
 
+    testsupport::LogCapture log_;
     engine::testsupport::ScratchDir root_{"addr"};
     std::unique_ptr<AssetDatabase> db_;
     std::unique_ptr<World> world_;
     std::unique_ptr<Addressables> loader_;
-    std::vector<std::string> errors_;
-    Log::ListenerId listener_ = 0;
 };
 
 TEST_F(AddressablesTest, InitialisationReportsProgressOverLaterFrames) {
@@ -111,9 +105,9 @@ TEST_F(AddressablesTest, ReferenceCountsFollowLoadsAndReleases) {
     loader_->Release(b);
     EXPECT_EQ(loader_->ReferenceCount("stages/one"), 0);
     EXPECT_EQ(loader_->LoadedCount(), 0u);
-    EXPECT_TRUE(errors_.empty());
+    EXPECT_TRUE(log_.Errors().empty());
     loader_->Release(b);
-    EXPECT_EQ(errors_.size(), 1u) << "releasing twice is reported";
+    EXPECT_EQ(log_.Errors().size(), 1u) << "releasing twice is reported";
     EXPECT_EQ(loader_->ReferenceCount("stages/one"), 0);
 
     world_->Destroy(instance);
@@ -135,13 +129,13 @@ TEST_F(AddressablesTest, UnknownKeysAndBrokenTemplatesFailWithAnError) {
     struct Case { const char* key; const char* words; };
     for (Case c : {Case{"stages/missing", "no addressable asset has the key 'stages/missing'"},
                    Case{"stages/broken", "unknown component type 'Nope'"}}) {
-        errors_.clear();
+        log_.Clear();
         LoadHandle load = loader_->LoadAssetAsync(c.key);
         ASSERT_GE(StepUntilDone(load), 1) << c.key;
         EXPECT_EQ(load->Status(), LoadStatus::Failed) << c.key;
         EXPECT_EQ(load->Result(), nullptr);
         EXPECT_NE(load->Error().find(c.words), std::string::npos) << load->Error();
-        ASSERT_EQ(errors_.size(), 1u) << c.key;
+        ASSERT_EQ(log_.Errors().size(), 1u) << c.key;
         EXPECT_EQ(loader_->ReferenceCount(c.key), 0);
     }
 }
@@ -151,14 +145,15 @@ TEST_F(AddressablesTest, AMalformedCatalogueFailsEveryLoad) {
     LoadHandle load = loader_->LoadAssetAsync("stages/one");
     StepUntilDone(load);
     EXPECT_EQ(load->Status(), LoadStatus::Failed);
-    ASSERT_FALSE(errors_.empty());
-    EXPECT_NE(errors_.front().find("addressables.json"), std::string::npos) << errors_.front();
+    ASSERT_FALSE(log_.Errors().empty());
+    EXPECT_NE(log_.Errors().front().find("addressables.json"), std::string::npos)
+        << log_.Errors().front();
 }
 
 TEST_F(AddressablesTest, ACatalogueFolderOutsideTheAssetsIsRefusedAndNoKeyIsKept) {
     // The first folder is read before the second is refused: none of its keys may stay.
     for (const char* outside : {"..", "/", "stages/../..", "./stages"}) {
-        errors_.clear();
+        log_.Clear();
         Write("addressables.json", std::string(R"({"folders": ["stages", ")") + outside + R"("]})");
         Addressables loader(*db_, *world_);
         LoadHandle init = loader.InitializeAsync();

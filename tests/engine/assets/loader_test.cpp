@@ -9,6 +9,7 @@
 #include "engine/assets/json.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/scratch_dir.h"
 
 namespace engine {
@@ -76,22 +77,17 @@ protected:
         std::filesystem::create_directories(root_ / "prefabs");
         db_ = std::make_unique<AssetDatabase>(root_);
         world_ = std::make_unique<World>();
-        Log::SetEcho(false);
-        listener_ = Log::AddListener([this](LogLevel, std::string_view m) { logged_.emplace_back(m); });
     }
     void TearDown() override {
-        Log::RemoveListener(listener_);
-        Log::SetEcho(true);
         world_.reset();
         db_.reset();
     }
     void Write(const std::string& path, const std::string& text) { root_.Write(path, text); }
 
+    testsupport::LogCapture log_;  // failures are the point of many cases: kept off stderr
     engine::testsupport::ScratchDir root_{"loader"};
     std::unique_ptr<AssetDatabase> db_;
     std::unique_ptr<World> world_;
-    std::vector<std::string> logged_;
-    Log::ListenerId listener_ = 0;
 };
 
 TEST_F(LoaderTest, TemplateFieldsAndReferencesResolveWithinEachInstance) {

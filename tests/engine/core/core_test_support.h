@@ -18,6 +18,7 @@
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "engine/core/world.h"
+#include "tests/support/log_capture.h"
 
 namespace engine::coretest {
 
@@ -70,16 +71,10 @@ inline std::vector<std::string> Only(const std::vector<std::string>& log,
 class CoreTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Log::SetEcho(false);
-        logListener_ = Log::AddListener([this](LogLevel level, std::string_view message) {
-            messages.emplace_back(level, std::string(message));
-        });
         world = std::make_unique<World>(Options());
     }
     void TearDown() override {
         world.reset();
-        Log::RemoveListener(logListener_);
-        Log::SetEcho(true);
     }
     // A fresh world in place of the current one (for tables of cases).
     void Restart() {
@@ -98,12 +93,7 @@ class CoreTest : public ::testing::Test {
     }
 
     // How many messages of `level` contain `text`.
-    int Logged(LogLevel level, std::string_view text = {}) const {
-        int n = 0;
-        for (const auto& [l, m] : messages)
-            if (l == level && m.find(text) != std::string::npos) ++n;
-        return n;
-    }
+    int Logged(LogLevel level, std::string_view text = {}) const { return logs.Count(level, text); }
 
     // A new object (root of the active scene, or child of `parent`) with a Recorder labelled
     // `label`; `active` false makes it inactive before the Recorder is added.
@@ -115,11 +105,8 @@ class CoreTest : public ::testing::Test {
     }
 
     std::vector<std::string> calls;
-    std::vector<std::pair<LogLevel, std::string>> messages;
+    engine::testsupport::LogCapture logs;  // declared first: it outlives the world
     std::unique_ptr<World> world;
-
-  private:
-    Log::ListenerId logListener_ = 0;
 };
 
 // Keeps every trace record of `kind` emitted while it lives.

@@ -237,7 +237,7 @@ TEST_F(CoroutineTest, AwaitingARoutineRunsItAsASubRoutineAndPassesItsExceptionUp
         SCOPED_TRACE(c.name);
         Restart();
         calls.clear();
-        messages.clear();
+        logs.Clear();
         auto* owner = GameObject::Create("Owner")->AddComponent<SilentOwner>();
         bool childGone = false;
         owner->StartCoroutine(Parent(&calls, c.fail, c.catchIt, &childGone));

@@ -208,7 +208,7 @@ TEST_F(LifecycleTest, AThrowingCallbackIsLoggedAndTheOthersStillRun) {
     for (const std::string& failing : callbacks) {
         SCOPED_TRACE(failing);
         calls.clear();
-        messages.clear();
+        logs.Clear();
         GameObject* a = GameObject::Create("A");
         a->SetActive(false);
         a->AddComponent<Recorder>(&calls, "A", true, failing);

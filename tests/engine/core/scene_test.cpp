@@ -201,7 +201,7 @@ TEST_F(SceneTest, AFailingResolverFailsTheLoadAndTheCurrentSceneStays) {
         Configure();
         StartInMenu();
         TraceCapture trace("scene");
-        messages.clear();
+        logs.Clear();
         c.arrange(Scenes());
         auto op = Scenes().LoadSceneAsync("Broken");
         ASSERT_NE(op, nullptr);

@@ -153,7 +153,7 @@ TEST_F(TransformTest, MovingUnderItselfOrADescendantIsRefused) {
     Transform* c = GameObject::Create("C", b)->transform();
     for (Transform* target : {c, b, a}) {
         SCOPED_TRACE(target->gameObject()->Name());
-        messages.clear();
+        logs.Clear();
         a->SetParent(target);
         EXPECT_EQ(a->Parent(), nullptr);
         EXPECT_EQ(Logged(LogLevel::Error, "'A'"), 1);

@@ -12,6 +12,7 @@
 
 #include "engine/core/log.h"
 #include "engine/platform/network.h"
+#include "tests/support/log_capture.h"
 
 namespace engine {
 namespace {
@@ -20,17 +21,9 @@ constexpr const char* kLoopback = "127.0.0.1";
 
 class NetworkTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        Log::SetEcho(false);
-        listener = Log::AddListener([this](LogLevel level, std::string_view message) {
-            if (level == LogLevel::Error) errors.emplace_back(message);
-        });
-    }
     void TearDown() override {
         Network::SetPingSocketOpener({});
         Network::SetReachabilitySource({});
-        Log::RemoveListener(listener);
-        Log::SetEcho(true);
     }
     // Polls like the game does (once a "frame"), for at most about two seconds of wall time.
     static bool PollUntilDone(Ping& ping) {
@@ -41,8 +34,7 @@ class NetworkTest : public ::testing::Test {
         return ping.IsDone();
     }
 
-    Log::ListenerId listener{};
-    std::vector<std::string> errors;
+    testsupport::LogCapture log_;
 };
 
 TEST_F(NetworkTest, ALoopbackPingIsAnsweredWhenASocketOpensAndDoneAtOnceWhenNoneDoes) {
@@ -60,7 +52,7 @@ TEST_F(NetworkTest, ALoopbackPingIsAnsweredWhenASocketOpensAndDoneAtOnceWhenNone
     } else {
         EXPECT_EQ(ping->Time(), -1) << "no ICMP socket on this machine: done without a reply";
     }
-    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(log_.At(LogLevel::Error).empty());
 }
 
 TEST_F(NetworkTest, WithoutASocketThePingIsDoneAtOnceWithoutAReplyTime) {
@@ -85,14 +77,15 @@ TEST_F(NetworkTest, AddressesThatAreNotNumericIpv4AreRefusedByNameBeforeAnySocke
     });
     for (const std::string address : {"", "localhost", "256.0.0.1", "::1", "127.0.0.1 ", "1.2.3"}) {
         SCOPED_TRACE("address '" + address + "'");
-        errors.clear();
+        log_.Clear();
         std::unique_ptr<Ping> ping = Network::StartPing(address);
         EXPECT_TRUE(ping->IsDone());
         EXPECT_EQ(ping->Time(), -1);
-        ASSERT_EQ(errors.size(), 1u);
-        EXPECT_NE(errors[0].find("'" + address + "' is not a numeric IPv4 address"),
+        ASSERT_EQ(log_.At(LogLevel::Error).size(), 1u);
+        EXPECT_NE(log_.At(LogLevel::Error)[0].find("'" + address +
+                                                   "' is not a numeric IPv4 address"),
                   std::string::npos)
-            << errors[0];
+            << log_.At(LogLevel::Error)[0];
     }
     EXPECT_EQ(opened, 0);
 }

@@ -17,6 +17,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/settings.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/scratch_dir.h"
 
 namespace engine {
@@ -59,35 +60,7 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-// Collects log messages without echoing them to stderr.
-class LogCapture {
-public:
-    LogCapture() {
-        Log::SetEcho(false);
-        id_ = Log::AddListener([this](LogLevel level, std::string_view message) {
-            messages.emplace_back(level, std::string(message));
-        });
-    }
-    ~LogCapture() {
-        Log::RemoveListener(id_);
-        Log::SetEcho(true);
-    }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    std::vector<std::string> At(LogLevel level) const {
-        std::vector<std::string> out;
-        for (const auto& [l, text] : messages) {
-            if (l == level) out.push_back(text);
-        }
-        return out;
-    }
-
-    std::vector<std::pair<LogLevel, std::string>> messages;
-
-private:
-    Log::ListenerId id_ = 0;
-};
+using testsupport::LogCapture;
 
 // ---- language names and locale codes ------------------------------------------------------------
 
@@ -350,7 +323,7 @@ TEST_F(OsOpenUrl, RefusesAnythingElseWithAnErrorNamingTheLink) {
         {"https://example.com/" + std::string(9000, 'a'), "longer than"},
     };
     for (const Case& c : cases) {
-        log_.messages.clear();
+        log_.Clear();
         EXPECT_FALSE(Os::OpenUrl(c.url)) << "'" << c.url << "' should be refused";
         auto errors = log_.At(LogLevel::Error);
         ASSERT_EQ(errors.size(), 1u) << "one error for '" << c.url << "'";
@@ -425,7 +398,7 @@ TEST_F(OsListDirectory, MissingFolderWarnsAndGivesNothing) {
     LogCapture log;
     for (const fs::path& missing :
          {folder_.Path() / "no-such-folder", folder_.Path() / "readme.txt"}) {
-        log.messages.clear();
+        log.Clear();
         Names names;
         EXPECT_NO_THROW(names = Os::ListDirectory(missing, "*", true));
         EXPECT_TRUE(names.empty()) << missing;

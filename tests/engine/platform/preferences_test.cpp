@@ -35,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/scratch_dir.h"
 
 namespace engine {
@@ -46,28 +47,7 @@ using ::testing::IsEmpty;
 
 // ---- helpers --------------------------------------------------------------------------------
 
-// Collects the errors (or, with `from` lower, also the warnings and messages) logged while it
-// lives; optionally silences the stderr echo.
-class ErrorCapture {
-public:
-    explicit ErrorCapture(bool silence = true, LogLevel from = LogLevel::Error)
-        : silenced_(silence) {
-        if (silenced_) Log::SetEcho(false);
-        id_ = Log::AddListener([this, from](LogLevel level, std::string_view message) {
-            if (level >= from) errors_.emplace_back(message);
-        });
-    }
-    ~ErrorCapture() {
-        Log::RemoveListener(id_);
-        if (silenced_) Log::SetEcho(true);
-    }
-    const std::vector<std::string>& Errors() const { return errors_; }
-
-private:
-    bool silenced_;
-    Log::ListenerId id_ = 0;
-    std::vector<std::string> errors_;
-};
+using testsupport::LogCapture;
 
 std::string ReadBytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -266,7 +246,7 @@ TEST_F(PreferenceStoreTest, ValuesAndTypesSurviveReopening) {
         store->SetInt("Gone", 1);
         store->DeleteKey("Gone");
     }
-    ErrorCapture capture(false);
+    LogCapture capture(LogCapture::Echo::Keep);
     auto store = PreferenceStore::Open(File());
     EXPECT_EQ(store->GetInt("Level"), 12);
     EXPECT_EQ(store->GetString("Lap"), "12");
@@ -400,7 +380,7 @@ TEST_F(PreferenceStoreTest, ThrowingWriteListenerIsLoggedAndTheValueKept) {
     store->SetWriteListener([](std::string_view, const nlohmann::ordered_json&) {
         throw std::runtime_error("listener failed");
     });
-    ErrorCapture capture;
+    LogCapture capture;
     EXPECT_NO_THROW(store->SetInt("Level", 6));
     EXPECT_EQ(store->GetInt("Level"), 6);
     ASSERT_EQ(capture.Errors().size(), 1u);
@@ -518,7 +498,7 @@ TEST_F(PreferenceStoreTest, WriterKilledMidWriteLeavesOnlyCommittedValues) {
             << "the writer ended by itself, status " << status;
 
         ASSERT_EQ(QuickCheck(File()), "ok");
-        ErrorCapture capture(false);
+        LogCapture capture(LogCapture::Echo::Keep);
         auto store = PreferenceStore::Open(File());
         EXPECT_THAT(capture.Errors(), IsEmpty()) << "reopening must not need any recovery";
         EXPECT_THAT(MovedAside(Dir(), "prefs.db"), IsEmpty());
@@ -570,7 +550,7 @@ TEST_P(CorruptFileTest, IsMovedAsideLoggedAndReplacedByAFreshStore) {
 
     std::unique_ptr<PreferenceStore> store;
     {
-        ErrorCapture capture;
+        LogCapture capture;
         ASSERT_NO_THROW(store = PreferenceStore::Open(File()));
         ASSERT_EQ(capture.Errors().size(), 1u);
         EXPECT_THAT(capture.Errors()[0], HasSubstr(File().string()));
@@ -588,7 +568,7 @@ TEST_P(CorruptFileTest, IsMovedAsideLoggedAndReplacedByAFreshStore) {
     EXPECT_EQ(store->GetInt("k1", -1), -1) << "the fresh store is empty";
     store->SetInt("Level", 3);
     store.reset();
-    ErrorCapture capture;
+    LogCapture capture;
     store = PreferenceStore::Open(File());
     EXPECT_EQ(store->GetInt("Level"), 3);
     EXPECT_THAT(capture.Errors(), IsEmpty());
@@ -641,7 +621,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PreferenceStoreTest, RepeatedDamageKeepsEveryMovedFile) {
-    ErrorCapture capture;
+    LogCapture capture;
     for (unsigned seed : {11u, 12u, 13u}) {
         WriteBytes(File(), Garbage(4096, seed));
         auto store = PreferenceStore::Open(File());
@@ -668,27 +648,27 @@ TEST_F(PreferenceStoreTest, DamageFoundWhileRunningIsLoggedNotThrown) {
         sqlite3_close(other);
     }
     {
-        ErrorCapture capture(true, LogLevel::Warning);
+        LogCapture capture;
         EXPECT_EQ(store->GetString("k250", "default"), "default");
         EXPECT_NO_THROW(store->SetInt("k251", 1));
         EXPECT_FALSE(store->Commit());
         EXPECT_EQ(store->GetInt("k251", -1), 1) << "kept in memory";
         EXPECT_FALSE(store->HasKey("k252"));
-        ASSERT_GE(capture.Errors().size(), 2u);
-        EXPECT_THAT(capture.Errors()[0], HasSubstr("'k250'"));
-        EXPECT_THAT(capture.Errors()[0], HasSubstr(File().string()));
-        EXPECT_THAT(capture.Errors()[0], HasSubstr("malformed"));
-        EXPECT_THAT(capture.Errors(),
+        ASSERT_GE(capture.From(LogLevel::Warning).size(), 2u);
+        EXPECT_THAT(capture.From(LogLevel::Warning)[0], HasSubstr("'k250'"));
+        EXPECT_THAT(capture.From(LogLevel::Warning)[0], HasSubstr(File().string()));
+        EXPECT_THAT(capture.From(LogLevel::Warning)[0], HasSubstr("malformed"));
+        EXPECT_THAT(capture.From(LogLevel::Warning),
                     ::testing::Contains(::testing::AllOf(HasSubstr("could not save 'k251'"),
                                                          HasSubstr("the file is damaged"))));
     }
     {
-        ErrorCapture capture;
+        LogCapture capture;
         store.reset();
         EXPECT_THAT(capture.Errors(), ::testing::ElementsAre(HasSubstr("they are lost")));
     }
 
-    ErrorCapture capture;
+    LogCapture capture;
     store = PreferenceStore::Open(File());
     EXPECT_EQ(capture.Errors().size(), 1u) << "the damaged file is moved aside on the next open";
     EXPECT_EQ(MovedAside(Dir(), "prefs.db").size(), 1u);
@@ -728,7 +708,7 @@ std::string CheckBlockedSave(const BlockedCase& c, const fs::path& root) {
         const std::string expected =
             fmt::format("cannot open the save at {}: {}", file.string(), c.cause);
         try {
-            ErrorCapture capture;
+            LogCapture capture;
             PreferenceStore::Open(file);
             problems += "it opened\n";
         } catch (const PreferenceOpenError& error) {
@@ -739,7 +719,7 @@ std::string CheckBlockedSave(const BlockedCase& c, const fs::path& root) {
         unblock();
         if (ReadBytes(file) != before) problems += "the file changed\n";
         if (!MovedAside(folder, "prefs.db").empty()) problems += "the file was moved aside\n";
-        ErrorCapture capture;
+        LogCapture capture;
         if (PreferenceStore::Open(file)->GetInt("Level") != 42) problems += "the progress is lost\n";
     } catch (const std::exception& error) {
         problems += fmt::format("failed: {}\n", error.what());
@@ -870,7 +850,7 @@ class UnwritableTest : public PreferenceStoreTest,
 
 TEST_P(UnwritableTest, OpenThrowsNamingThePath) {
     const fs::path file = GetParam().path(Dir());
-    ErrorCapture capture;
+    LogCapture capture;
     try {
         PreferenceStore::Open(file);
         FAIL() << "expected std::runtime_error for " << file;
@@ -908,7 +888,7 @@ TEST_F(PreferenceStoreTest, WriteThatDoesNotFitStaysInMemoryUntilThereIsRoom) {
             int code = 0;
             std::string log;
             try {
-                ErrorCapture capture(true, LogLevel::Log);
+                LogCapture capture;
                 auto store = PreferenceStore::Open(File());
                 store->SetInt("Level", 7);
                 store->Commit();
@@ -923,7 +903,7 @@ TEST_F(PreferenceStoreTest, WriteThatDoesNotFitStaysInMemoryUntilThereIsRoom) {
                 setrlimit(RLIMIT_FSIZE,
                           std::array<rlimit, 1>{{{RLIM_INFINITY, RLIM_INFINITY}}}.data());
                 if (!store->Commit()) code = 4;  // room again: saved
-                for (const std::string& line : capture.Errors()) log += line + "\n";
+                for (const std::string& line : capture.From(LogLevel::Log)) log += line + "\n";
             } catch (...) {
                 code = 3;
             }
@@ -944,7 +924,7 @@ TEST_F(PreferenceStoreTest, WriteThatDoesNotFitStaysInMemoryUntilThereIsRoom) {
                          "preferences: the changes kept in memory are saved in [^\n]*\n"))
         << "one warning for the failure, one line when it is saved";
 
-    ErrorCapture capture(false);
+    LogCapture capture(LogCapture::Echo::Keep);
     auto store = PreferenceStore::Open(File());
     EXPECT_EQ(store->GetInt("Level"), 8);
     EXPECT_EQ(store->GetString("Gallery").size(), 4u << 20) << "nothing lost once there was room";

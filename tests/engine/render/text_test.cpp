@@ -13,6 +13,7 @@
 #include "engine/assets/field_codecs.h"
 #include "engine/core/log.h"
 #include "tests/engine/render/render_test_support.h"
+#include "tests/support/log_capture.h"
 
 namespace engine {
 namespace {
@@ -208,10 +209,7 @@ TEST_F(TextDraw, ChineseTextProducesGlyphPixelsInTheChineseFace) {
 }
 
 TEST_F(TextDraw, CharactersTheFaceLacksComeFromTheFallbackFaceAndAreLoggedOnce) {
-    std::vector<std::string> warnings;
-    const int listener = Log::AddListener([&](LogLevel level, std::string_view m) {
-        if (level == LogLevel::Warning) warnings.emplace_back(m);
-    });
+    testsupport::LogCapture log(testsupport::LogCapture::Echo::Keep);
     Rect rect{20, 40, 280, 80};
     TextRenderer::Draw("Go 加载中", *Font::Find(kChinese, "zh-cn"), 40, {1, 1, 1, 1}, nullptr, rect,
                        TextAlign::Center);
@@ -224,7 +222,7 @@ TEST_F(TextDraw, CharactersTheFaceLacksComeFromTheFallbackFaceAndAreLoggedOnce) 
     }
     const int mixed = Read().count;
     TextRenderer::SetFallbackFont("");
-    Log::RemoveListener(listener);
+    const std::vector<std::string> warnings = log.At(LogLevel::Warning);
 
     EXPECT_NEAR(mixed, chineseFace, chineseFace / 5) << "the Chinese characters are drawn, not boxes";
     ASSERT_EQ(warnings.size(), 1u) << "once, however often the text is drawn";

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 
 #include "engine/assets/asset_database.h"
@@ -142,6 +143,80 @@ TEST_F(RenderFields, TemplateSetsSpriteMaterialCameraAndParticleFields) {
     EXPECT_TRUE(ps->textureSheetAnimation.enabled);
     EXPECT_EQ(ps->renderer.sortingOrder, 7);
     EXPECT_EQ(assets.LoadResource<Sprite>("art/dot"), sr->sprite) << "sprites are loaded once";
+}
+
+// An asset root with art in both sets ("a": 8x4 in the full set, 4x2 in the half-resolution
+// one) and art in the full set only ("b").
+void WriteArtSets(const testsupport::ScratchDir& root) {
+    auto write = [](const std::filesystem::path& file, int w, int h) {
+        std::filesystem::create_directories(file.parent_path());
+        ASSERT_TRUE(WritePng(file, w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h * 4, 200)));
+    };
+    write(root / "art/a.png", 8, 4);
+    write(root / "1x/art/a.png", 4, 2);
+    write(root / "art/b.png", 6, 6);
+}
+
+TEST_F(RenderFields, ASmallBackBufferGetsHalfResolutionArtAtTheFullSetsWorldSize) {
+    ASSERT_LT(GraphicsDevice::Current()->BackBuffer().Width(), kFullArtMinWidth);
+    testsupport::ScratchDir root("art-sets");
+    WriteArtSets(root);
+    AssetDatabase db(root.Path());
+    RegisterRenderResources(db);
+    auto a = db.LoadResource<Sprite>("art/a");
+    EXPECT_EQ(a->texture()->Width(), 4);
+    EXPECT_FLOAT_EQ(a->texture()->ArtScale(), 0.5f);
+    EXPECT_EQ(a->rect().width, 8);
+    EXPECT_EQ(a->rect().height, 4);
+    EXPECT_FLOAT_EQ(a->LocalExtents().x, 0.04f);
+    float uv[4];
+    a->Uv(uv);
+    EXPECT_FLOAT_EQ(uv[2], 1.0f) << "the rect covers the whole half-resolution texture";
+    auto b = db.LoadResource<Sprite>("art/b");
+    EXPECT_EQ(b->texture()->Width(), 6) << "art missing from the half-resolution set comes from the full one";
+    EXPECT_FLOAT_EQ(b->texture()->ArtScale(), 1.0f);
+    EXPECT_FLOAT_EQ(b->LocalExtents().x, 0.03f);
+}
+
+TEST(ArtSets, TheNullDeviceLoadsTheFullSet) {
+    auto device = GraphicsDevice::CreateNull(540, 960);
+    testsupport::ScratchDir root("art-sets");
+    WriteArtSets(root);
+    AssetDatabase db(root.Path());
+    RegisterRenderResources(db);
+    auto a = db.LoadResource<Sprite>("art/a");
+    EXPECT_EQ(a->texture()->Width(), 8);
+    EXPECT_FLOAT_EQ(a->texture()->ArtScale(), 1.0f);
+    EXPECT_FLOAT_EQ(a->LocalExtents().x, 0.04f);
+}
+
+// A PNG's size from its header (0 x 0 when the file cannot be read).
+std::pair<int, int> PngSize(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char header[24] = {};
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return {0, 0};
+    auto be32 = [&](int at) {
+        return static_cast<int>(header[at] << 24 | header[at + 1] << 16 | header[at + 2] << 8 | header[at + 3]);
+    };
+    return {be32(16), be32(20)};
+}
+
+// Sprites take their size from the full set; a half-resolution file of any other size than half
+// would draw its art at another size (an SVG whose size in units is odd at zoom 1, say).
+TEST(ArtSets, EveryHalfResolutionFileIsHalfTheSizeOfItsFullSetFile) {
+    const std::filesystem::path generated = RUBOUT_GENERATED_ASSET_DIR;
+    int files = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(generated / "1x")) {
+        if (e.path().extension() != ".png") continue;
+        const auto full = generated / std::filesystem::relative(e.path(), generated / "1x");
+        const auto [w1, h1] = PngSize(e.path());
+        const auto [w2, h2] = PngSize(full);
+        ASSERT_GT(w2, 0) << full << " is missing from the full set";
+        EXPECT_EQ(w1 * 2, w2) << e.path();
+        EXPECT_EQ(h1 * 2, h2) << e.path();
+        ++files;
+    }
+    EXPECT_GT(files, 0) << "the build wrote no half-resolution art under " << (generated / "1x");
 }
 
 TEST_F(RenderFields, FaultsNameTheFileAndField) {

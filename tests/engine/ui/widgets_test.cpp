@@ -71,8 +71,8 @@ TEST_F(SliderTest, OnlyARealChangeNotifies) {
 
 TEST_F(SliderTest, FillAndHandleShowTheValue) {
     slider->SetValue(0.25f);
-    EXPECT_FLOAT_EQ(fill->anchorMax.x, 0.25f);
-    EXPECT_FLOAT_EQ(handle->anchorMin.x, 0.25f);
+    EXPECT_FLOAT_EQ(fill->anchorMax.get().x, 0.25f);
+    EXPECT_FLOAT_EQ(handle->anchorMin.get().x, 0.25f);
     EXPECT_FLOAT_EQ(handle->ScreenRect().Center().x, 70 + 100);
 }
 

@@ -230,12 +230,12 @@ TEST(ScriptParse, EmptyOrCommentOnlyScriptHasNoCommands) {
     EXPECT_TRUE(ParseScript("\n\n# nothing to do\n", "play.txt").empty());
 }
 
+// Every enumerator, not a list of them kept here: a kind added to the enum without its row in the
+// command table fails (LoseContext is the last enumerator).
 TEST(ScriptParse, EveryCommandKindHasItsOwnName) {
-    const CommandKind kinds[] = {K::Wait,  K::WaitSeconds, K::Press, K::Move,  K::Release,
-                                 K::Tap,   K::Drag,        K::Key,   K::Click, K::Type,
-                                 K::Until, K::Screenshot,  K::Quit};
     std::set<std::string_view> names;
-    for (CommandKind kind : kinds) {
+    for (int i = 0; i <= static_cast<int>(K::LoseContext); ++i) {
+        const auto kind = static_cast<CommandKind>(i);
         std::string_view name = CommandName(kind);
         EXPECT_NE(name, "?") << "kind " << static_cast<int>(kind) << " has no row in the table";
         EXPECT_TRUE(names.insert(name).second) << "name '" << name << "' is used twice";
