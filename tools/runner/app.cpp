@@ -251,7 +251,7 @@ Session::Session(const Options& o, StartInputs& in) {
     assets.emplace(assetDir);
     // The fonts the build subsets for the game; without them (an asset folder made by hand)
     // fontconfig finds the installed ones.
-    if (std::filesystem::exists(assetDir / "fonts" / "fonts.json")) {
+    if (assets->Reader().Exists("fonts/fonts.json")) {
         engine::Font::UseBundledFonts(assetDir / "fonts");
     } else {
         engine::Log::Info("fonts: the game's own fonts are not built; using the installed ones");
