@@ -15,6 +15,7 @@
 #include "engine/assets/json.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_mixer.h"
+#include "engine/core/startup_profile.h"
 #include "engine/core/log.h"
 #include "engine/core/screen.h"
 #include "engine/core/settings.h"
@@ -94,6 +95,7 @@ void DeclareEngineSettings() { engine::Os::DeclareSettings(); }
 }  // namespace
 
 int RunRubout(int argc, char** argv, const std::function<void(const LevelReport&)>& onLevel) {
+    engine::StartupProfile::Mark("start");
     engine::ConfigureAllocator();
     Options o;
     CLI::App cli{"Rub Out: rub out the right thing to reveal what lies beneath."};
@@ -208,6 +210,7 @@ int RunRubout(int argc, char** argv, const std::function<void(const LevelReport&
             engine::Trace::Emit("pref", {{"key", key}, {"value", value}});
         });
         engine::PlayerPrefs::Use(prefs.get());
+        engine::StartupProfile::Mark("preferences opened");
 
         engine::AssetDatabase assets(assetDir);
         // The fonts the build subsets for the game; without them (an asset folder made by hand)
@@ -220,11 +223,13 @@ int RunRubout(int argc, char** argv, const std::function<void(const LevelReport&
         struct ForgetBundledFonts {
             ~ForgetBundledFonts() { engine::Font::UseBundledFonts({}); }
         } forgetBundledFonts;
+        engine::StartupProfile::Mark("asset database, fonts");
         // Made before the world, so that scene objects may still call it while the world ends.
         engine::sdk::StandIns sdk(std::move(sdkTexts), dataDir / "sdk_outbox.jsonl");
         engine::RegisterAudioResources(assets);
         engine::RegisterEngineTypes();
         game::RegisterGameTypes();
+        engine::StartupProfile::Mark("SDK stand-ins, types");
 
         engine::WorldOptions worldOptions;
         worldOptions.virtualClock = o.headless;
@@ -233,6 +238,7 @@ int RunRubout(int argc, char** argv, const std::function<void(const LevelReport&
         engine::PreferenceFrameCommit saveEachFrame(world, *prefs);
         engine::Addressables addressables(assets, world);
         sdk.Attach(world);
+        engine::StartupProfile::Mark("world");
         // The GPU: a window's GL ES 3 context; headless, SDL's offscreen driver on Mesa; --no-gpu,
         // the null device. A headless run without any GL falls back to the null device.
         std::unique_ptr<engine::GraphicsDevice> device;
@@ -254,12 +260,13 @@ int RunRubout(int argc, char** argv, const std::function<void(const LevelReport&
             }
         }
         engine::RegisterRenderResources(assets);
-        engine::Shader::CompileAll();  // a broken shader fails the start, not every frame
+        engine::StartupProfile::Mark("graphics device");
         engine::SceneRenderer sceneRenderer(world);
         engine::UiSystem ui(world, &sceneRenderer);
         // Sound: the audio device in a windowed run when one opens, the virtual clock otherwise.
         engine::AudioMixer mixer(world, {.openDevice = !o.headless});
         if (!o.headless) engine::Haptics::Open();
+        engine::StartupProfile::Mark("audio mixer");
 
         std::vector<engine::SceneEntry> buildList = ReadBuildList(assets);
         int firstScene = 0;
@@ -288,6 +295,7 @@ int RunRubout(int argc, char** argv, const std::function<void(const LevelReport&
         world.Scenes().SetPrefetcher([&assets](const std::string& file) { assets.PrefetchTemplate(file); });
         game::OnApplicationStart();
         world.Scenes().LoadSceneNow(firstScene);
+        engine::StartupProfile::Mark("first scene loaded");
 
         // The back buffer as it stands after the last frame's cameras and canvas.
         auto screenshot = [](const std::string& file, std::string& error) {
@@ -316,7 +324,17 @@ int RunRubout(int argc, char** argv, const std::function<void(const LevelReport&
             if (executor && executor->Finished()) break;
             if (engine::Os::QuitRequested() || !startFault.empty()) break;
             world.Step();
+            if (frame == 0) {
+                engine::StartupProfile::Mark("first frame");
+                engine::StartupProfile::Report("first frame drawn");
+                // The shaders the first screen does not use: a broken one fails the start (once,
+                // naming it), not every frame that draws with it.
+                engine::Shader::CompileAll();
+                engine::StartupProfile::Mark("the other shaders compiled");
+            }
         }
+        engine::StartupProfile::Mark("the frames after the first");
+        engine::StartupProfile::Report("the run's end");
         if (!startFault.empty()) throw std::runtime_error(startFault);
         // --autoplay promises N levels: running out of --frames first is a level not won.
         if (o.autoplay && executor && frame == limit)
