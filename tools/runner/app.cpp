@@ -17,6 +17,7 @@
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_mixer.h"
 #include "engine/core/log.h"
+#include "engine/core/startup_profile.h"
 #include "engine/core/screen.h"
 #include "engine/core/settings.h"
 #include "engine/core/trace.h"
@@ -246,6 +247,7 @@ Session::Session(const Options& o, StartInputs& in) {
         engine::Trace::Emit("pref", {{"key", key}, {"value", value}});
     });
     engine::PlayerPrefs::Use(prefs.get());
+    engine::StartupProfile::Mark("preferences opened");
 
     const std::filesystem::path& assetDir = in.assetDir;
     assets.emplace(assetDir);
@@ -257,11 +259,13 @@ Session::Session(const Options& o, StartInputs& in) {
         engine::Log::Info("fonts: the game's own fonts are not built; using the installed ones");
     }
     forgetBundledFonts.emplace();
+    engine::StartupProfile::Mark("asset database, fonts");
     // Made before the world, so that scene objects may still call it while the world ends.
     sdk.emplace(std::move(in.sdkTexts), dataDir / "sdk_outbox.jsonl");
     engine::RegisterAudioResources(*assets);
     engine::RegisterEngineTypes();
     game::RegisterGameTypes();
+    engine::StartupProfile::Mark("SDK stand-ins, types");
 
     engine::WorldOptions worldOptions;
     worldOptions.virtualClock = o.headless;
@@ -270,6 +274,7 @@ Session::Session(const Options& o, StartInputs& in) {
     saveEachFrame.emplace(*world, *prefs);
     addressables.emplace(*assets, *world);
     sdk->Attach(*world);
+    engine::StartupProfile::Mark("world");
     // The GPU: a window's GL ES 3 context; headless, SDL's offscreen driver on Mesa; --no-gpu,
     // the null device. A headless run without any GL falls back to the null device.
     const int width = in.width, height = in.height;
@@ -290,12 +295,13 @@ Session::Session(const Options& o, StartInputs& in) {
         }
     }
     engine::RegisterRenderResources(*assets);
-    engine::Shader::CompileAll();  // a broken shader fails the start, not every frame
+    engine::StartupProfile::Mark("graphics device");
     sceneRenderer.emplace(*world);
     ui.emplace(*world, &*sceneRenderer);
     // Sound: the audio device in a windowed run when one opens, the virtual clock otherwise.
     mixer.emplace(*world, engine::AudioMixerOptions{.openDevice = !o.headless});
     if (!o.headless) engine::Haptics::Open();
+    engine::StartupProfile::Mark("audio mixer");
 
     std::vector<engine::SceneEntry> buildList = ReadBuildList(*assets);
     int firstScene = 0;
@@ -321,6 +327,7 @@ Session::Session(const Options& o, StartInputs& in) {
     world->Scenes().SetPrefetcher([this](const std::string& file) { assets->PrefetchTemplate(file); });
     game::OnApplicationStart();
     world->Scenes().LoadSceneNow(firstScene);
+    engine::StartupProfile::Mark("first scene loaded");
 }
 
 // ---- the loop -----------------------------------------------------------------------------------
@@ -359,7 +366,17 @@ int RunFrames(Session& session, const Options& o, std::vector<Command> commands,
         if (executor && executor->Finished()) break;
         if (engine::Os::QuitRequested() || !startFault.empty()) break;
         world.Step();
+        if (frame == 0) {
+            engine::StartupProfile::Mark("first frame");
+            engine::StartupProfile::Report("first frame drawn");
+            // The shaders the first screen does not use: a broken one fails the start (once,
+            // naming it), not every frame that draws with it.
+            engine::Shader::CompileAll();
+            engine::StartupProfile::Mark("the other shaders compiled");
+        }
     }
+    engine::StartupProfile::Mark("the frames after the first");
+    engine::StartupProfile::Report("the run's end");
     if (!startFault.empty()) throw std::runtime_error(startFault);
     // --autoplay promises N levels: running out of --frames first is a level not won.
     if (o.autoplay && executor && frame == limit)
@@ -385,6 +402,7 @@ int RunFrames(Session& session, const Options& o, std::vector<Command> commands,
 }  // namespace
 
 int RunRubout(int argc, char** argv, const std::function<void(const LevelReport&)>& onLevel) {
+    engine::StartupProfile::Mark("start");
     engine::ConfigureAllocator();
     Options o;
     if (std::optional<int> exit = ParseOptions(argc, argv, o)) return *exit;
