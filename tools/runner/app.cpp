@@ -237,10 +237,28 @@ struct Session {
     // is told here, and ends the run with status 1.
     std::string startFault;
 
-    Session(const Options& o, StartInputs& in);
+    Session(const Options& o, StartInputs& in) {
+        OpenProgress(o);
+        OpenAssets(in);
+        MakeWorld(o, in);
+        OpenDevices(o, in);
+        LoadFirstScene(o);
+    }
+
+private:
+    // The preference store in the data folder, which every later part may write to.
+    void OpenProgress(const Options& o);
+    // The asset database and the fonts it bundles.
+    void OpenAssets(const StartInputs& in);
+    // The SDK stand-ins, the registered types and the world with its progress and asset systems.
+    void MakeWorld(const Options& o, StartInputs& in);
+    // Window or off-screen GL, the renderers, sound and haptics.
+    void OpenDevices(const Options& o, const StartInputs& in);
+    // The build list (starting at --scene) and its first scene.
+    void LoadFirstScene(const Options& o);
 };
 
-Session::Session(const Options& o, StartInputs& in) {
+void Session::OpenProgress(const Options& o) {
     dataDir = engine::Os::DataDirectory(o.dataDir);
     prefs = engine::PreferenceStore::Open(dataDir / "prefs.db");
     prefs->SetWriteListener([](std::string_view key, const nlohmann::ordered_json& value) {
@@ -248,7 +266,9 @@ Session::Session(const Options& o, StartInputs& in) {
     });
     engine::PlayerPrefs::Use(prefs.get());
     engine::StartupProfile::Mark("preferences opened");
+}
 
+void Session::OpenAssets(const StartInputs& in) {
     const std::filesystem::path& assetDir = in.assetDir;
     assets.emplace(assetDir);
     // The fonts the build subsets for the game; without them (an asset folder made by hand)
@@ -260,6 +280,9 @@ Session::Session(const Options& o, StartInputs& in) {
     }
     forgetBundledFonts.emplace();
     engine::StartupProfile::Mark("asset database, fonts");
+}
+
+void Session::MakeWorld(const Options& o, StartInputs& in) {
     // Made before the world, so that scene objects may still call it while the world ends.
     sdk.emplace(std::move(in.sdkTexts), dataDir / "sdk_outbox.jsonl");
     engine::RegisterAudioResources(*assets);
@@ -275,6 +298,9 @@ Session::Session(const Options& o, StartInputs& in) {
     addressables.emplace(*assets, *world);
     sdk->Attach(*world);
     engine::StartupProfile::Mark("world");
+}
+
+void Session::OpenDevices(const Options& o, const StartInputs& in) {
     // The GPU: a window's GL ES 3 context; headless, SDL's offscreen driver on Mesa; --no-gpu,
     // the null device. A headless run without any GL falls back to the null device.
     const int width = in.width, height = in.height;
@@ -285,7 +311,7 @@ Session::Session(const Options& o, StartInputs& in) {
         } catch (const engine::NoDisplayError& e) {
             throw std::runtime_error(fmt::format("no display to open a window on ({}); run with --headless to play without one", e.what()));
         }
-        window->SetIcon(assetDir / "icon.png");
+        window->SetIcon(in.assetDir / "icon.png");
     } else if (!o.noGpu) {
         try {
             device = engine::GraphicsDevice::CreateOffscreen(width, height);
@@ -302,7 +328,9 @@ Session::Session(const Options& o, StartInputs& in) {
     mixer.emplace(*world, engine::AudioMixerOptions{.openDevice = !o.headless});
     if (!o.headless) engine::Haptics::Open();
     engine::StartupProfile::Mark("audio mixer");
+}
 
+void Session::LoadFirstScene(const Options& o) {
     std::vector<engine::SceneEntry> buildList = ReadBuildList(*assets);
     int firstScene = 0;
     if (!o.scene.empty()) {
