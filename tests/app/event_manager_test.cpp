@@ -96,9 +96,11 @@ TEST_F(EventManagerTest, InitEmptiesTheGroupsAndKeepsTheTopLevelLists) {
     auto erasing = [&] {
         auto& e = *events.erasingEvents;
         return std::vector<CallbackList*>{
-            &e.LoadLevel,       &e.OnLevelLoaded, &e.OnLevelStarted, &e.StartGameSegment,
-            &e.OnStepWon,       &e.OnLevelWon,    &e.OnLevelWon2,    &e.OnAttemptCanceled,
-            &e.OnLevelFinished, &e.OnHintClicked};
+            &e.LoadLevel,        &e.OnLevelLoaded,          &e.OnLevelStarted,
+            &e.StartGameSegment, &e.OnStepWon,              &e.OnLevelWon,
+            &e.OnLevelWon2,      &e.OnAttemptCanceled,      &e.OnLevelFinished,
+            &e.OnHintClicked,    &e.OnDrawingStarted,       &e.OnDrawingVolumeChanged,
+            &e.OnDrawingStopped};
     };
     auto settings = [&] {
         auto& s = *events.settingsEvents;
