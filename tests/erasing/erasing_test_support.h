@@ -11,9 +11,11 @@
 
 #include "app/data_manager.h"
 #include "app/event_manager.h"
+#include "app/game_registry.h"
 #include "engine/assets/asset_database.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/engine_types.h"
 #include "engine/platform/preferences.h"
 #include "engine/render/camera.h"
 #include "engine/render/device.h"
@@ -26,7 +28,6 @@
 #include "levels/level_sequence.h"
 #include "tests/support/erasing_rig.h"
 #include "tests/support/game_rig.h"
-#include "tools/runner/game_registry.h"
 
 namespace game::erasingtest {
 
