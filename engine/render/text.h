@@ -1,83 +1,26 @@
-// Text drawing: typefaces found with fontconfig, glyphs rasterised with SDL2_ttf (shaped by
-// HarfBuzz) into a shared glyph atlas, laid out with line breaking (spaces for Latin, between any
-// two CJK characters) and drawn in one call per label through the text shader, which also does
-// the outline, dilation and (soft) shadow of a FontMaterial.
-//
-// Layout uses each character's advance and the font's kerning pairs from SDL2_ttf (its HarfBuzz
-// shaping runs only inside its own whole-string renderers, which give no glyph positions): right
-// for Latin and CJK; ligatures and complex scripts are not shaped. Lines break at spaces, at
-// '\n', between any two CJK characters (not before closing punctuation such as 。，！ nor after
-// opening brackets), and inside a word that alone is wider than the line.
+// Text drawing, the public face of the text code: FontMaterial (outline, shadow, weight) and
+// TextRenderer, which measures a label and draws it in one call through the text shader from the
+// glyph atlas. Fonts are found by font_library.h (included here, so a Font comes with this
+// header), glyphs packed by glyph_atlas.h, lines broken by text_layout.h.
 //
 // Field forms for the asset loader:
-//   font       "font:Noto Sans" | "font:Noto Sans CJK SC" | "font:Noto Sans CJK SC@zh-cn"
-//              (family, optionally "@language" to pick the face of a collection); null = none
+//   font       see font_library.h
 //   FontMaterial is a data asset ("asset:HeaderMaterial") with fields outlineWidth, outlineColor,
 //   shadowOffset, shadowColor, shadowSoftness, weight.
 #pragma once
 
-#include <memory>
-#include <filesystem>
+#include <cstdint>
 #include <string>
 
 #include "engine/assets/config_asset.h"
 #include "engine/assets/reflection.h"
 #include "engine/core/math.h"
+#include "engine/render/font_library.h"
 
 namespace engine {
 
 // Where a block of text sits inside its rectangle.
 enum class TextAlign { TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, Bottom, BottomRight };
-
-// A typeface the game ships (see UseBundledFonts) or, on a desktop, one found with fontconfig,
-// usable at any pixel size. Shared by pointer; Find returns the
-// same object for the same request. `language` picks the face of a collection (e.g. "zh-cn" ->
-// Noto Sans CJK SC inside NotoSansCJK-Regular.ttc).
-class Font {
-public:
-    // Finds `family` (fontconfig family name, case-insensitive) for `language` (an RFC 3066 tag
-    // like "en", "zh-cn", "ja"; empty = any), regular weight, upright. Fallback rules: fontconfig
-    // would substitute any installed font, so its best match is accepted only when one of its
-    // family names equals the request, else std::runtime_error names the family and what
-    // fontconfig offered; with a language, the face of that family whose language set covers it
-    // is preferred (the SC face of the CJK collection for "zh-cn") and a family with no face
-    // covering it is an error too. There is no per-character fallback: characters the face
-    // lacks draw as its missing-glyph box, so pick the font per language.
-    // A family the game ships is taken from its own files first, for any language; fontconfig
-    // is only the fallback for the others.
-    static std::shared_ptr<Font> Find(const std::string& family, const std::string& language = "");
-
-    // Uses the fonts in `folder` (its fonts.json maps family names to font files in it, as the
-    // build writes them) from now on; an empty path goes back to fontconfig alone. Fonts found
-    // before keep their files. Throws std::runtime_error naming the file when the list cannot
-    // be read or names a file that is not there. Returns how many families it holds.
-    static size_t UseBundledFonts(const std::filesystem::path& folder);
-
-    // The matched family name as fontconfig reports it (e.g. "Noto Sans CJK SC").
-    const std::string& Family() const { return family_; }
-    // The font file's absolute path.
-    const std::string& File() const { return file_; }
-    // The face index inside a collection file (.ttc); 0 for a single-face file.
-    int FaceIndex() const { return faceIndex_; }
-    // The language this font was requested for ("" = none); sets the shaping script.
-    const std::string& Language() const { return language_; }
-
-    Font(std::string family, std::string file, int faceIndex, std::string language);
-    ~Font();
-    Font(const Font&) = delete;
-    Font& operator=(const Font&) = delete;
-
-    // ---- used by the text renderer -----------------------------------------------------------
-    // A stable id for caches (unique per Font object for the run).
-    uint64_t Id() const { return id_; }
-
-private:
-    std::string family_;
-    std::string file_;
-    int faceIndex_ = 0;
-    std::string language_;
-    uint64_t id_ = 0;
-};
 
 // How text is drawn: face colour comes from the label; outline and shadow from here. Widths,
 // offsets and softness are in pixels of the target; shadowOffset is y-up (negative y = below).
@@ -126,14 +69,5 @@ public:
 
 // Registers FontMaterial as an asset type (called by RegisterRenderTypes).
 void RegisterTextTypes();
-
-std::shared_ptr<Font> LoadFontForField(ReadContext& ctx, const nlohmann::json& j);
-
-template <>
-struct FieldCodec<std::shared_ptr<Font>> {
-    static void Read(const nlohmann::json& j, std::shared_ptr<Font>& out, ReadContext& ctx) {
-        out = LoadFontForField(ctx, j);
-    }
-};
 
 }  // namespace engine

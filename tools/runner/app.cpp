@@ -10,16 +10,19 @@
 #include <memory>
 #include <optional>
 
+#include "app/game_registry.h"
 #include "engine/assets/addressables.h"
 #include "engine/assets/asset_database.h"
 #include "engine/assets/json.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_mixer.h"
 #include "engine/core/log.h"
+#include "engine/core/startup_profile.h"
 #include "engine/core/screen.h"
 #include "engine/core/settings.h"
 #include "engine/core/trace.h"
 #include "engine/core/world.h"
+#include "engine/engine_types.h"
 #include "engine/platform/haptics.h"
 #include "engine/platform/memory.h"
 #include "engine/platform/os.h"
@@ -38,7 +41,6 @@
 #include "engine/ui/ui_system.h"
 #include "publishing/ovrin_sdk.h"
 #include "tools/runner/executor.h"
-#include "tools/runner/game_registry.h"
 #include "tools/runner/launch_inputs.h"
 
 namespace runner {
@@ -91,11 +93,11 @@ int Usage(const std::string& message) {
 
 void DeclareEngineSettings() { engine::Os::DeclareSettings(); }
 
-}  // namespace
+// ---- options ------------------------------------------------------------------------------------
 
-int RunRubout(int argc, char** argv, const std::function<void(const LevelReport&)>& onLevel) {
-    engine::ConfigureAllocator();
-    Options o;
+// Parses the command line into `o`. Returns the exit status when the run ends here (help,
+// version, a bad command line); nothing when it goes on.
+std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
     CLI::App cli{"Rub Out: rub out the right thing to reveal what lies beneath."};
     cli.add_flag("--headless", o.headless, "open no window; virtual clocks");
     cli.add_flag("--no-gpu", o.noGpu, "null render device (logic-only runs)");
@@ -132,6 +134,32 @@ int RunRubout(int argc, char** argv, const std::function<void(const LevelReport&
 
     engine::Log::SetEchoLevel(*ParseLogLevel(o.logLevel));
     if (o.fullscreen && o.headless) return Usage("--fullscreen needs a window; it cannot be used with --headless");
+    return std::nullopt;
+}
+
+// What the start has read before anything of the game exists.
+struct StartInputs {
+    std::filesystem::path assetDir;
+    engine::sdk::TextTables sdkTexts;
+    int width = 540, height = 960;
+    std::vector<Command> commands;
+};
+
+// The --help-settings list: key, default and description of every setting, in columns.
+void PrintSettings() {
+    size_t keyWidth = 0, defaultWidth = 0;
+    for (const auto& [key, entry] : engine::Settings::All()) {
+        keyWidth = std::max(keyWidth, key.size());
+        defaultWidth = std::max(defaultWidth, entry.defaultValue.size());
+    }
+    for (const auto& [key, entry] : engine::Settings::All())
+        std::printf("%-*s  %-*s  %s\n", static_cast<int>(keyWidth), key.c_str(), static_cast<int>(defaultWidth),
+                    entry.defaultValue.c_str(), entry.description.c_str());
+}
+
+// Declares the settings, loads the SDK configs and texts, applies and checks --set, reads --size
+// and the script (or the --autoplay command). Returns the exit status when the run ends here.
+std::optional<int> ReadStartInputs(const Options& o, StartInputs& in) {
     // Before SDL starts: SDL then keeps its own handlers (which only post a quit event) out.
     engine::Os::CatchStopSignals();
 
@@ -139,25 +167,16 @@ int RunRubout(int argc, char** argv, const std::function<void(const LevelReport&
     game::DeclareGameSettings();
     game::OvrinSdk::DeclareSettings();
     // The stand-in SDK configs declare their settings, so they load before `--set` applies.
-    std::filesystem::path assetDir;
-    engine::sdk::TextTables sdkTexts;
     try {
-        assetDir = engine::Os::AssetRoot(o.assets);
-        engine::sdk::LoadSdkConfigs(assetDir);
-        sdkTexts = engine::sdk::LoadTextTables(assetDir / "texts");
+        in.assetDir = engine::Os::AssetRoot(o.assets);
+        engine::sdk::LoadSdkConfigs(in.assetDir);
+        in.sdkTexts = engine::sdk::LoadTextTables(in.assetDir / "texts");
     } catch (const std::runtime_error& e) {
         std::fprintf(stderr, "rubout: the game could not start: %s\n", e.what());
         return kExitStartFailed;
     }
     if (o.helpSettings) {
-        size_t keyWidth = 0, defaultWidth = 0;
-        for (const auto& [key, entry] : engine::Settings::All()) {
-            keyWidth = std::max(keyWidth, key.size());
-            defaultWidth = std::max(defaultWidth, entry.defaultValue.size());
-        }
-        for (const auto& [key, entry] : engine::Settings::All())
-            std::printf("%-*s  %-*s  %s\n", static_cast<int>(keyWidth), key.c_str(), static_cast<int>(defaultWidth),
-                        entry.defaultValue.c_str(), entry.description.c_str());
+        PrintSettings();
         return kExitOk;
     }
     try {
@@ -173,21 +192,250 @@ int RunRubout(int argc, char** argv, const std::function<void(const LevelReport&
         return Usage(e.what());
     }
 
-    int width = 540, height = 960;
-    if (!o.size.empty() && !ParseSize(o.size, width, height))
+    if (!o.size.empty() && !ParseSize(o.size, in.width, in.height))
         return Usage(fmt::format("--size expects WIDTHxHEIGHT between 16 and 8192, got '{}'", o.size));
-    engine::Screen::SetSize(width, height);
+    engine::Screen::SetSize(in.width, in.height);
 
-    std::vector<Command> commands;
     if (o.autoplay && !o.script.empty()) return Usage("--autoplay and --script cannot be used together");
-    if (o.autoplay) commands.push_back(Command{.kind = CommandKind::SolveAll, .levels = *o.autoplay});
+    if (o.autoplay) in.commands.push_back(Command{.kind = CommandKind::SolveAll, .levels = *o.autoplay});
     if (!o.script.empty()) {
         try {
-            commands = LoadScript(o.script);
+            in.commands = LoadScript(o.script);
         } catch (const ScriptError& e) {
             return Usage(e.what());
         }
     }
+    return std::nullopt;
+}
+
+// ---- set-up -------------------------------------------------------------------------------------
+
+// Everything a running game is made of, made in the constructor in the order the parts need each
+// other and ended in reverse: progress outlives the objects that write it on shutdown, the SDK
+// stand-ins outlive the world. Throws UsageError for an unknown --scene, and whatever a part that
+// cannot start throws.
+struct Session {
+    // Forgets the bundled fonts when the game ends, after the objects that draw text.
+    struct ForgetBundledFonts {
+        ~ForgetBundledFonts() { engine::Font::UseBundledFonts({}); }
+    };
+
+    std::filesystem::path dataDir;
+    std::unique_ptr<engine::PreferenceStore> prefs;
+    std::optional<engine::AssetDatabase> assets;
+    std::optional<ForgetBundledFonts> forgetBundledFonts;
+    std::optional<engine::sdk::StandIns> sdk;
+    std::optional<engine::World> world;
+    std::optional<engine::PreferenceFrameCommit> saveEachFrame;
+    std::optional<engine::Addressables> addressables;
+    std::unique_ptr<engine::GraphicsDevice> device;
+    std::unique_ptr<engine::SdlWindow> window;
+    std::optional<engine::SceneRenderer> sceneRenderer;
+    std::optional<engine::UiSystem> ui;
+    std::optional<engine::AudioMixer> mixer;
+    // Every scene of the build list is part of the start: the first that fails to load or build
+    // is told here, and ends the run with status 1.
+    std::string startFault;
+
+    Session(const Options& o, StartInputs& in) {
+        OpenProgress(o);
+        OpenAssets(in);
+        MakeWorld(o, in);
+        OpenDevices(o, in);
+        LoadFirstScene(o);
+    }
+
+private:
+    // The preference store in the data folder, which every later part may write to.
+    void OpenProgress(const Options& o);
+    // The asset database and the fonts it bundles.
+    void OpenAssets(const StartInputs& in);
+    // The SDK stand-ins, the registered types and the world with its progress and asset systems.
+    void MakeWorld(const Options& o, StartInputs& in);
+    // Window or off-screen GL, the renderers, sound and haptics.
+    void OpenDevices(const Options& o, const StartInputs& in);
+    // The build list (starting at --scene) and its first scene.
+    void LoadFirstScene(const Options& o);
+};
+
+void Session::OpenProgress(const Options& o) {
+    dataDir = engine::Os::DataDirectory(o.dataDir);
+    prefs = engine::PreferenceStore::Open(dataDir / "prefs.db");
+    prefs->SetWriteListener([](std::string_view key, const nlohmann::ordered_json& value) {
+        engine::Trace::Emit("pref", {{"key", key}, {"value", value}});
+    });
+    engine::PlayerPrefs::Use(prefs.get());
+    engine::StartupProfile::Mark("preferences opened");
+}
+
+void Session::OpenAssets(const StartInputs& in) {
+    const std::filesystem::path& assetDir = in.assetDir;
+    assets.emplace(assetDir);
+    // The fonts the build subsets for the game; without them (an asset folder made by hand)
+    // fontconfig finds the installed ones.
+    if (assets->Reader().Exists("fonts/fonts.json")) {
+        engine::Font::UseBundledFonts(assetDir / "fonts");
+    } else {
+        engine::Log::Info("fonts: the game's own fonts are not built; using the installed ones");
+    }
+    forgetBundledFonts.emplace();
+    engine::StartupProfile::Mark("asset database, fonts");
+}
+
+void Session::MakeWorld(const Options& o, StartInputs& in) {
+    // Made before the world, so that scene objects may still call it while the world ends.
+    sdk.emplace(std::move(in.sdkTexts), dataDir / "sdk_outbox.jsonl");
+    engine::RegisterAudioResources(*assets);
+    engine::RegisterEngineTypes();
+    game::RegisterGameTypes();
+    engine::StartupProfile::Mark("SDK stand-ins, types");
+
+    engine::WorldOptions worldOptions;
+    worldOptions.virtualClock = o.headless;
+    worldOptions.pace = !o.headless;
+    world.emplace(worldOptions);
+    saveEachFrame.emplace(*world, *prefs);
+    addressables.emplace(*assets, *world);
+    sdk->Attach(*world);
+    engine::StartupProfile::Mark("world");
+}
+
+void Session::OpenDevices(const Options& o, const StartInputs& in) {
+    // The GPU: a window's GL ES 3 context; headless, SDL's offscreen driver on Mesa; --no-gpu,
+    // the null device. A headless run without any GL falls back to the null device.
+    const int width = in.width, height = in.height;
+    if (o.noGpu) device = engine::GraphicsDevice::CreateNull(width, height);
+    if (!o.headless) {
+        try {
+            window = std::make_unique<engine::SdlWindow>(*world, width, height, "Rub Out", !o.noGpu, o.fullscreen);
+        } catch (const engine::NoDisplayError& e) {
+            throw std::runtime_error(fmt::format("no display to open a window on ({}); run with --headless to play without one", e.what()));
+        }
+        window->SetIcon(in.assetDir / "icon.png");
+    } else if (!o.noGpu) {
+        try {
+            device = engine::GraphicsDevice::CreateOffscreen(width, height);
+        } catch (const std::exception& e) {
+            engine::Log::Warning(std::string("no GL context, drawing nothing: ") + e.what());
+            device = engine::GraphicsDevice::CreateNull(width, height);
+        }
+    }
+    engine::RegisterRenderResources(*assets);
+    engine::StartupProfile::Mark("graphics device");
+    sceneRenderer.emplace(*world);
+    ui.emplace(*world, &*sceneRenderer);
+    // Sound: the audio device in a windowed run when one opens, the virtual clock otherwise.
+    mixer.emplace(*world, engine::AudioMixerOptions{.openDevice = !o.headless});
+    if (!o.headless) engine::Haptics::Open();
+    engine::StartupProfile::Mark("audio mixer");
+}
+
+void Session::LoadFirstScene(const Options& o) {
+    std::vector<engine::SceneEntry> buildList = ReadBuildList(*assets);
+    int firstScene = 0;
+    if (!o.scene.empty()) {
+        auto it = std::find_if(buildList.begin(), buildList.end(),
+                               [&](const engine::SceneEntry& e) { return e.name == o.scene; });
+        if (it == buildList.end()) {
+            std::string names;
+            for (const auto& e : buildList) names += (names.empty() ? "" : ", ") + e.name;
+            throw UsageError(fmt::format("--scene '{}' is not in the build list ({})", o.scene, names));
+        }
+        firstScene = static_cast<int>(it - buildList.begin());
+    }
+    world->Scenes().SetBuildList(std::move(buildList));
+    world->Scenes().SetFailureListener([this](const std::string& scene, const std::string& problem) {
+        if (startFault.empty()) startFault = fmt::format("scene '{}' did not load: {}", scene, problem);
+    });
+    world->Scenes().SetResolver([this](const std::string& file) {
+        std::shared_ptr<const engine::ObjectTemplate> scene = assets->LoadSceneFile(file);
+        return std::function<void(engine::Scene&)>(
+            [scene](engine::Scene& target) { scene->InstantiateInto(target); });
+    });
+    world->Scenes().SetPrefetcher([this](const std::string& file) { assets->PrefetchTemplate(file); });
+    game::OnApplicationStart();
+    world->Scenes().LoadSceneNow(firstScene);
+    engine::StartupProfile::Mark("first scene loaded");
+}
+
+// ---- the loop -----------------------------------------------------------------------------------
+
+// Runs frames until the script or --autoplay ends, --frames runs out, a stop is asked for or a
+// scene fails to start; then takes the --screenshot. Returns the run's exit status.
+int RunFrames(Session& session, const Options& o, std::vector<Command> commands,
+              const std::function<void(const LevelReport&)>& onLevel) {
+    engine::World& world = *session.world;
+    int status = kExitOk;
+    // The back buffer as it stands after the last frame's cameras and canvas.
+    auto screenshot = [](const std::string& file, std::string& error) {
+        return engine::GraphicsDevice::Current()->SaveScreenshot(file, &error);
+    };
+    std::unique_ptr<ScriptExecutor> executor;
+    if (!o.script.empty())
+        executor = std::make_unique<ScriptExecutor>(world, std::move(commands), o.script, screenshot);
+    if (o.autoplay) {
+        executor = std::make_unique<ScriptExecutor>(world, std::move(commands), "--autoplay", screenshot);
+        if (onLevel) {
+            executor->SetLevelReporter(onLevel);
+        } else {
+            executor->SetLevelReporter([](const LevelReport& r) {
+                std::printf("level %d  position %d  template %s  %s  %d frames  %d rubbing\n", r.levelNum,
+                            r.position, r.key.empty() ? "?" : r.key.c_str(), r.won ? "won" : "not won", r.frames,
+                            r.rubFrames);
+                std::fflush(stdout);
+            });
+        }
+    }
+
+    const std::string& startFault = session.startFault;
+    int limit = o.frames.value_or(o.headless && !executor ? kDefaultHeadlessFrames : -1);
+    int frame = 0;
+    for (; limit < 0 || frame < limit; ++frame) {
+        if (executor && executor->Finished()) break;
+        if (engine::Os::QuitRequested() || !startFault.empty()) break;
+        world.Step();
+        if (frame == 0) {
+            engine::StartupProfile::Mark("first frame");
+            engine::StartupProfile::Report("first frame drawn");
+            // The shaders the first screen does not use: a broken one fails the start (once,
+            // naming it), not every frame that draws with it.
+            engine::Shader::CompileAll();
+            engine::StartupProfile::Mark("the other shaders compiled");
+        }
+    }
+    engine::StartupProfile::Mark("the frames after the first");
+    engine::StartupProfile::Report("the run's end");
+    if (!startFault.empty()) throw std::runtime_error(startFault);
+    // --autoplay promises N levels: running out of --frames first is a level not won.
+    if (o.autoplay && executor && frame == limit)
+        executor->Interrupt(fmt::format("before the run ended at --frames {}", limit));
+    if (executor && executor->Finished() && executor->ExitCode() != kExitOk) {
+        std::fprintf(stderr, "rubout: %s\n", executor->Message().c_str());
+        status = executor->ExitCode();
+    }
+    if (int signal = engine::Os::StopSignal()) {
+        engine::Log::Info(fmt::format("stopped by signal {} at frame {}; progress is saved", signal, frame));
+        status = 128 + signal;
+    }
+    if (!o.screenshot.empty()) {
+        std::string error;
+        if (!screenshot(o.screenshot, error)) {
+            std::fprintf(stderr, "rubout: %s\n", error.c_str());
+            status = status == kExitOk ? kExitUsage : status;
+        }
+    }
+    return status;
+}
+
+}  // namespace
+
+int RunRubout(int argc, char** argv, const std::function<void(const LevelReport&)>& onLevel) {
+    engine::StartupProfile::Mark("start");
+    engine::ConfigureAllocator();
+    Options o;
+    if (std::optional<int> exit = ParseOptions(argc, argv, o)) return *exit;
+    StartInputs in;
+    if (std::optional<int> exit = ReadStartInputs(o, in)) return *exit;
 
     try {
         if (!o.trace.empty()) engine::Trace::Open(o.trace);
@@ -201,142 +449,8 @@ int RunRubout(int argc, char** argv, const std::function<void(const LevelReport&
 
     int status = kExitOk;
     try {
-        // Owned in this order so that progress outlives the objects that write it on shutdown.
-        std::filesystem::path dataDir = engine::Os::DataDirectory(o.dataDir);
-        auto prefs = engine::PreferenceStore::Open(dataDir / "prefs.db");
-        prefs->SetWriteListener([](std::string_view key, const nlohmann::ordered_json& value) {
-            engine::Trace::Emit("pref", {{"key", key}, {"value", value}});
-        });
-        engine::PlayerPrefs::Use(prefs.get());
-
-        engine::AssetDatabase assets(assetDir);
-        // The fonts the build subsets for the game; without them (an asset folder made by hand)
-        // fontconfig finds the installed ones.
-        if (std::filesystem::exists(assetDir / "fonts" / "fonts.json")) {
-            engine::Font::UseBundledFonts(assetDir / "fonts");
-        } else {
-            engine::Log::Info("fonts: the game's own fonts are not built; using the installed ones");
-        }
-        struct ForgetBundledFonts {
-            ~ForgetBundledFonts() { engine::Font::UseBundledFonts({}); }
-        } forgetBundledFonts;
-        // Made before the world, so that scene objects may still call it while the world ends.
-        engine::sdk::StandIns sdk(std::move(sdkTexts), dataDir / "sdk_outbox.jsonl");
-        engine::RegisterAudioResources(assets);
-        engine::RegisterEngineTypes();
-        game::RegisterGameTypes();
-
-        engine::WorldOptions worldOptions;
-        worldOptions.virtualClock = o.headless;
-        worldOptions.pace = !o.headless;
-        engine::World world(worldOptions);
-        engine::PreferenceFrameCommit saveEachFrame(world, *prefs);
-        engine::Addressables addressables(assets, world);
-        sdk.Attach(world);
-        // The GPU: a window's GL ES 3 context; headless, SDL's offscreen driver on Mesa; --no-gpu,
-        // the null device. A headless run without any GL falls back to the null device.
-        std::unique_ptr<engine::GraphicsDevice> device;
-        std::unique_ptr<engine::SdlWindow> window;
-        if (o.noGpu) device = engine::GraphicsDevice::CreateNull(width, height);
-        if (!o.headless) {
-            try {
-                window = std::make_unique<engine::SdlWindow>(world, width, height, "Rub Out", !o.noGpu, o.fullscreen);
-            } catch (const engine::NoDisplayError& e) {
-                throw std::runtime_error(fmt::format("no display to open a window on ({}); run with --headless to play without one", e.what()));
-            }
-            window->SetIcon(assetDir / "icon.png");
-        } else if (!o.noGpu) {
-            try {
-                device = engine::GraphicsDevice::CreateOffscreen(width, height);
-            } catch (const std::exception& e) {
-                engine::Log::Warning(std::string("no GL context, drawing nothing: ") + e.what());
-                device = engine::GraphicsDevice::CreateNull(width, height);
-            }
-        }
-        engine::RegisterRenderResources(assets);
-        engine::Shader::CompileAll();  // a broken shader fails the start, not every frame
-        engine::SceneRenderer sceneRenderer(world);
-        engine::UiSystem ui(world, &sceneRenderer);
-        // Sound: the audio device in a windowed run when one opens, the virtual clock otherwise.
-        engine::AudioMixer mixer(world, {.openDevice = !o.headless});
-        if (!o.headless) engine::Haptics::Open();
-
-        std::vector<engine::SceneEntry> buildList = ReadBuildList(assets);
-        int firstScene = 0;
-        if (!o.scene.empty()) {
-            auto it = std::find_if(buildList.begin(), buildList.end(),
-                                   [&](const engine::SceneEntry& e) { return e.name == o.scene; });
-            if (it == buildList.end()) {
-                std::string names;
-                for (const auto& e : buildList) names += (names.empty() ? "" : ", ") + e.name;
-                throw UsageError(fmt::format("--scene '{}' is not in the build list ({})", o.scene, names));
-            }
-            firstScene = static_cast<int>(it - buildList.begin());
-        }
-        world.Scenes().SetBuildList(std::move(buildList));
-        // Every scene of the build list is part of the start: one that fails to load or build
-        // ends the run with status 1.
-        std::string startFault;
-        world.Scenes().SetFailureListener([&startFault](const std::string& scene, const std::string& problem) {
-            if (startFault.empty()) startFault = fmt::format("scene '{}' did not load: {}", scene, problem);
-        });
-        world.Scenes().SetResolver([&assets](const std::string& file) {
-            std::shared_ptr<const engine::ObjectTemplate> scene = assets.LoadSceneFile(file);
-            return std::function<void(engine::Scene&)>(
-                [scene](engine::Scene& target) { scene->InstantiateInto(target); });
-        });
-        world.Scenes().SetPrefetcher([&assets](const std::string& file) { assets.PrefetchTemplate(file); });
-        game::OnApplicationStart();
-        world.Scenes().LoadSceneNow(firstScene);
-
-        // The back buffer as it stands after the last frame's cameras and canvas.
-        auto screenshot = [](const std::string& file, std::string& error) {
-            return engine::GraphicsDevice::Current()->SaveScreenshot(file, &error);
-        };
-        std::unique_ptr<ScriptExecutor> executor;
-        if (!o.script.empty())
-            executor = std::make_unique<ScriptExecutor>(world, std::move(commands), o.script, screenshot);
-        if (o.autoplay) {
-            executor = std::make_unique<ScriptExecutor>(world, std::move(commands), "--autoplay", screenshot);
-            if (onLevel) {
-                executor->SetLevelReporter(onLevel);
-            } else {
-                executor->SetLevelReporter([](const LevelReport& r) {
-                    std::printf("level %d  position %d  template %s  %s  %d frames  %d rubbing\n", r.levelNum,
-                                r.position, r.key.empty() ? "?" : r.key.c_str(), r.won ? "won" : "not won", r.frames,
-                                r.rubFrames);
-                    std::fflush(stdout);
-                });
-            }
-        }
-
-        int limit = o.frames.value_or(o.headless && !executor ? kDefaultHeadlessFrames : -1);
-        int frame = 0;
-        for (; limit < 0 || frame < limit; ++frame) {
-            if (executor && executor->Finished()) break;
-            if (engine::Os::QuitRequested() || !startFault.empty()) break;
-            world.Step();
-        }
-        if (!startFault.empty()) throw std::runtime_error(startFault);
-        // --autoplay promises N levels: running out of --frames first is a level not won.
-        if (o.autoplay && executor && frame == limit)
-            executor->Interrupt(fmt::format("before the run ended at --frames {}", limit));
-        if (executor && executor->Finished() && executor->ExitCode() != kExitOk) {
-            std::fprintf(stderr, "rubout: %s\n", executor->Message().c_str());
-            status = executor->ExitCode();
-        }
-        if (int signal = engine::Os::StopSignal()) {
-            engine::Log::Info(fmt::format("stopped by signal {} at frame {}; progress is saved", signal, frame));
-            status = 128 + signal;
-        }
-        if (!o.screenshot.empty()) {
-            std::string error;
-            if (!screenshot(o.screenshot, error)) {
-                std::fprintf(stderr, "rubout: %s\n", error.c_str());
-                status = status == kExitOk ? kExitUsage : status;
-            }
-        }
-        executor.reset();
+        Session session(o, in);
+        status = RunFrames(session, o, std::move(in.commands), onLevel);
     } catch (const UsageError& e) {
         status = Usage(e.what());
     } catch (const engine::PreferenceOpenError& e) {
