@@ -6,13 +6,20 @@
 # every file alone. Files are named by their name alone (or a path ending), so that moving a file
 # to another folder keeps it listed.
 set(RUBOUT_UNITY_SEPARATE
-    asset_database.cpp   # g_current, as in addressables.cpp
-    haptics.cpp          # State(), as in os_links.cpp
-    particle_system.cpp  # Registry(), as in camera.cpp
-    render/text.cpp      # Byte(), as in scene_renderer.cpp
-    sdk/publishing.cpp   # kSdk, as in channel.cpp
-    loader_test.cpp      # its own Settings asset, which another test's engine::Settings hides
-    coroutine_test.cpp   # coroutines on file-local types: GCC's -Wsubobject-linkage outside the main file
+    # State(), as in sdk/recorder.cpp
+    core/log.cpp core/startup_profile.cpp core/trace.cpp haptics.cpp os_links.cpp
+    # g_current, as in addressables.cpp
+    asset_database.cpp core/world.cpp stand_ins.cpp
+    asset_reader.cpp        # Registry() as in core/object.cpp; Printable() as in os_links.cpp
+    font_library.cpp        # Lower(), as in os_languages.cpp
+    ui/canvas.cpp           # Walk(), as in sdk_config.cpp
+    render/device.cpp       # gCurrent, as in preferences.cpp
+    particle_system.cpp     # Registry(), as in camera.cpp
+    render/text.cpp         # Byte(), as in scene_renderer.cpp
+    sdk/publishing.cpp      # kSdk and Record(), as in sdk/channel.cpp; Run() as in preferences.cpp
+    lumo_sdk.cpp            # Sdk(), as in ovrin_sdk.cpp
+    loader_test.cpp         # its own Settings asset, which another test's engine::Settings hides
+    coroutine_test.cpp      # coroutines on file-local types: GCC's -Wsubobject-linkage outside the main file
 )
 
 function(rubout_targets_below dir out)
