@@ -7,7 +7,7 @@
 
 #include "engine/ui/text_label.h"
 #include "engine/ui/ui_cache.h"
-#include "tests/ui/ui_test_support.h"
+#include "tests/engine/ui/ui_test_support.h"
 
 namespace engine::uitest {
 namespace {
