@@ -43,9 +43,9 @@ bool WantsHalfResolutionArt() {
 
 std::filesystem::path ArtFileOf(const AssetDatabase& db, const std::string& path) {
     if (WantsHalfResolutionArt()) {
-        std::filesystem::path half = db.FileOf(kHalfResolutionArt + path, ".png");
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(half, ec)) return half;
+        // Known from the asset root's manifest, as on a phone (no file system to ask).
+        const std::string half = kHalfResolutionArt + path + ".png";
+        if (db.ReaderOf(half).Exists(half)) return db.FileOf(kHalfResolutionArt + path, ".png");
     }
     return db.FileOf(path, ".png");
 }
