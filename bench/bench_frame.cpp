@@ -21,6 +21,7 @@
 #include "bench/support/bench_support.h"
 #include "bench/support/erasing_scene.h"
 #include "engine/assets/asset_database.h"
+#include "engine/engine_types.h"
 #include "engine/render/device.h"
 #include "engine/render/gl.h"
 #include "engine/render/graphics.h"

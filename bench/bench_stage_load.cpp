@@ -15,12 +15,13 @@
 #include <set>
 #include <thread>
 
+#include "app/game_registry.h"
 #include "bench/support/bench_support.h"
 #include "engine/assets/asset_database.h"
 #include "engine/core/world.h"
+#include "engine/engine_types.h"
 #include "engine/render/render_fields.h"
 #include "engine/render/texture_cache.h"
-#include "tools/runner/game_registry.h"
 
 namespace {
 

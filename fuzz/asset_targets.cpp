@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/game_registry.h"
 #include "engine/assets/addressables.h"
 #include "engine/assets/asset_database.h"
 #include "engine/assets/asset_reader.h"
@@ -20,6 +21,7 @@
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_mixer.h"
 #include "engine/core/world.h"
+#include "engine/engine_types.h"
 #include "engine/platform/os.h"
 #include "engine/platform/preferences.h"
 #include "engine/render/device.h"
@@ -28,7 +30,6 @@
 #include "engine/render/scene_renderer.h"
 #include "engine/ui/ui_system.h"
 #include "fuzz/fuzz_targets.h"
-#include "tools/runner/game_registry.h"
 
 namespace fuzzing {
 namespace {

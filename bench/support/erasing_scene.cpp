@@ -1,10 +1,11 @@
 #include "bench/support/erasing_scene.h"
 
+#include "app/game_registry.h"
 #include "engine/core/log.h"
+#include "engine/engine_types.h"
 #include "engine/render/render_fields.h"
 #include "engine/render/sprite_renderer.h"
 #include "tests/support/erasing_rig.h"
-#include "tools/runner/game_registry.h"
 
 namespace engine::bench {
 

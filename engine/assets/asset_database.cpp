@@ -32,7 +32,8 @@ AssetDatabase& AssetDatabase::Current() {
 AssetDatabase* AssetDatabase::CurrentOrNull() { return g_current; }
 
 std::filesystem::path AssetDatabase::FileOf(std::string_view assetPath, std::string_view extension) const {
-    return ReaderOf(std::string(assetPath) + std::string(extension)).PathOf(std::string(assetPath) + std::string(extension));
+    const std::string name = std::string(assetPath) + std::string(extension);
+    return ReaderOf(name).PathOf(name);
 }
 
 const AssetReader& AssetDatabase::ReaderOf(std::string_view name) const {

@@ -175,13 +175,16 @@ std::shared_ptr<const AssetReader> AssetReader::Holding(const fs::path& file, st
 }
 
 AssetReader::Folder AssetReader::FolderAt(const fs::path& folder) {
+    const fs::path normal = folder.lexically_normal();
+    const fs::path plain = normal.has_filename() ? normal : normal.parent_path();
     std::string inside;
-    if (auto reader = Holding(folder / "file", inside)) {
+    auto reader = Holding(folder / "file", inside);
+    // A root read from disk (tests only) that merely lies above the folder does not claim it: a
+    // folder made by hand under it is a root of its own.
+    if (reader && (!reader->Unlisted() || RootKey(reader->Root()) == RootKey(plain.parent_path()))) {
         const size_t slash = inside.rfind('/');
         return {reader, slash == std::string::npos ? std::string() : inside.substr(0, slash)};
     }
-    const fs::path normal = folder.lexically_normal();
-    const fs::path plain = normal.has_filename() ? normal : normal.parent_path();
     return {Of(plain.parent_path()), plain.filename().string()};
 }
 

@@ -36,7 +36,8 @@ public:
 
     // A folder of an asset root given by its path (the game's <root>/shaders, say): the reader of
     // the opened root that holds it, else of the root just above it (opened now; throws as Of),
-    // and the folder's name under that root ("shaders"; empty for the root itself).
+    // and the folder's name under that root ("shaders"; empty for the root itself). A root
+    // without a manifest (tests only) holds only its own folders this way.
     struct Folder {
         std::shared_ptr<const AssetReader> reader;
         std::string name;

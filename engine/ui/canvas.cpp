@@ -58,6 +58,7 @@ const std::vector<CanvasItem>& Canvas::DrawList() {
         CollectDrawList(kept.items);
         kept.tree = Transform::Revision();
         kept.content = UiCache::ContentRevision();
+        UiCache::NoteRecompute();
     } else if (UiCache::Checking()) {
         CollectDrawList(kept.check);
         auto same = [](const CanvasItem& a, const CanvasItem& b) {

@@ -138,6 +138,7 @@ void EventSystem::Process(const InputState& input) {
         Graphic* graphic = Raycast(data.position);
         hit = graphic ? graphic->gameObject() : nullptr;
         hitStamp_ = stamp;
+        UiCache::NoteRecompute();
     } else if (UiCache::Checking()) {
         Graphic* graphic = Raycast(data.position);
         if (GameObject* now = graphic ? graphic->gameObject() : nullptr; now != hit)

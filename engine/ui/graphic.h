@@ -53,7 +53,9 @@ public:
 
     // Rectangle on the back buffer, pixels.
     Rect ScreenRect() const;
-    // Whether the screen point hits this graphic (inside its rectangle).
+    // Whether the screen point hits this graphic (inside its rectangle). The event system keeps
+    // the answer while the pointer, the tree and the UI fields stay the same, so an override may
+    // depend on nothing else.
     virtual bool HitTest(Vector2 screenPoint) const;
     // Draws into the back buffer during the canvas pass.
     virtual void Draw(UiDrawContext& context) = 0;

@@ -132,6 +132,7 @@ const UiFrame& RectTransform::CachedFrame() const {
         }
         stamp_ = now;
         dirty_ = false;
+        UiCache::NoteRecompute();
     } else if (UiCache::Checking()) {
         const UiFrame full = ComputeFrameOf(gameObject());
         if (!SameFrame(full, frame_))

@@ -29,6 +29,16 @@ public:
         ++moves_;
     }
 
+    // Counts the cached answers worked out anew (a frame, the draw list, a raycast of the event
+    // system): an idle frame adds none.
+    static uint64_t Recomputes() { return recomputes_; }
+    static void NoteRecompute() { ++recomputes_; }
+
+#ifdef NDEBUG
+    static constexpr bool kCheckingByDefault = false;
+#else
+    static constexpr bool kCheckingByDefault = true;
+#endif
     static bool Checking() { return checking_; }
     static void SetChecking(bool on) { checking_ = on; }
     // Differences found by the checking since the start (or the last reset).
@@ -40,12 +50,9 @@ private:
     inline static uint64_t content_ = 1;
     inline static uint64_t layout_ = 1;
     inline static uint64_t moves_ = 1;
-#ifdef NDEBUG
-    inline static bool checking_ = false;
-#else
-    inline static bool checking_ = true;
-#endif
+    inline static bool checking_ = kCheckingByDefault;
     inline static int mismatches_ = 0;
+    inline static uint64_t recomputes_ = 0;
 };
 
 // A field that tells `Note` when its value changes: reads as a T; assigning an equal value is not

@@ -11,6 +11,7 @@
 #include "app/config_manager.h"
 #include "app/data_manager.h"
 #include "app/event_manager.h"
+#include "app/game_registry.h"
 #include "app/ui_manager.h"
 #include "engine/assets/asset_database.h"
 #include "engine/core/settings.h"
@@ -20,7 +21,6 @@
 #include "tests/support/game_process.h"
 #include "tests/support/game_rig.h"
 #include "tests/support/scratch_dir.h"
-#include "tools/runner/game_registry.h"
 
 namespace game {
 namespace {

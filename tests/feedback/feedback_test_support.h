@@ -13,15 +13,16 @@
 
 #include "app/data_manager.h"
 #include "app/event_manager.h"
+#include "app/game_registry.h"
 #include "engine/audio/audio_mixer.h"
 #include "engine/core/log.h"
+#include "engine/engine_types.h"
 #include "engine/platform/preferences.h"
 #include "feedback/sound_config.h"
 #include "feedback/sound_manager.h"
 #include "feedback/vibration_manager.h"
 #include "tests/engine/core/core_test_support.h"
 #include "tests/support/game_rig.h"
-#include "tools/runner/game_registry.h"
 
 namespace game::feedbacktest {
 

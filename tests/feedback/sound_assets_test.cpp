@@ -13,12 +13,13 @@
 #include <utility>
 #include <vector>
 
+#include "app/game_registry.h"
 #include "engine/assets/asset_database.h"
 #include "engine/assets/reflection.h"
 #include "engine/audio/audio_clip.h"
+#include "engine/engine_types.h"
 #include "feedback/sound_config.h"
 #include "tests/support/scratch_dir.h"
-#include "tools/runner/game_registry.h"
 #include "tools/synth/clips.h"
 
 namespace game {

@@ -8,14 +8,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/game_registry.h"
 #include "engine/assets/addressables.h"
+#include "engine/engine_types.h"
 #include "engine/render/device.h"
 #include "engine/render/render_fields.h"
 #include "levels/level_manager.h"
 #include "levels/level_sequence.h"
 #include "tests/support/game_rig.h"
 #include "tests/support/log_capture.h"
-#include "tools/runner/game_registry.h"
 
 namespace game::leveltest {
 

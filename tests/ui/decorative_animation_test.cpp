@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "app/game_registry.h"
 #include "engine/assets/asset_database.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/engine_types.h"
 #include "engine/render/material.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/ui/canvas_group.h"
@@ -23,7 +25,6 @@
 #include "engine/ui/text_label.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scratch_dir.h"
-#include "tools/runner/game_registry.h"
 #include "ui/alpha_image.h"
 #include "ui/float_text.h"
 #include "ui/routine.h"

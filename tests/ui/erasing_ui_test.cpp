@@ -11,6 +11,7 @@
 
 #include "app/data_manager.h"
 #include "app/event_manager.h"
+#include "app/game_registry.h"
 #include "channel/lumo_channel.h"
 #include "channel/lumo_manager.h"
 #include "engine/core/settings.h"
@@ -24,7 +25,6 @@
 #include "tests/support/channel_singletons.h"
 #include "tests/support/game_rig.h"
 #include "tests/engine/ui/ui_test_support.h"
-#include "tools/runner/game_registry.h"
 #include "ui/alpha_image.h"
 #include "ui/button_controller.h"
 #include "ui/erasing_ui.h"

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "app/event_manager.h"
+#include "app/game_registry.h"
 #include "engine/assets/asset_database.h"
 #include "engine/assets/reflection.h"
 #include "engine/core/settings.h"
+#include "engine/engine_types.h"
 #include "engine/platform/os.h"
 #include "engine/platform/preferences.h"
 #include "engine/sdk/sdk_config.h"
@@ -22,7 +24,6 @@
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scratch_prefs.h"
 #include "tests/engine/ui/ui_test_support.h"
-#include "tools/runner/game_registry.h"
 #include "ui/button_controller.h"
 #include "ui/rate_us_popup.h"
 #include "ui/stars_bar.h"

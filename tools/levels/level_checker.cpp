@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <optional>
 
+#include "app/game_registry.h"
 #include "engine/assets/addressables.h"
 #include "engine/assets/asset_database.h"
 #include "engine/assets/json.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/engine_types.h"
 #include "engine/platform/os.h"
 #include "engine/render/device.h"
 #include "engine/render/render_fields.h"
@@ -24,7 +26,6 @@
 #include "levels/stage_check.h"
 #include "levels/stage_components.h"
 #include "tools/runner/app.h"
-#include "tools/runner/game_registry.h"
 #include "tools/levels/sequence_check.h"
 
 namespace levels {

@@ -7,6 +7,7 @@
 
 #include "engine/assets/addressables.h"
 #include "engine/core/log.h"
+#include "engine/engine_types.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scratch_dir.h"
 

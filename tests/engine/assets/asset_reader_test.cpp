@@ -178,7 +178,8 @@ TEST(AssetManifest, FilesOutsideEveryAssetRootAreReadFromDisk) {
         << "a file of an opened root goes through its reader";
     EXPECT_NE(error.find("not listed in"), std::string::npos) << error;
     std::string name;
-    EXPECT_EQ(AssetReader::Holding(dir / "rootless/x.txt", name), nullptr) << "a sibling that starts alike";
+    const auto sibling = AssetReader::Holding(dir / "rootless/x.txt", name);
+    EXPECT_TRUE(!sibling || sibling->Root() != dir / "root") << "a sibling that starts alike";
 }
 
 // The build writes the manifest after every other asset step: it lists exactly the files of the

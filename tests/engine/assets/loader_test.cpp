@@ -9,6 +9,7 @@
 #include "engine/assets/json.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/engine_types.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scratch_dir.h"
 

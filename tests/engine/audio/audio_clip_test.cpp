@@ -17,6 +17,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/engine_types.h"
 #include "tests/support/scratch_dir.h"
 
 namespace engine {

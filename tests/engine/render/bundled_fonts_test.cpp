@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "engine/render/font_library.h"
 #include "engine/render/text.h"
 #include "tests/support/scratch_dir.h"
 
@@ -108,6 +109,37 @@ TEST_F(BundledFonts, ABrokenFontListIsNamed) {
             EXPECT_NE(std::string(e.what()).find(c.words), std::string::npos) << e.what();
             EXPECT_NE(std::string(e.what()).find("fonts.json"), std::string::npos) << e.what();
         }
+    }
+}
+
+// The list and the font files go through the asset reader: a font the root's manifest does not
+// list is not there, even on disk, and a listed one opens from the bytes read.
+TEST_F(BundledFonts, TheFontsAreReadThroughTheAssetRootsManifest) {
+    testsupport::ScratchDir dir{"fonts-manifest"};
+    fs::create_directories(dir / "root/fonts");
+    fs::copy_file(kFonts / "NotoSans-Regular.ttf", dir / "root/fonts/latin.ttf");
+    dir.Write("root/fonts/fonts.json", R"({"Noto Sans": "latin.ttf"})");
+    dir.Write("root/manifest.json", R"({"files": ["fonts/fonts.json", "fonts/latin.ttf"]})");
+    ASSERT_EQ(Font::UseBundledFonts(dir / "root/fonts"), 1u);
+    auto font = Font::Find("Noto Sans");
+    EXPECT_EQ(fs::path(font->File()), dir / "root/fonts/latin.ttf");
+    TTF_Font* ttf = TtfAt(*font, 16);
+    ASSERT_NE(ttf, nullptr);
+    EXPECT_STREQ(TTF_FontFaceFamilyName(ttf), "Noto Sans");
+    int width = 0;
+    EXPECT_EQ(TTF_SizeUTF8(ttf, "Rub Out", &width, nullptr), 0);
+    EXPECT_GT(width, 20);
+
+    testsupport::ScratchDir other{"fonts-unlisted"};
+    fs::create_directories(other / "root/fonts");
+    fs::copy_file(kFonts / "NotoSans-Regular.ttf", other / "root/fonts/latin.ttf");
+    other.Write("root/fonts/fonts.json", R"({"Noto Sans": "latin.ttf"})");
+    other.Write("root/manifest.json", R"({"files": ["fonts/fonts.json"]})");
+    try {
+        Font::UseBundledFonts(other / "root/fonts");
+        ADD_FAILURE() << "took a font the manifest does not list";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("latin.ttf', which is not there"), std::string::npos) << e.what();
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include "engine/assets/field_codecs.h"
 #include "engine/core/log.h"
+#include "engine/engine_types.h"
 #include "tests/engine/render/render_test_support.h"
 #include "tests/support/log_capture.h"
 

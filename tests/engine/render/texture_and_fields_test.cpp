@@ -10,6 +10,7 @@
 
 #include "engine/assets/asset_database.h"
 #include "engine/assets/object_template.h"
+#include "engine/engine_types.h"
 #include "engine/render/animation_curve.h"
 #include "engine/render/png.h"
 #include "engine/render/render_fields.h"

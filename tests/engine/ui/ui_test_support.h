@@ -20,6 +20,7 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_cache.h"
 #include "engine/ui/ui_system.h"
 
 namespace engine::uitest {
@@ -49,6 +50,9 @@ protected:
     void SetUp() override {
         Screen::SetSize(540, 960);
         Log::SetEcho(false);
+        // Every kept UI answer (frames, draw list, hits) is compared with a full recomputation.
+        UiCache::SetChecking(true);
+        UiCache::ResetMismatches();
         world = std::make_unique<World>();
         ui = std::make_unique<UiSystem>(*world);
         eventSystem = GameObject::Create("EventSystem")->AddComponent<EventSystem>();
@@ -57,9 +61,11 @@ protected:
         canvasObject->AddComponent<RectTransform>();
     }
     void TearDown() override {
+        EXPECT_EQ(UiCache::Mismatches(), 0) << "a kept UI answer went out of date (the log names it)";
         ui.reset();
         world.reset();
         Log::SetEcho(true);
+        UiCache::SetChecking(UiCache::kCheckingByDefault);
     }
 
     // An element centred at `center` (canvas units from the canvas centre) of `size` units.

@@ -1,6 +1,7 @@
-// The game's part of start-up that the runner calls: registering the game's component and asset
-// types, declaring its run settings, and what runs when the application starts. Each subsystem
-// adds its own calls here.
+// The game's part of start-up that the runner (and the tests and tools) call: registering the
+// game's component and asset types, declaring its run settings, and what runs when the
+// application starts. It names every subsystem, so it sits at the top of the game, in app/; each
+// subsystem adds its own calls here.
 #pragma once
 
 namespace game {

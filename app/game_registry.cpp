@@ -1,4 +1,4 @@
-#include "tools/runner/game_registry.h"
+#include "app/game_registry.h"
 
 #include "app/app_types.h"
 #include "channel/channel_types.h"
