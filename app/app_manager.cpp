@@ -11,14 +11,22 @@
 #include "publishing/ovrin_controller.h"
 #include "publishing/analytics_manager.h"
 #include "engine/core/input.h"
+#include "engine/core/startup_profile.h"
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
 
 namespace game {
 namespace {
 
+// The step running now, which the start-up profile times when the next one begins.
+const char* gStep = "the scene up to the app manager";
+
 // One "init" trace line per start-up step, so a run shows the sequence.
-void Traced(const char* name) { engine::Trace::Emit("init", {{"name", name}}); }
+void Traced(const char* name) {
+    engine::StartupProfile::Mark(gStep);
+    gStep = name;
+    engine::Trace::Emit("init", {{"name", name}});
+}
 
 }  // namespace
 
@@ -49,6 +57,7 @@ void AppManager::Init() {
     if (!eventSystem) throw engine::MissingReferenceError("ObjectTemplate");
     eventSystem->Instantiate();
     eventManager->OnGameLoaded.Raise();
+    engine::StartupProfile::Mark("EventSystem, game loaded (music)");
 }
 
 }  // namespace game

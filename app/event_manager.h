@@ -26,6 +26,13 @@ public:
     CallbackList OnAttemptCanceled{"OnAttemptCanceled"};
     CallbackList OnLevelFinished{"OnLevelFinished"};
     CallbackList OnHintClicked{"OnHintClicked"};
+    // The stroke's cues for the drawing sound: a press starts rubbing an object out, goes on at
+    // drawingVolume (0 ... 1, set just before each OnDrawingVolumeChanged), stops. Not traced by
+    // name: the scratch's own sound lines show them.
+    CallbackList OnDrawingStarted;
+    CallbackList OnDrawingVolumeChanged;
+    CallbackList OnDrawingStopped;
+    float drawingVolume = 0;
 
     // Raises OnLevelFinished, then LoadLevel (the next button, level tools, debug slider).
     void FinishStage();

@@ -7,6 +7,7 @@
 #include "engine/assets/asset_database.h"
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
+#include "engine/engine_types.h"
 
 namespace {
 

@@ -7,15 +7,16 @@
 
 #include "app/data_manager.h"
 #include "app/event_manager.h"
+#include "app/game_registry.h"
 #include "engine/assets/asset_database.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/engine_types.h"
 #include "engine/platform/preferences.h"
 #include "engine/render/device.h"
 #include "engine/render/render_fields.h"
 #include "levels/level_manager.h"
 #include "levels/level_sequence.h"
-#include "tools/runner/game_registry.h"
 
 namespace {
 

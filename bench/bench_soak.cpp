@@ -1,6 +1,7 @@
 // Soak: plays 300 levels headless on the offscreen GPU device (the real `rubout` program with
-// --autoplay, as a player's long session would) and prints the game's resident memory at level
-// 50 and at level 300, with the part of it in the main heap. The goal is that memory stays flat:
+// --autoplay, as a player's long session would) and prints the game's resident memory after
+// level 1, level 50 and level 300, with the part of it in the main heap and the part in the
+// graphics driver's code (Mesa's llvmpipe and LLVM, which a phone's driver does not carry). The goal is that memory stays flat:
 // growth from level 50 to level 300 of at most 5 %. Exit status 1 when it grows more, 2 when the
 // game could not be run or stopped early.
 //   build/default/bench/bench_soak [--levels N] [game options, e.g. --size 270x480]
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +30,14 @@ constexpr double kGoalGrowth = 0.05;
 struct Resident {
     long total = 0;
     long heap = 0;
+    long driverCode = 0;
 };
+
+bool IsDriverLibrary(const std::string& mapping) {
+    for (const char* name : {"libLLVM", "swrast_dri", "libgallium", "kms_swrast", "libglapi", "libEGL_mesa", "libGLX_mesa"})
+        if (mapping.find(name) != std::string::npos) return true;
+    return false;
+}
 
 Resident ResidentOf(pid_t pid) {
     Resident r;
@@ -36,19 +45,25 @@ Resident ResidentOf(pid_t pid) {
     for (std::string line; std::getline(status, line);)
         if (line.starts_with("VmRSS:")) r.total = std::atol(line.c_str() + 6);
     std::ifstream maps("/proc/" + std::to_string(pid) + "/smaps");
-    bool inHeap = false;
+    enum { kOther, kHeap, kDriver } in = kOther;
     for (std::string line; std::getline(maps, line);) {
-        if (line.find(" [heap]") != std::string::npos) inHeap = true;
-        else if (inHeap && line.starts_with("Rss:")) {
-            r.heap = std::atol(line.c_str() + 4);
-            break;
+        // A mapping's header starts with its address range ("5612...-5613... r-xp ...").
+        const size_t dash = line.find('-');
+        if (dash != std::string::npos && dash > 0 && line.find(':') > dash && std::isxdigit(static_cast<unsigned char>(line[0])) &&
+            !line.starts_with("Rss:")) {
+            in = line.find(" [heap]") != std::string::npos ? kHeap : IsDriverLibrary(line) ? kDriver : kOther;
+        } else if (line.starts_with("Rss:")) {
+            const long kb = std::atol(line.c_str() + 4);
+            if (in == kHeap) r.heap += kb;
+            if (in == kDriver) r.driverCode += kb;
         }
     }
     return r;
 }
 
 void Print(int level, const Resident& r) {
-    std::printf("level %3d: resident %7.1f MB, main heap %7.1f MB\n", level, r.total / 1024.0, r.heap / 1024.0);
+    std::printf("level %3d: resident %7.1f MB, main heap %7.1f MB, graphics driver code %6.1f MB\n", level,
+                r.total / 1024.0, r.heap / 1024.0, r.driverCode / 1024.0);
     std::fflush(stdout);
 }
 
@@ -101,6 +116,7 @@ int main(int argc, char** argv) {
     while (std::fgets(line, sizeof line, reports)) {
         if (std::strncmp(line, "level ", 6) != 0) continue;
         ++played;
+        if (played == 1) Print(played, ResidentOf(pid));
         if (played == kFirstSample) Print(played, first = ResidentOf(pid));
         if (played == levels) Print(played, last = ResidentOf(pid));
     }

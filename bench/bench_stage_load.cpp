@@ -6,6 +6,8 @@
 //                 completes, as an addressable load does
 //   prefetched    the art decoded by the workers while the win played
 //   warm          the stage's art still in use (a stage that comes round while it is held)
+// on a 540x960 back buffer (the half-resolution art set on a GPU) and a 1080x1920 one (the full
+// set); the label names the set the device got.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,12 +15,13 @@
 #include <set>
 #include <thread>
 
+#include "app/game_registry.h"
 #include "bench/support/bench_support.h"
 #include "engine/assets/asset_database.h"
 #include "engine/core/world.h"
+#include "engine/engine_types.h"
 #include "engine/render/render_fields.h"
 #include "engine/render/texture_cache.h"
-#include "tools/runner/game_registry.h"
 
 namespace {
 
@@ -28,9 +31,10 @@ const char* const kCaseNames[] = {"cold", "cold_in_game", "prefetched", "warm"};
 void BM_StageLoadFromDisk(benchmark::State& state) {
     const int level = static_cast<int>(state.range(0));
     const Case which = static_cast<Case>(state.range(1));
+    const int width = static_cast<int>(state.range(2));
     engine::RegisterEngineTypes();
     game::RegisterGameTypes();
-    auto device = engine::bench::OffscreenOrNullDevice(540, 960);
+    auto device = engine::bench::OffscreenOrNullDevice(width, width * 16 / 9);
     engine::AssetDatabase db(RUBOUT_DEFAULT_ASSET_DIR, RUBOUT_GENERATED_ASSET_DIR);
     engine::RegisterRenderResources(db);
     engine::TextureCache& cache = engine::TextureCache::Instance();
@@ -38,7 +42,7 @@ void BM_StageLoadFromDisk(benchmark::State& state) {
     std::set<std::filesystem::path> art;
     for (const char* prefix : {"sprite:", "texture:"})
         db.RegisterPrefetch(prefix, [&art](engine::AssetDatabase& d, const std::string& path) {
-            art.insert(d.FileOf(path, ".png"));
+            art.insert(engine::ArtFileOf(d, path));
         });
     char name[32];
     std::snprintf(name, sizeof name, "stages/level%02d", level);
@@ -77,13 +81,15 @@ void BM_StageLoadFromDisk(benchmark::State& state) {
         benchmark::DoNotOptimize(stage);
     }
     state.SetLabel(std::string(name) + " " + kCaseNames[which] + " " + std::to_string(art.size()) + " PNG " +
-                   std::to_string(pixels / 1000) + " kpx " + (engine::GraphicsDevice::HasGpu() ? "gpu" : "null"));
+                   std::to_string(pixels / 1000) + " kpx " + (engine::GraphicsDevice::HasGpu() ? "gpu" : "null") +
+                   (engine::WantsHalfResolutionArt() ? " 1x" : " 2x"));
     keep.clear();
     db.UnloadUnused();
     cache.DropUnclaimed();
 }
 BENCHMARK(BM_StageLoadFromDisk)
-    ->ArgsProduct({{1, 10, 25, 40}, {kCold, kColdInGame, kPrefetched, kWarm}})
+    ->ArgNames({"level", "case", "width"})
+    ->ArgsProduct({{1, 10, 25, 40}, {kCold, kColdInGame, kPrefetched, kWarm}, {540, 1080}})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);

@@ -1,12 +1,16 @@
 #include "erasing/erasing_logic.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "app/data_manager.h"
 #include "app/event_manager.h"
 #include "channel/lumo_manager.h"
 #include "engine/core/input.h"
+#include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/render/camera.h"
 #include "engine/render/graphics.h"
@@ -16,7 +20,6 @@
 #include "engine/render/sprite_renderer.h"
 #include "erasing/interactable_area.h"
 #include "erasing/tools.h"
-#include "feedback/sound_manager.h"
 #include "publishing/ovrin_controller.h"
 
 namespace game {
@@ -72,8 +75,6 @@ void ErasingLogic::Init() {
 void ErasingLogic::SetBasicLevelData() {
     _mainCam = engine::Camera::Main();
     engine::Camera& main = *_mainCam.Required();
-    _maskSize = {16, 16};
-    _maskCenterInPixels = {8, 8};
     const int w = main.PixelWidth(), h = main.PixelHeight();
     _mainRenderTexture = engine::RenderTexture::Create(w, h, engine::RenderTextureFormat::R8);
     _pointerRenderTexture = engine::RenderTexture::Create(w, h, engine::RenderTextureFormat::R8);
@@ -102,7 +103,7 @@ void ErasingLogic::ResetData() {
     _objectToEraseChose = false;
     _currentClearPixelsNum = 0;
     particleForErasing->main.startColor = {0, 0, 0, 0};
-    _pointerPos = _previousDragPosition = _oldPosForLerp = {0, 0};
+    _previousDragPosition = _oldPosForLerp = {0, 0};
     _isHintActive = false;
     _isHintOnPause = false;
     winParticles->Stop();
@@ -124,10 +125,70 @@ void ErasingLogic::MergeMarks() {
         engine::Graphics::Blit(_mainRenderTexture.get(), _pointerRenderTexture.get(), materialForCopy.get());
 }
 
+// ---- the stage's per-object lists ---------------------------------------------------------------
+
+std::string ErasingLogic::StageName() const {
+    const LevelData& data = dataManager->levelData;
+    const engine::GameObject* inside = data.DisableWhenErased ? data.DisableWhenErased.Get()
+                                       : !data.ArrayOfErasingSpriteRenderers.empty() && data.ArrayOfErasingSpriteRenderers[0]
+                                           ? data.ArrayOfErasingSpriteRenderers[0]->gameObject()
+                                           : nullptr;
+    if (!inside) return "(the stage on screen)";
+    const engine::Transform* root = inside->transform();
+    while (root->Parent()) root = root->Parent();
+    return "'" + root->gameObject()->Name() + "'";
+}
+
+std::string ErasingLogic::StageListsProblem(const LevelData& data) const {
+    std::string problem;
+    auto expect = [&problem](size_t size, const char* name, size_t wanted, const char* per) {
+        if (size == wanted) return;
+        if (!problem.empty()) problem += "; ";
+        problem += fmt::format("{} has {} entries, not one per {} ({})", name, size, per, wanted);
+    };
+    const size_t n = data.ArrayOfErasingSpriteRenderers.size();
+    const char* erasable = "erasable object (ArrayOfErasingSpriteRenderers)";
+    expect(data.EnableWhenErasedArray.size(), "EnableWhenErasedArray", n, erasable);
+    expect(data.DisableWhenErasedPerIndex.size(), "DisableWhenErasedPerIndex", n, erasable);
+    expect(data.NonPlayableErasingObjectsPerIndex.size(), "NonPlayableErasingObjectsPerIndex", n, erasable);
+    expect(data.ExtendedZonesArray.size(), "ExtendedZonesArray", n, erasable);
+    expect(data.OffsetPosArray.size(), "OffsetPosArray", n, erasable);
+    expect(data.CustomErasingPercent.size(), "CustomErasingPercent", n, erasable);
+    // Without a non-playable container the zone lists are never read (they may be a former stage's).
+    if (data.HasNonPlayableErasingObjects) {
+        const size_t m = data.NonPlayableErasingObjects.size();
+        const char* decoy = "non-playable object (NonPlayableErasingObjects)";
+        expect(data.NonPlayExtendedZonesArray.size(), "NonPlayExtendedZonesArray", m, decoy);
+        expect(data.NonPlayOffsetPosArray.size(), "NonPlayOffsetPosArray", m, decoy);
+    }
+    return problem;
+}
+
+template <class T>
+const T& ErasingLogic::StageEntry(const std::vector<T>& list, const char* name, size_t i) const {
+    if (i >= list.size())
+        throw std::out_of_range(
+            fmt::format("stage {}: {} has {} entries, none for object {}", StageName(), name, list.size(), i));
+    return list[i];
+}
+
+void ErasingLogic::HideWonChildren(const LevelData& data, size_t i) {
+    if (const GameObjectRef& hide = StageEntry(data.DisableWhenErasedPerIndex, "DisableWhenErasedPerIndex", i))
+        hide->SetActive(false);
+    if (const GameObjectRef& inners =
+            StageEntry(data.NonPlayableErasingObjectsPerIndex, "NonPlayableErasingObjectsPerIndex", i))
+        inners->SetActive(false);
+}
+
 // ---- stage start --------------------------------------------------------------------------------
 
 void ErasingLogic::GetStageData() {
     const LevelData& data = dataManager->levelData;
+    // A stage whose lists disagree does not start: nothing of it is set up, the segment stays shut.
+    if (const std::string problem = StageListsProblem(data); !problem.empty()) {
+        engine::Log::Error(fmt::format("stage {} cannot start: {}", StageName(), problem));
+        return;
+    }
     const size_t n = data.ArrayOfErasingSpriteRenderers.size();
     _arrayOfMaskPixels.assign(n, Grid{});
     _arrayOfErasingSpritePixels.assign(n, {});
@@ -145,9 +206,10 @@ void ErasingLogic::GetStageData() {
         }
         SetErasingMat(r);
         if (r.sprite) CreateMasks(grid, _arrayOfErasingSpritePixels[i], *r.sprite, static_cast<int>(i));
-        if (r.transform()->ChildCount() > 2 && data.NonPlayableErasingObjectsPerIndex[i])
-            for (engine::SpriteRenderer* inner :
-                 data.NonPlayableErasingObjectsPerIndex[i]->GetComponentsInChildren<engine::SpriteRenderer>(false))
+        const GameObjectRef& inners =
+            StageEntry(data.NonPlayableErasingObjectsPerIndex, "NonPlayableErasingObjectsPerIndex", i);
+        if (r.transform()->ChildCount() > 2 && inners)
+            for (engine::SpriteRenderer* inner : inners->GetComponentsInChildren<engine::SpriteRenderer>(false))
                 SetErasingMat(*inner);
     }
     if (data.HasNonPlayableErasingObjects)
@@ -182,15 +244,15 @@ void ErasingLogic::CreateMasks(Grid& grid, const std::vector<engine::Color>& pix
                                int index) {
     const engine::Rect rect = sprite.rect();
     const float xMax = rect.x + rect.width, yMax = rect.y + rect.height;
-    const float sx = xMax / 16.0f, sy = yMax / 16.0f;
+    const float sx = xMax / static_cast<float>(kMaskWidth), sy = yMax / static_cast<float>(kMaskWidth);
     const int row = static_cast<int>(xMax);
-    int& empty = _clearPixelsNumArray[static_cast<size_t>(index)];
-    for (int y = 0; y < 16; ++y) {
-        for (int x = 0; x < 16; ++x) {
+    int& empty = _clearPixelsNumArray.at(static_cast<size_t>(index));
+    for (int y = 0; y < kMaskWidth; ++y) {
+        for (int x = 0; x < kMaskWidth; ++x) {
             const size_t at = static_cast<size_t>(static_cast<int>(sy * static_cast<float>(y)) * row +
                                                   static_cast<int>(sx * static_cast<float>(x)));
             const bool opaque = at < pixels.size() && pixels[at].a > 0.1f;
-            grid[static_cast<size_t>(y * 16 + x)] = opaque ? _blue32 : _white32;
+            grid[static_cast<size_t>(y * kMaskWidth + x)] = opaque ? _blue32 : _white32;
             if (!opaque) ++empty;
         }
     }
@@ -212,16 +274,18 @@ void ErasingLogic::Update() {
             if (!_objectToEraseChose) ChooseObjectToErase();
             if (!_isHintActive) CheckBounds();
             emitter.main.startColor = {1, 0, 0, 1};
-            _pointerPos = Tools::PointerPos({screen.x, screen.y, 0}, *_mainCam.Required(), engine::Input::PointerIsMouse());
+            const Vector2 pointer =
+                Tools::PointerPos({screen.x, screen.y, 0}, *_mainCam.Required(), engine::Input::PointerIsMouse());
             _oldPosForLerp = emitterTransform.Position().XY();
-            _lerpPos = Tools::LerpPointerPos(_oldPosForLerp, _pointerPos);
+            _lerpPos = Tools::LerpPointerPos(_oldPosForLerp, pointer);
             emitterTransform.SetPosition({_lerpPos.x, _lerpPos.y, 0});
             if (!_blockProgress && _objectToEraseChose) Erase(_lerpPos);
             UpdateDrawingSound(!_blockProgress && _objectToEraseChose);
         } else {
             emitter.main.startColor = {0, 0, 0, 0};
-            _pointerPos = Tools::PointerPos({screen.x, screen.y, 0}, *_mainCam.Required(), engine::Input::PointerIsMouse());
-            emitterTransform.SetPosition({_pointerPos.x, _pointerPos.y, 0});
+            const Vector2 pointer =
+                Tools::PointerPos({screen.x, screen.y, 0}, *_mainCam.Required(), engine::Input::PointerIsMouse());
+            emitterTransform.SetPosition({pointer.x, pointer.y, 0});
             _previousDragPosition = {0, 0};
             emitter.Clear();
             _wasInPlayableZone = true;
@@ -234,12 +298,13 @@ void ErasingLogic::Update() {
         emitter.Clear();
         emitter.main.startColor = {0, 0, 0, 0};
         _previousDragPosition = {0, 0};
-        float f = static_cast<size_t>(_currentIndex) < data.CustomErasingPercent.size()
-                      ? data.CustomErasingPercent[static_cast<size_t>(_currentIndex)]
+        // The win fraction of the chosen object (none chosen: nothing is won, whatever it says).
+        float f = _objectToEraseChose
+                      ? StageEntry(data.CustomErasingPercent, "CustomErasingPercent", static_cast<size_t>(_currentIndex))
                       : 0.0f;
         if (!(f > 0)) f = 1;
-        if (_currentMaskPixelsArray && _objectToEraseChose && f * 256.0f <= static_cast<float>(_currentClearPixelsNum) &&
-            !_blockProgress) {
+        if (_currentMaskPixelsArray && _objectToEraseChose &&
+            f * static_cast<float>(kMaskCells) <= static_cast<float>(_currentClearPixelsNum) && !_blockProgress) {
             OnStageWon();
         } else {
             _lastCanceled.spoilt = _blockProgress;
@@ -258,9 +323,9 @@ void ErasingLogic::Update() {
 Bounds ErasingLogic::ErasableZone(int index) const {
     const LevelData& data = dataManager->levelData;
     const size_t i = static_cast<size_t>(index);
-    Bounds b = data.ArrayOfErasingSpriteRenderers[i]->Bounds();
-    b.center = b.center + data.OffsetPosArray[i];
-    const Vector2 grow = data.ExtendedZonesArray[i];
+    Bounds b = StageEntry(data.ArrayOfErasingSpriteRenderers, "ArrayOfErasingSpriteRenderers", i)->Bounds();
+    b.center = b.center + StageEntry(data.OffsetPosArray, "OffsetPosArray", i);
+    const Vector2 grow = StageEntry(data.ExtendedZonesArray, "ExtendedZonesArray", i);
     b.Expand({grow.x, grow.y, 0});
     return b;
 }
@@ -268,12 +333,10 @@ Bounds ErasingLogic::ErasableZone(int index) const {
 Bounds ErasingLogic::NonPlayableZone(int index) const {
     const LevelData& data = dataManager->levelData;
     const size_t j = static_cast<size_t>(index);
-    Bounds b = data.NonPlayableErasingObjects[j]->Bounds();
-    if (j < data.NonPlayOffsetPosArray.size()) b.center = b.center + data.NonPlayOffsetPosArray[j];
-    if (j < data.NonPlayExtendedZonesArray.size()) {
-        const Vector2 grow = data.NonPlayExtendedZonesArray[j];
-        b.Expand({grow.x, grow.y, 0});
-    }
+    Bounds b = StageEntry(data.NonPlayableErasingObjects, "NonPlayableErasingObjects", j)->Bounds();
+    b.center = b.center + StageEntry(data.NonPlayOffsetPosArray, "NonPlayOffsetPosArray", j);
+    const Vector2 grow = StageEntry(data.NonPlayExtendedZonesArray, "NonPlayExtendedZonesArray", j);
+    b.Expand({grow.x, grow.y, 0});
     return b;
 }
 
@@ -303,7 +366,6 @@ void ErasingLogic::AssignErasingVariablesAfterChoose(engine::SpriteRenderer& r, 
     _objectToEraseChose = true;
     _erasingSpriteRenderer = &r;
     _erasingObjectTransform = r.transform();
-    _spriteToErase = r.sprite;
     _erasingSpritePos = r.transform()->Position().XY();
     _erasingSpriteScale = r.transform()->LossyScale().XY();
     const engine::Rect rect = r.sprite ? r.sprite->rect() : engine::Rect{};
@@ -314,16 +376,16 @@ void ErasingLogic::AssignErasingVariablesAfterChoose(engine::SpriteRenderer& r, 
     const Vector3 ps = pointerTransform->LossyScale();
     const Vector3 os = r.transform()->LossyScale();
     auto half = [](float pointerPx, float pointerScale, float objectPx, float objectScale) {
-        const float v = (pointerPx * pointerScale) / (objectPx * objectScale) * 16.0f * 0.5f;
+        const float v = (pointerPx * pointerScale) / (objectPx * objectScale) * static_cast<float>(kMaskWidth) * 0.5f;
         return std::isnan(v) ? 1.0f : std::clamp(v, 1.0f, 1000.0f);
     };
     _logicPixelScale = {half(pr.width, ps.x, rect.width, os.x), half(pr.height, ps.y, rect.height, os.y)};
 
     const size_t i = static_cast<size_t>(index);
-    _currentMaskPixelsArray = &_arrayOfMaskPixels[i];
-    _currentClearPixelsNum = _clearPixelsNumArray[i];
+    _currentMaskPixelsArray = &_arrayOfMaskPixels.at(i);
+    _currentClearPixelsNum = _clearPixelsNumArray.at(i);
     _disableWhenErased = data.DisableWhenErased;
-    _enableWhenErased = data.EnableWhenErasedArray[i];
+    _enableWhenErased = StageEntry(data.EnableWhenErasedArray, "EnableWhenErasedArray", i);
     _currentIndex = index;
 }
 
@@ -354,10 +416,12 @@ void ErasingLogic::CheckBounds() {
 }
 
 Vector2 ErasingLogic::GridPosition(Vector2 world) const {
-    const float gx = 8.0f + ((world.x - _erasingSpritePos.x) / _erasingSpriteScale.x / _erasingSpriteCenterInPixels.x *
-                             static_cast<float>(_pixelsPerUnit)) * 8.0f;
-    const float gy = 8.0f + ((world.y - _erasingSpritePos.y) / _erasingSpriteScale.y / _erasingSpriteCenterInPixels.y *
-                             static_cast<float>(_pixelsPerUnit)) * 8.0f;
+    // The sprite's centre is the grid's; its half-width (in pixels, from the pivot) is half the grid.
+    constexpr float half = static_cast<float>(kMaskWidth) * 0.5f;
+    const float gx = half + ((world.x - _erasingSpritePos.x) / _erasingSpriteScale.x / _erasingSpriteCenterInPixels.x *
+                             static_cast<float>(_pixelsPerUnit)) * half;
+    const float gy = half + ((world.y - _erasingSpritePos.y) / _erasingSpriteScale.y / _erasingSpriteCenterInPixels.y *
+                             static_cast<float>(_pixelsPerUnit)) * half;
     return {gx, gy};
 }
 
@@ -377,10 +441,12 @@ void ErasingLogic::Erase(Vector2 world) {
 
 namespace {
 
-// The first whole cell index a brush row or column starting at `from` visits, among 0..16.
+// The first whole cell index a brush row or column starting at `from` visits, among 0..kMaskWidth
+// (kMaskWidth: none).
 int FirstCell(float from) {
+    constexpr int last = ErasingLogic::kMaskWidth - 1;
     if (!(from > 0)) return 0;  // also NaN: nothing below 0 is a cell
-    if (from > 15) return 16;
+    if (from > static_cast<float>(last)) return ErasingLogic::kMaskWidth;
     return static_cast<int>(from);
 }
 
@@ -391,9 +457,9 @@ void ErasingLogic::PixelFinder(Vector2 g) {
     Grid& grid = *_currentMaskPixelsArray;
     const Vector2 s = _logicPixelScale;
     // Same cells as counting up from trunc(g - s) while below g + s, restricted to the grid.
-    for (int y = FirstCell(g.y - s.y); y <= 15 && static_cast<float>(y) < g.y + s.y; ++y) {
-        for (int x = FirstCell(g.x - s.x); x <= 15 && static_cast<float>(x) < g.x + s.x; ++x) {
-            Color32& cell = grid[static_cast<size_t>(y * 16 + x)];
+    for (int y = FirstCell(g.y - s.y); y < kMaskWidth && static_cast<float>(y) < g.y + s.y; ++y) {
+        for (int x = FirstCell(g.x - s.x); x < kMaskWidth && static_cast<float>(x) < g.x + s.x; ++x) {
+            Color32& cell = grid[static_cast<size_t>(y * kMaskWidth + x)];
             if (cell.b != 128) continue;
             ++_currentClearPixelsNum;
             cell = kCleared;
@@ -421,11 +487,7 @@ void ErasingLogic::ShowIntermediateResult() {
     stepCheckmark->SetActive(false);
     stepCheckmark->transform()->SetPosition(StepBadgePosition(_erasingSpriteRenderer->Bounds()));
     stepCheckmark->SetActive(true);
-    if (_erasingObjectTransform->ChildCount() > 2) {
-        const size_t i = static_cast<size_t>(_currentIndex);
-        if (data.DisableWhenErasedPerIndex[i]) data.DisableWhenErasedPerIndex[i]->SetActive(false);
-        if (data.NonPlayableErasingObjectsPerIndex[i]) data.NonPlayableErasingObjectsPerIndex[i]->SetActive(false);
-    }
+    if (_erasingObjectTransform->ChildCount() > 2) HideWonChildren(data, static_cast<size_t>(_currentIndex));
     CancelAttempt();
     eventManager->erasingEvents->OnStepWon.Raise();
 }
@@ -455,11 +517,8 @@ void ErasingLogic::ShowResult() {
     if (data.HasNonPlayableErasingObjects)
         for (const auto& r : data.NonPlayableErasingObjects)
             if (r) r->SetEnabled(false);
-    if (_erasingObjectTransform && _erasingObjectTransform->ChildCount() > 2) {
-        const size_t i = static_cast<size_t>(_currentIndex);
-        if (data.DisableWhenErasedPerIndex[i]) data.DisableWhenErasedPerIndex[i]->SetActive(false);
-        if (data.NonPlayableErasingObjectsPerIndex[i]) data.NonPlayableErasingObjectsPerIndex[i]->SetActive(false);
-    }
+    if (_erasingObjectTransform && _erasingObjectTransform->ChildCount() > 2)
+        HideWonChildren(data, static_cast<size_t>(_currentIndex));
     if (data.EnableOnFinish) data.EnableOnFinish->SetActive(true);
     if (_erasingSpriteRenderer) _erasingSpriteRenderer->SetEnabled(false);
     winParticles->Play();
@@ -516,17 +575,18 @@ void ErasingLogic::HintAnim(int alp) {
 }
 
 void ErasingLogic::UpdateDrawingSound(bool erasing) {
-    if (!soundManager) return;
+    ErasingEvents& events = *eventManager->erasingEvents;
     if (!erasing) {
-        if (_drawingSoundOn) soundManager->StopDrawingSound();
+        if (_drawingSoundOn) events.OnDrawingStopped.Raise();
         _drawingSoundOn = false;
         return;
     }
-    if (!_drawingSoundOn) soundManager->DrawingSound();
+    if (!_drawingSoundOn) events.OnDrawingStarted.Raise();
     _drawingSoundOn = true;
     const float dt = engine::Time::DeltaTime();
     const float speed = dt > 0 ? (_lerpPos - _oldPosForLerp).Magnitude() / dt : 0.0f;
-    soundManager->ChangedDrawingVolume(DrawingVolumeForSpeed(speed));
+    events.drawingVolume = DrawingVolumeForSpeed(speed);
+    events.OnDrawingVolumeChanged.Raise();
 }
 
 float ErasingLogic::DrawingVolumeForSpeed(float speed) {

@@ -1,15 +1,16 @@
 // ErasingLogic: the erasing gameplay. What the player sees is drawn on the GPU: an emitter that
 // follows the finger paints marks into a screen-sized R8 target, which is merged every frame into
 // a second target that keeps every mark; the erasable sprites' material hides them where marked.
-// What decides the win is measured on the CPU: each erasable object has a 16 x 16 progress grid
-// made from its sprite's alpha at stage start; the brush clears cells; an object is won when the
-// share of clear cells reaches its win fraction. Also the outcomes (step, level, cancel), the
+// What decides the win is measured on the CPU: each erasable object has a progress grid of
+// kMaskWidth x kMaskWidth cells made from its sprite's alpha at stage start; the brush clears
+// cells; an object is won when the share of clear cells reaches its win fraction. Also the outcomes (step, level, cancel), the
 // rewarded hint and the game-segment switch.
 #pragma once
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/assets/config_asset.h"
@@ -34,12 +35,19 @@ class EventManager;
 class DataManager;
 class InteractableArea;
 class OvrinController;
-class SoundManager;
+struct LevelData;
+
+namespace testsupport {
+struct ErasingLogicTestAccess;  // the tests' and benchmarks' window on the run-time state
+}
 
 class ErasingLogic : public engine::Behaviour {
 public:
     using Color32 = engine::Color32;
-    using Grid = std::array<Color32, 256>;
+    // The progress grid of one object: kMaskWidth x kMaskWidth cells, row by row from the bottom.
+    static constexpr int kMaskWidth = 16;
+    static constexpr int kMaskCells = kMaskWidth * kMaskWidth;
+    using Grid = std::array<Color32, kMaskCells>;
     // What the last cancelled press did: whether a decoy or a forbidden area spoilt it, and what
     // it touched (the spoiler, else the object it was rubbing, else nothing).
     struct CanceledAttempt {
@@ -65,13 +73,10 @@ public:
     engine::Ref<engine::SpriteRenderer> pointerSpriteRenderer;
     engine::Ref<InteractableArea> interactableArea;
     engine::AnimationCurve animationCurve;
-    // Optional: the scratch that plays while a press rubs an object out.
-    engine::AssetPtr<SoundManager> soundManager;
     // The advert controller the after-level interstitial is asked of (at each level start).
     engine::AssetPtr<OvrinController> ovrinController;
 
     // ---- fixed values -------------------------------------------------------------------------
-    static constexpr int _maskWidth = 16;
     static constexpr int _pixelsPerUnit = 100;
     static constexpr float kChoiceThreshold = 10.0f;  // squared world distance
     static constexpr Color32 _blue32{0, 0, 128, 255};
@@ -79,32 +84,10 @@ public:
     static constexpr Color32 kCleared{0, 0, 0, 0};
     static constexpr const char* kRewardedVideo = "dj_mfzs";
     static constexpr const char* kAfterLevelInterstitial = "ad_interstitial_afterLevel";
-
-    // ---- run-time state -----------------------------------------------------------------------
-    std::shared_ptr<engine::RenderTexture> _mainRenderTexture;     // the camera target
-    std::shared_ptr<engine::RenderTexture> _pointerRenderTexture;  // the accumulated mask target
-    engine::Ref<engine::Camera> _mainCam;
-    std::vector<Grid> _arrayOfMaskPixels;
-    std::vector<std::vector<engine::Color>> _arrayOfErasingSpritePixels;
-    Grid* _currentMaskPixelsArray = nullptr;
-    std::vector<int> _clearPixelsNumArray;
-    int _currentClearPixelsNum = 0;
-    engine::Vector2 _maskSize{16, 16};
-    engine::Vector2 _maskCenterInPixels{8, 8};
-    engine::Vector2 _pointerPos{}, _previousDragPosition{}, _oldPosForLerp{}, _lerpPos{};
-    engine::Vector2 _logicPixelScale{}, _erasingSpriteScale{}, _erasingSpritePos{}, _erasingSpriteCenterInPixels{};
-    engine::Ref<engine::Transform> _erasingObjectTransform;
-    std::shared_ptr<engine::Sprite> _spriteToErase;
-    engine::Ref<engine::SpriteRenderer> _erasingSpriteRenderer;
-    engine::Ref<engine::GameObject> _enableWhenErased, _disableWhenErased;
-    bool _objectToEraseChose = false, _blockProgress = false, _wasInPlayableZone = false;
-    int _currentIndex = 0;
-    int _totalObjForWin = 0;
-    int _currentQuantityObjForWin = 0;
-    bool _isHintActive = false, _isHintOnPause = false;
-    bool _drawingSoundOn = false;
-    engine::Ref<engine::SpriteRenderer> _spoiler;  // what blocked the press in progress
-    CanceledAttempt _lastCanceled;
+    static constexpr float kStepBadgeGap = 0.3f;  // world units
+    // Stroke speeds (world units a second) of the scratch's loudness; see DrawingVolumeForSpeed.
+    static constexpr float kDrawingRestSpeed = 0.3f;   // at or below: silent (finger resting)
+    static constexpr float kDrawingBriskSpeed = 8.0f;  // at or above: full volume
 
     // Shader property ids, looked up once.
     static int MinPos();
@@ -118,8 +101,30 @@ public:
     std::function<void(const char* placement)> showInterstitial;
     std::function<void()> onHintGranted;  // the channel's "a hint was used" mark
 
-    // ---- start-up and stage start ----------------------------------------------------------------
+    // Makes the render targets, hooks the end-of-frame merge and subscribes to the erasing events.
     void Init();
+
+    // The touch zone of erasable object `index`, and of non-playable object `index`.
+    engine::Bounds ErasableZone(int index) const;
+    engine::Bounds NonPlayableZone(int index) const;
+    // Where the step checkmark goes for an object won with bounds `won`.
+    engine::Vector3 StepBadgePosition(const engine::Bounds& won) const;
+    // 0 at rest (<= kDrawingRestSpeed), rising as the square root of the speed's share of the
+    // range up to 1 at a brisk stroke (>= kDrawingBriskSpeed), so slow rubbing is still heard.
+    static float DrawingVolumeForSpeed(float speed);
+
+    const CanceledAttempt& LastCanceled() const { return _lastCanceled; }
+    // The progress grid of object `index` of the stage on screen.
+    const Grid& MaskOf(int index) const { return _arrayOfMaskPixels.at(static_cast<size_t>(index)); }
+
+protected:
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    friend struct testsupport::ErasingLogicTestAccess;
+
+    // ---- start-up and stage start ----------------------------------------------------------------
     void SetBasicLevelData();
     void ResetData();
     void GetStageData();
@@ -130,6 +135,19 @@ public:
     // The end-of-frame merge of the camera target into the accumulated one.
     void MergeMarks();
 
+    // ---- the stage's per-object lists ----------------------------------------------------------
+    // The stage's name for messages (its root object's), or "the stage on screen".
+    std::string StageName() const;
+    // What is wrong with the lengths of the stage's parallel lists (empty: nothing): every
+    // per-object list has an entry per erasable object, every non-playable list one per
+    // non-playable object.
+    std::string StageListsProblem(const LevelData& data) const;
+    // Entry `i` of the stage list `name`; a list without it throws, naming the stage and the list.
+    template <class T>
+    const T& StageEntry(const std::vector<T>& list, const char* name, size_t i) const;
+    // Hides what a won object `i` with more than two children takes along (its third and fourth).
+    void HideWonChildren(const LevelData& data, size_t i);
+
     // ---- the stroke -----------------------------------------------------------------------------
     void ChooseObjectToErase();
     void AssignErasingVariablesAfterChoose(engine::SpriteRenderer& renderer, int index);
@@ -137,16 +155,10 @@ public:
     engine::Vector2 GridPosition(engine::Vector2 world) const;
     void Erase(engine::Vector2 world);
     void PixelFinder(engine::Vector2 g);
-    // The chosen object's touch zone, and a non-playable object's.
-    engine::Bounds ErasableZone(int index) const;
-    engine::Bounds NonPlayableZone(int index) const;
 
     // ---- outcomes and hints ---------------------------------------------------------------------
     void OnStageWon();
     void ShowIntermediateResult();
-    // Where the step checkmark goes for an object won with bounds `won`.
-    engine::Vector3 StepBadgePosition(const engine::Bounds& won) const;
-    static constexpr float kStepBadgeGap = 0.3f;  // world units
     void ShowResult();
     void CancelAttempt();
     void OnHintClicked();
@@ -155,25 +167,32 @@ public:
     void OpenGameSegment();
     void CloseGameSegment();
     void RequestInterstitial();
-    // Starts, follows (volume from the stroke's speed) or stops the drawing sound.
+    // Starts, follows (volume from the stroke's speed) or stops the drawing sound, through the
+    // erasing events.
     void UpdateDrawingSound(bool erasing);
-    // Stroke speeds (world units a second) of the scratch's loudness; see DrawingVolumeForSpeed.
-    static constexpr float kDrawingRestSpeed = 0.3f;   // at or below: silent (finger resting)
-    static constexpr float kDrawingBriskSpeed = 8.0f;  // at or above: full volume
-    // 0 at rest (<= kDrawingRestSpeed), rising as the square root of the speed's share of the
-    // range up to 1 at a brisk stroke (>= kDrawingBriskSpeed), so slow rubbing is still heard.
-    static float DrawingVolumeForSpeed(float speed);
 
-    const CanceledAttempt& LastCanceled() const { return _lastCanceled; }
-
-    // For tests and tools: the grid of object `index`, its clear count and the win threshold.
-    const Grid& MaskOf(int index) const { return _arrayOfMaskPixels.at(static_cast<size_t>(index)); }
-
-protected:
-    void Update() override;
-    void OnDestroy() override;
-
-private:
+    // ---- run-time state -----------------------------------------------------------------------
+    std::shared_ptr<engine::RenderTexture> _mainRenderTexture;     // the camera target
+    std::shared_ptr<engine::RenderTexture> _pointerRenderTexture;  // the accumulated mask target
+    engine::Ref<engine::Camera> _mainCam;
+    std::vector<Grid> _arrayOfMaskPixels;
+    std::vector<std::vector<engine::Color>> _arrayOfErasingSpritePixels;
+    Grid* _currentMaskPixelsArray = nullptr;
+    std::vector<int> _clearPixelsNumArray;
+    int _currentClearPixelsNum = 0;
+    engine::Vector2 _previousDragPosition{}, _oldPosForLerp{}, _lerpPos{};
+    engine::Vector2 _logicPixelScale{}, _erasingSpriteScale{}, _erasingSpritePos{}, _erasingSpriteCenterInPixels{};
+    engine::Ref<engine::Transform> _erasingObjectTransform;
+    engine::Ref<engine::SpriteRenderer> _erasingSpriteRenderer;
+    engine::Ref<engine::GameObject> _enableWhenErased, _disableWhenErased;
+    bool _objectToEraseChose = false, _blockProgress = false, _wasInPlayableZone = false;
+    int _currentIndex = 0;
+    int _totalObjForWin = 0;
+    int _currentQuantityObjForWin = 0;
+    bool _isHintActive = false, _isHintOnPause = false;
+    bool _drawingSoundOn = false;
+    engine::Ref<engine::SpriteRenderer> _spoiler;  // what blocked the press in progress
+    CanceledAttempt _lastCanceled;
     int mergeHook_ = 0;
     bool initialised_ = false;
 };

@@ -50,7 +50,6 @@ void RegisterErasingTypes() {
         .Field("pointerSpriteRenderer", &ErasingLogic::pointerSpriteRenderer)
         .Field("interactableArea", &ErasingLogic::interactableArea)
         .Field("animationCurve", &ErasingLogic::animationCurve)
-        .Field("soundManager", &ErasingLogic::soundManager)
         .Field("ovrinController", &ErasingLogic::ovrinController);
 }
 

@@ -22,12 +22,15 @@ std::shared_ptr<engine::Texture> Tools::DuplicateTexture(engine::Texture& source
         auto kept = source.CopyOfKeptPixels();
         return kept ? kept : std::make_shared<engine::Texture>(source.Width(), source.Height(), true);
     }
-    auto temporary = engine::RenderTexture::GetTemporary(source.Width(), source.Height(), 0);
+    // At the art's own size, which sprite rects use: a texture from the half-resolution set is
+    // scaled up to it.
+    const int w = source.ArtWidth(), h = source.ArtHeight();
+    auto temporary = engine::RenderTexture::GetTemporary(w, h, 0);
     engine::Graphics::Blit(&source, temporary.get(), nullptr);
     engine::RenderTexture* previous = engine::RenderTexture::Active();
     engine::RenderTexture::SetActive(temporary.get());
-    auto copy = std::make_shared<engine::Texture>(source.Width(), source.Height(), true);
-    copy->ReadPixels({0, 0, static_cast<float>(source.Width()), static_cast<float>(source.Height())}, 0, 0);
+    auto copy = std::make_shared<engine::Texture>(w, h, true);
+    copy->ReadPixels({0, 0, static_cast<float>(w), static_cast<float>(h)}, 0, 0);
     copy->Apply();
     engine::RenderTexture::SetActive(previous);
     engine::RenderTexture::ReleaseTemporary(temporary);

@@ -23,7 +23,8 @@ public:
     static constexpr float kTouchLift = 1.0f;  // world units between a finger and its eraser
     // oldPos + (newPos - oldPos) * 0.3: covers 30 % of the remaining way each frame.
     static engine::Vector2 LerpPointerPos(engine::Vector2 oldPos, engine::Vector2 newPos);
-    // A new readable texture with the same pixels as `source` (which need not be readable).
+    // A new readable texture with the same pixels as `source` (which need not be readable), at the
+    // art's own size (ArtWidth x ArtHeight: half-resolution art comes back scaled up).
     static std::shared_ptr<engine::Texture> DuplicateTexture(engine::Texture& source);
 
     static constexpr float kLerp = 0.3f;

@@ -39,6 +39,9 @@ void SoundManager::Init() {
     ads.OnChannelAdvertOpened.Add(this, &SoundManager::PauseForAdvert);
     ads.OnChannelAdvertClosed.Add(this, &SoundManager::ResumeAfterAdvert);
     erasing.OnLevelStarted.Add(this, &SoundManager::BackgroundMusic);
+    erasing.OnDrawingStarted.Add(this, &SoundManager::DrawingSound);
+    erasing.OnDrawingVolumeChanged.Add(this, &SoundManager::FollowDrawingVolume);
+    erasing.OnDrawingStopped.Add(this, &SoundManager::StopDrawingSound);
 }
 
 void SoundManager::GetSoundData() {
@@ -176,5 +179,7 @@ void SoundManager::ChangedDrawingVolume(float volume) {
     const float target = std::clamp(std::isnan(volume) ? 0.0f : volume, 0.0f, drawingMaxVolume);
     drawing->volume += (target - drawing->volume) * kDrawingVolumeSmoothing;
 }
+
+void SoundManager::FollowDrawingVolume() { ChangedDrawingVolume(eventManager->erasingEvents->drawingVolume); }
 
 }  // namespace game

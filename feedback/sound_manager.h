@@ -74,7 +74,7 @@ class SoundManager : public engine::ConfigAsset {
     // The advert gave the screen back: the music goes on (if on) and a held scratch resumes.
     void ResumeAfterAdvert();
 
-    // ---- drawing sound (driven by the erase stroke) ----
+    // ---- drawing sound (driven by the erase stroke through the erasing events) ----
     // A press starts rubbing out an object: resume the scratch where it last stopped.
     void DrawingSound();
     // The press ends: remember the position and stop.
@@ -82,6 +82,8 @@ class SoundManager : public engine::ConfigAsset {
     // While the scratch plays: moves the drawing volume 40% of the way to `volume` clamped to
     // 0 ... drawingMaxVolume. The stroke decides the volume it wants.
     void ChangedDrawingVolume(float volume);
+    // The stroke's OnDrawingVolumeChanged: ChangedDrawingVolume to the erasing events' drawingVolume.
+    void FollowDrawingVolume();
 
   private:
     void PlayEffect(const engine::Ref<engine::AudioSource>& player,

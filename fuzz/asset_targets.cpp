@@ -12,13 +12,16 @@
 #include <string>
 #include <string_view>
 
+#include "app/game_registry.h"
 #include "engine/assets/addressables.h"
 #include "engine/assets/asset_database.h"
+#include "engine/assets/asset_reader.h"
 #include "engine/assets/json.h"
 #include "engine/assets/object_template.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_mixer.h"
 #include "engine/core/world.h"
+#include "engine/engine_types.h"
 #include "engine/platform/os.h"
 #include "engine/platform/preferences.h"
 #include "engine/render/device.h"
@@ -27,7 +30,6 @@
 #include "engine/render/scene_renderer.h"
 #include "engine/ui/ui_system.h"
 #include "fuzz/fuzz_targets.h"
-#include "tools/runner/game_registry.h"
 
 namespace fuzzing {
 namespace {
@@ -59,6 +61,8 @@ private:
         std::string pattern = (fs::temp_directory_path() / "rubout-fuzz-XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch assets folder");
         root_ = pattern;
+        // A folder of links made here, with no manifest: read as it stands on disk.
+        engine::AssetReader::AllowRootsWithoutManifest(true);
         const fs::path real = RUBOUT_DEFAULT_ASSET_DIR;
         for (const auto& entry : fs::directory_iterator(real)) {
             const std::string name = entry.path().filename().string();

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/game_registry.h"
 #include "engine/assets/json.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/core/settings.h"
@@ -15,7 +16,6 @@
 #include "engine/sdk/texts.h"
 #include "fuzz/fuzz_targets.h"
 #include "publishing/ovrin_sdk.h"
-#include "tools/runner/game_registry.h"
 #include "tools/runner/launch_inputs.h"
 #include "tools/runner/script.h"
 

@@ -75,8 +75,8 @@ std::vector<StageProblem> CheckSpriteConventions(engine::GameObject* stage) {
         const engine::Sprite& s = *r->sprite;
         const engine::Rect rect = s.rect();
         const engine::Texture* t = s.texture();
-        if (t && (rect.x != 0 || rect.y != 0 || rect.width != static_cast<float>(t->Width()) ||
-                  rect.height != static_cast<float>(t->Height())))
+        if (t && (rect.x != 0 || rect.y != 0 || rect.width != static_cast<float>(t->ArtWidth()) ||
+                  rect.height != static_cast<float>(t->ArtHeight())))
             problems.push_back({path, "the sprite's rectangle must be its whole texture"});
         if (s.NormalizedPivot() != engine::Vector2(0.5f, 0.5f))
             problems.push_back({path, "the sprite's pivot must be its centre"});

@@ -1,10 +1,15 @@
 #!/usr/bin/env python3
-"""Layering check: every `#include "..."` of the engine and the game must follow an allowed edge.
+"""Layering check: every `#include "..."` of the engine and the game must follow an allowed edge,
+and the build's layer libraries must match the layering.
 
 Reads the include lines of engine/ and the game folders, maps each file to its module, and fails
-on an edge between two modules that the table below does not allow. Back edges we already live
+on an edge between two modules that the table ALLOWED does not allow. Back edges we already live
 with are listed in KNOWN_EXCEPTIONS with their reason; each one is to be removed, and a new one
-fails the check. Also checks that the game library compiles only game sources.
+fails the check. Then reads the `rubout_layer(...)` calls of the top CMakeLists.txt and fails
+unless they build the libraries of the table LIBRARIES: each compiling files of its own modules
+only, each linking exactly the libraries the table names, and every edge ALLOWED permits running
+down the libraries' links (the build links each library on its own, so a call along any other
+edge fails to link; see CMakeLists.txt).
 
     tools/check_layers.py [--root DIR]      exit 0 when clean, 1 on a forbidden edge
 
@@ -17,8 +22,10 @@ import re
 import sys
 
 # Module of a file: the longest matching path prefix wins. Most modules are a folder; the hub of
-# the game (event hub, player data, configuration) and the two SDK interfaces are single files
-# inside a folder, because other game folders build on them but not on the rest of that folder.
+# the game (event hub, player data, configuration, and the level data and level list the player
+# data holds) and the two SDK interfaces are single files inside a folder, because other game
+# folders build on them but not on the rest of that folder. `engine` is the engine's top: the
+# registration of its component types, which knows every module.
 MODULES = {
     "engine/core/": "engine/core",
     "engine/assets/": "engine/assets",
@@ -27,11 +34,14 @@ MODULES = {
     "engine/audio/": "engine/audio",
     "engine/platform/": "engine/platform",
     "engine/sdk/": "engine/sdk",
+    "engine/engine_types.": "engine",
     "app/": "app",
     "app/event_manager.": "app/hub",
     "app/data_manager.": "app/hub",
     "app/config_manager.": "app/hub",
     "levels/": "levels",
+    "levels/level_data.": "app/hub",
+    "levels/level_sequence.": "app/hub",
     "erasing/": "erasing",
     "ui/": "ui",
     "feedback/": "feedback",
@@ -66,6 +76,8 @@ ALLOWED = {
     # pauses the audio device.
     "engine/platform": _ENGINE_BASE | {"engine/render", "engine/audio"},
     "engine/sdk": _ENGINE_BASE | {"engine/platform"},
+    # The engine's type registration names the components of every module that has some.
+    "engine": _ENGINE_BASE | {"engine/render", "engine/ui", "engine/audio"},
     # Event hub, player data and configuration: the bottom of the game.
     "app/hub": _ENGINE_FOR_GAME | {"publishing/sdk"},
     "publishing/sdk": _ENGINE,
@@ -90,23 +102,13 @@ ALLOWED = {
 ALLOWED["tools"] = set(ALLOWED) - {"tools"}
 
 # Back edges that exist today, each to be removed: (including file, included file) -> reason.
+# None of them runs against the libraries' order (see LIBRARIES): each is an edge between two
+# modules the design keeps apart, not a call from a lower library into a higher one.
 KNOWN_EXCEPTIONS = {
-    ("engine/assets/reflection.cpp", "engine/render/render_fields.h"):
-        "RegisterEngineTypes() lives in assets; it belongs in a file above the engine modules",
-    ("engine/assets/reflection.cpp", "engine/ui/ui_fields.h"):
-        "RegisterEngineTypes() lives in assets; it belongs in a file above the engine modules",
-    ("engine/assets/reflection.cpp", "engine/audio/audio_source.h"):
-        "RegisterEngineTypes() lives in assets; it belongs in a file above the engine modules",
-    ("app/data_manager.h", "levels/level_data.h"):
-        "LevelData is held by DataManager; it belongs in the hub with the data manager",
-    ("app/data_manager.cpp", "levels/level_sequence.h"):
-        "the level count comes from DataManager's editor-set reference to the level sequence",
-    ("erasing/erasing_logic.cpp", "feedback/sound_manager.h"):
-        "the stroke drives the drawing sound directly; it should raise an erasing event",
     ("erasing/cancel_cue.cpp", "feedback/sound_manager.h"):
         "the spoilt-attempt cue plays the fail sound directly; it should raise an erasing event",
     ("erasing/erasing_types.cpp", "feedback/sound_manager.h"):
-        "ErasingLogic's editor-set reference to the sound manager, there for the drawing sound",
+        "CancelCue's editor-set reference to the sound manager, there for the fail sound",
     ("channel/lumo_advert_card.cpp", "publishing/ovrin_sdk.h"):
         "the stand-in advert card takes its localised text from the publishing SDK's texts; the "
         "texts belong in a service below both SDK interfaces",
@@ -115,13 +117,39 @@ KNOWN_EXCEPTIONS = {
         "texts belong in a service below both SDK interfaces",
 }
 
-# Sources the game library compiles from outside the game folders: (library, source) -> reason.
-KNOWN_LIBRARY_EXCEPTIONS = {
-    ("rubout_game", "tools/runner/game_registry.cpp"):
-        "the game's type registration lives with the runner; it belongs in app/",
+# The build's layer libraries, bottom first: library -> (modules it compiles, libraries it links).
+# A library links only libraries listed before it. `rubout_engine` compiles nothing: it stands for
+# the whole engine. The erasing, UI, publishing and channel subsystems build on each other, so they
+# share one library; the include check above keeps their edges to what ALLOWED permits.
+_ENGINE_LIBRARIES = ("rubout_engine_core", "rubout_engine_assets", "rubout_engine_render",
+                     "rubout_engine_ui", "rubout_engine_audio", "rubout_engine_platform",
+                     "rubout_engine_sdk", "rubout_engine_types")
+LIBRARIES = {
+    "rubout_engine_core": ({"engine/core"}, set()),
+    "rubout_engine_assets": ({"engine/assets"}, {"rubout_engine_core"}),
+    "rubout_engine_render": ({"engine/render"}, {"rubout_engine_core", "rubout_engine_assets"}),
+    "rubout_engine_ui": ({"engine/ui"}, {"rubout_engine_core", "rubout_engine_assets",
+                                         "rubout_engine_render"}),
+    "rubout_engine_audio": ({"engine/audio"}, {"rubout_engine_core", "rubout_engine_assets"}),
+    "rubout_engine_platform": ({"engine/platform"}, {"rubout_engine_core", "rubout_engine_assets",
+                                                     "rubout_engine_render",
+                                                     "rubout_engine_audio"}),
+    "rubout_engine_sdk": ({"engine/sdk"}, {"rubout_engine_core", "rubout_engine_assets",
+                                           "rubout_engine_platform"}),
+    "rubout_engine_types": ({"engine"}, {"rubout_engine_core", "rubout_engine_assets",
+                                         "rubout_engine_render", "rubout_engine_ui",
+                                         "rubout_engine_audio"}),
+    "rubout_engine": (set(), set(_ENGINE_LIBRARIES)),
+    "rubout_game_sdk": ({"publishing/sdk", "channel/sdk"}, {"rubout_engine"}),
+    "rubout_game_hub": ({"app/hub"}, {"rubout_engine", "rubout_game_sdk"}),
+    "rubout_game_levels": ({"levels"}, {"rubout_game_hub"}),
+    "rubout_game_feedback": ({"feedback"}, {"rubout_game_hub"}),
+    # Linking feedback is for the erasing -> feedback exception alone: drop it with it.
+    "rubout_game_features": ({"erasing", "ui", "publishing", "channel"},
+                             {"rubout_game_hub", "rubout_game_levels", "rubout_game_feedback"}),
+    "rubout_game": ({"app"}, {"rubout_game_hub", "rubout_game_levels", "rubout_game_feedback",
+                              "rubout_game_features"}),
 }
-GAME_LIBRARY = "rubout_game"
-GAME_FOLDERS = ("app/", "levels/", "erasing/", "ui/", "feedback/", "publishing/", "channel/")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inl")
@@ -159,22 +187,125 @@ def include_edges(root):
                             yield rel, number, resolve(root, rel, match.group(1))
 
 
-def library_sources(root, library):
-    """Explicit source paths named in `add_library(<library> ...)` of the top CMakeLists.txt."""
+LAYER_CALL = re.compile(r"^\s*rubout_layer\(\s*([A-Za-z0-9_]+)([^)]*)\)", re.MULTILINE)
+ENGINE_INTERFACE = re.compile(r"target_link_libraries\(\s*rubout_engine\s+INTERFACE([^)]*)\)")
+LAYER_KEYWORDS = ("FOLDERS", "FILES", "LINKS")
+
+
+def layer_calls(root):
+    """The `rubout_layer(...)` calls of the top CMakeLists.txt, in order, as (library, arguments):
+    arguments maps FOLDERS, FILES and LINKS to their words (links: our own libraries only). Calls
+    marked PROBE_ON_DEMAND (the probe test's wrong layer) are left out; so is the interface
+    library `rubout_engine`, read from its target_link_libraries, when it is there."""
     path = os.path.join(root, "CMakeLists.txt")
     if not os.path.exists(path):
         return []
     with open(path, encoding="utf-8") as f:
-        text = f.read()
-    match = re.search(r"add_library\(\s*" + re.escape(library) + r"\b([^)]*)\)", text)
-    if not match:
-        return []
-    words = match.group(1).split()
-    return [w for w in words if not w.startswith("$") and w not in ("STATIC", "SHARED", "OBJECT")]
+        text = re.sub(r"#.*", "", f.read())
+    calls = []
+    for match in LAYER_CALL.finditer(text):
+        args = {keyword: [] for keyword in LAYER_KEYWORDS}
+        current, on_demand = None, False
+        for word in match.group(2).split():
+            if word in LAYER_KEYWORDS:
+                current = word
+            elif word == "PROBE_ON_DEMAND":
+                on_demand = True
+            elif current:
+                args[current].append(word)
+        args["LINKS"] = [w for w in args["LINKS"] if w.startswith("rubout_")]
+        if not on_demand:
+            calls.append((match.group(1), args))
+    interface = ENGINE_INTERFACE.search(text)
+    if interface:
+        calls.append(("rubout_engine", {"FOLDERS": [], "FILES": [],
+                                        "LINKS": interface.group(1).split()}))
+    return calls
+
+
+def sources_under(root, folder):
+    """Repository-relative paths of the .cpp files beneath a folder, as CMake's glob finds them."""
+    found = []
+    for directory, _, files in os.walk(os.path.join(root, folder)):
+        for name in files:
+            if name.endswith(".cpp"):
+                found.append(os.path.relpath(os.path.join(directory, name), root)
+                             .replace(os.sep, "/"))
+    return sorted(found)
+
+
+def link_closure(library):
+    """Every library `library` links, directly or through others."""
+    seen, todo = set(), list(LIBRARIES[library][1])
+    while todo:
+        lib = todo.pop()
+        if lib not in seen:
+            seen.add(lib)
+            todo.extend(LIBRARIES.get(lib, (set(), set()))[1])
+    return seen
+
+
+def library_problems(root):
+    """Messages where the CMake layer libraries or the table ALLOWED disagree with LIBRARIES."""
+    problems = []
+    library_of = {m: lib for lib, (mods, _) in LIBRARIES.items() for m in mods}
+    # The table itself: every module of ALLOWED has a library, and every allowed edge runs along
+    # the libraries' links, and every link is there for an allowed edge.
+    for module, allowed in sorted(ALLOWED.items()):
+        if module == "tools":
+            continue
+        if module not in library_of:
+            problems.append(f"LIBRARIES: no library compiles module {module}")
+            continue
+        lib = library_of[module]
+        for other in sorted(allowed):
+            other_lib = library_of.get(other)
+            if other_lib and other_lib != lib and other_lib not in link_closure(lib):
+                problems.append(f"ALLOWED lets {module} include {other}, but {lib} does not link "
+                                f"{other_lib}: the call would not link")
+    # A known exception justifies a link too, until it is removed.
+    reaches = {m: set(a) for m, a in ALLOWED.items()}
+    for source, target in KNOWN_EXCEPTIONS:
+        reaches.setdefault(module_of(source), set()).add(module_of(target))
+    for lib, (mods, links) in sorted(LIBRARIES.items()):
+        for linked in sorted(links):
+            below = LIBRARIES[linked][0] or {m for l in link_closure(linked) | {linked}
+                                            for m in LIBRARIES[l][0]}
+            if mods and not any(b in reaches.get(m, set()) for m in mods for b in below):
+                problems.append(f"LIBRARIES: {lib} links {linked}, but neither ALLOWED nor a known "
+                                f"exception lets {', '.join(sorted(mods))} include "
+                                f"{', '.join(sorted(below))}: drop the link")
+    # The build: the same libraries, the same links, each compiling its own modules' files.
+    calls = layer_calls(root)
+    built = {lib for lib, _ in calls}
+    for lib in sorted(set(LIBRARIES) - built):
+        problems.append(f"CMakeLists.txt: no rubout_layer({lib} ...) call builds {lib}")
+    claimed = set()
+    for lib, args in calls:
+        if lib not in LIBRARIES:
+            problems.append(f"CMakeLists.txt: {lib} is not in the table LIBRARIES of "
+                            "tools/check_layers.py")
+            continue
+        mods, links = LIBRARIES[lib]
+        if set(args["LINKS"]) != links:
+            built_links = ", ".join(sorted(args["LINKS"])) or "nothing"
+            problems.append(f"CMakeLists.txt: {lib} links {built_links}; LIBRARIES says "
+                            f"{', '.join(sorted(links)) or 'nothing'}")
+        sources = list(args["FILES"])
+        found = [f for folder in args["FOLDERS"] for f in sources_under(root, folder)]
+        sources += [f for f in found if f not in claimed]
+        claimed.update(args["FILES"])
+        for source in sources:
+            module = module_of(source)
+            if module not in mods:
+                problems.append(f"CMakeLists.txt: {lib} compiles {source}, which belongs to "
+                                f"module {module}, not to {', '.join(sorted(mods)) or 'nothing'}")
+    return problems
 
 
 def check(root):
-    """Messages for every forbidden edge and every stale exception; empty when clean."""
+    """Messages for every forbidden edge, every stale exception and every library that does not
+    match the table; empty when clean."""
     problems = []
     seen_exceptions = set()
     for source, number, target in include_edges(root):
@@ -189,15 +320,8 @@ def check(root):
         allowed = ", ".join(sorted(ALLOWED[src_module])) or "nothing"
         problems.append(f"{source}:{number}: includes \"{target}\": {src_module} may not include "
                         f"{dst_module} (allowed: {allowed})")
-    for source in library_sources(root, GAME_LIBRARY):
-        if source.startswith(GAME_FOLDERS):
-            continue
-        if (GAME_LIBRARY, source) in KNOWN_LIBRARY_EXCEPTIONS:
-            seen_exceptions.add((GAME_LIBRARY, source))
-            continue
-        problems.append(f"CMakeLists.txt: {GAME_LIBRARY} compiles {source}, "
-                        "which is not in a game folder")
-    for key in sorted(set(KNOWN_EXCEPTIONS) | set(KNOWN_LIBRARY_EXCEPTIONS)):
+    problems += library_problems(root)
+    for key in sorted(KNOWN_EXCEPTIONS):
         if key not in seen_exceptions:
             problems.append(f"known exception {key[0]} -> {key[1]} no longer occurs: "
                             "remove it from the list in tools/check_layers.py and docs/engine.md")
@@ -217,8 +341,8 @@ def main(argv):
     if problems:
         print(f"layering check: {len(problems)} problem(s)", file=sys.stderr)
         return 1
-    known = len(KNOWN_EXCEPTIONS) + len(KNOWN_LIBRARY_EXCEPTIONS)
-    print(f"layering check: clean ({known} known exceptions)")
+    print(f"layering check: clean ({len(KNOWN_EXCEPTIONS)} known exceptions, "
+          f"{len(LIBRARIES)} libraries)")
     return 0
 
 

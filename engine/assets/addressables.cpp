@@ -93,14 +93,15 @@ std::vector<std::string> Addressables::Keys() const {
 }
 
 void Addressables::ReadCatalogue() {
-    const std::filesystem::path file = assets_.Root() / "addressables.json";
+    const AssetReader& reader = assets_.Reader();
+    const std::string file = reader.PathOf("addressables.json").string();
     catalogue_.clear();
-    if (!std::filesystem::exists(file)) {
-        Log::Warning("Addressables: no catalogue at " + file.string() + "; no keys are known");
+    if (!reader.Exists("addressables.json")) {
+        Log::Warning("Addressables: no catalogue at " + file + "; no keys are known");
         return;
     }
-    nlohmann::json json = LoadJsonFile(file);
-    const std::string name = file.string();
+    nlohmann::json json = LoadJsonAsset(reader, "addressables.json");
+    const std::string& name = file;
     if (!json.is_object()) throw LoadError(name, "", "expected an object with \"folders\" and \"keys\"");
     // Read whole into `keys` first, so a fault leaves no half-read catalogue behind.
     std::map<std::string, std::string, std::less<>> keys;
@@ -113,14 +114,13 @@ void Addressables::ReadCatalogue() {
                 if (!AssetDatabase::IsAssetPath(folder))
                     throw LoadError(name, JsonPath("/folders", i),
                                     "'" + folder + "' is not a folder inside the assets (expected a relative path such as \"stages\")");
-                const std::filesystem::path dir = assets_.Root() / folder;
-                if (!std::filesystem::is_directory(dir))
+                // The folder's files come from the manifest: a phone has no folder to walk.
+                if (!reader.FolderExists(folder))
                     throw LoadError(name, JsonPath("/folders", i), "no folder '" + folder + "' in the assets");
-                for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
-                    if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
-                    std::filesystem::path rel = std::filesystem::relative(entry.path(), assets_.Root());
-                    rel.replace_extension();
-                    keys[rel.generic_string()] = rel.generic_string();
+                for (const std::string& rel : reader.List(folder)) {
+                    if (!rel.ends_with(".json")) continue;
+                    const std::string key = rel.substr(0, rel.size() - 5);
+                    keys[key] = key;
                 }
             }
         } else if (member == "keys") {

@@ -12,7 +12,11 @@ AssetDatabase* g_current = nullptr;
 }
 
 AssetDatabase::AssetDatabase(std::filesystem::path root, std::filesystem::path generated)
-    : root_(std::move(root)), generated_(std::move(generated)), previous_(g_current) {
+    : root_(std::move(root)),
+      generated_(std::move(generated)),
+      authored_(AssetReader::Of(root_)),
+      made_(generated_.empty() ? nullptr : AssetReader::Of(generated_)),
+      previous_(g_current) {
     g_current = this;
 }
 
@@ -29,12 +33,23 @@ AssetDatabase* AssetDatabase::CurrentOrNull() { return g_current; }
 
 std::filesystem::path AssetDatabase::FileOf(std::string_view assetPath, std::string_view extension) const {
     const std::string name = std::string(assetPath) + std::string(extension);
-    std::filesystem::path authored = root_ / name;
-    if (!generated_.empty() && !std::filesystem::exists(authored)) {
-        std::filesystem::path made = generated_ / name;
-        if (std::filesystem::exists(made)) return made;
-    }
-    return authored;
+    return ReaderOf(name).PathOf(name);
+}
+
+const AssetReader& AssetDatabase::ReaderOf(std::string_view name) const {
+    if (made_ && !authored_->Exists(name) && made_->Exists(name)) return *made_;
+    return *authored_;
+}
+
+bool AssetDatabase::HasFile(std::string_view name) const {
+    return authored_->Exists(name) || (made_ && made_->Exists(name));
+}
+
+std::vector<uint8_t> AssetDatabase::ReadFile(std::string_view name) const { return ReaderOf(name).Read(name); }
+
+nlohmann::json AssetDatabase::LoadJson(std::string_view assetPath) const {
+    const std::string name = std::string(assetPath) + ".json";
+    return LoadJsonAsset(ReaderOf(name), name);
 }
 
 bool AssetDatabase::IsAssetPath(std::string_view path) {
@@ -66,7 +81,7 @@ ConfigAsset* AssetDatabase::GetConfig(std::string_view key) {
 
     ++configDepth_;
     try {
-        nlohmann::json json = LoadJsonFile(file);
+        nlohmann::json json = LoadJson("data/" + std::string(key));
         if (!json.is_object()) throw LoadError(file, "", "expected an asset object with a \"type\"");
         auto typeIt = json.find("type");
         if (typeIt == json.end() || !typeIt->is_string())
@@ -108,7 +123,7 @@ std::shared_ptr<const ObjectTemplate> AssetDatabase::LoadTemplateFile(std::strin
     }
     CheckAssetPath(assetPath, scene ? "scene" : "template");
     const std::string file = FileOf(assetPath).string();
-    nlohmann::json json = LoadJsonFile(file);
+    nlohmann::json json = LoadJson(assetPath);
     std::shared_ptr<const ObjectTemplate> t = ObjectTemplate::FromJson(json, file, this, scene);
     templates_.emplace(std::string(assetPath), t);
     return t;
@@ -157,7 +172,7 @@ void AssetDatabase::PrefetchTemplate(std::string_view assetPath) {
         nlohmann::json json;
         try {
             CheckAssetPath(path, "template");
-            json = LoadJsonFile(FileOf(path));
+            json = LoadJson(path);
         } catch (const std::exception&) {
             continue;  // the load itself reports it
         }

@@ -16,6 +16,9 @@
 #include <typeindex>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/assets/asset_reader.h"
 #include "engine/assets/object_template.h"
 
 namespace engine {
@@ -24,6 +27,8 @@ class AssetDatabase {
 public:
     // `root` holds the authored files; `generated` (optional) the files the build makes from them
     // (rasterised art, synthesised sounds), looked up when `root` has no such file.
+    // Both are asset roots read through their AssetReader (see asset_reader.h); a root whose
+    // manifest is missing or malformed throws LoadError naming it.
     explicit AssetDatabase(std::filesystem::path root, std::filesystem::path generated = {});
     ~AssetDatabase();
     AssetDatabase(const AssetDatabase&) = delete;
@@ -36,8 +41,17 @@ public:
     const std::filesystem::path& Root() const { return root_; }
     const std::filesystem::path& GeneratedRoot() const { return generated_; }
     // The file of an asset path ("stages/level01" -> <root>/stages/level01.json, or the generated
-    // folder's file when only that exists; the authored path when neither does).
+    // folder's file when only that lists it; the authored path when neither does).
     std::filesystem::path FileOf(std::string_view assetPath, std::string_view extension = ".json") const;
+    // The reader that holds the file `name` (authored first, then generated), or the authored one
+    // when neither lists it. Files are looked up in the manifests, never on disk.
+    const AssetReader& ReaderOf(std::string_view name) const;
+    const AssetReader& Reader() const { return *authored_; }
+    bool HasFile(std::string_view name) const;
+    // The file `name` read whole (see AssetReader::Read); throws LoadError.
+    std::vector<uint8_t> ReadFile(std::string_view name) const;
+    // The JSON file of an asset path (FileOf's file, read and parsed); throws LoadError.
+    nlohmann::json LoadJson(std::string_view assetPath) const;
 
     // True for a plain relative path inside the assets folder: not empty, no leading '/', no '\\',
     // no empty, "." or ".." part. Every path an asset file names is checked with it.
@@ -98,6 +112,8 @@ private:
 
     std::filesystem::path root_;
     std::filesystem::path generated_;
+    std::shared_ptr<const AssetReader> authored_;
+    std::shared_ptr<const AssetReader> made_;  // null without a generated root
     std::map<std::string, std::unique_ptr<ConfigAsset>, std::less<>> configs_;
     std::vector<std::string> loadingConfigs_;  // created during the current top-level GetConfig
     int configDepth_ = 0;

@@ -1,5 +1,7 @@
 #include "engine/assets/json.h"
 
+#include "engine/assets/asset_reader.h"
+
 #include <fmt/format.h>
 
 #include <fstream>
@@ -91,6 +93,10 @@ nlohmann::json LoadJsonFile(const std::filesystem::path& path) {
     buffer << in.rdbuf();
     if (in.bad()) throw LoadError(path.string(), "", "reading the file failed");
     return ParseJson(buffer.str(), path.string());
+}
+
+nlohmann::json LoadJsonAsset(const AssetReader& reader, std::string_view name) {
+    return ParseJson(reader.ReadText(name), reader.PathOf(name).string());
 }
 
 std::string JsonPath(std::string_view parent, std::string_view member) {

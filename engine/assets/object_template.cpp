@@ -202,6 +202,7 @@ void ObjectTemplate::AttachRoot(GameObject* root, Transform* parent, Scene* scen
         scene->roots_.push_back(root);
     }
     root->building_ = false;
+    Transform::NoteChange();
     if (root->ActiveInHierarchy()) World::Current().NotifyActivated(root);
 }
 

@@ -2,9 +2,6 @@
 
 #include "engine/assets/asset_database.h"
 #include "engine/assets/object_template.h"
-#include "engine/render/render_fields.h"
-#include "engine/ui/ui_fields.h"
-#include "engine/audio/audio_source.h"
 
 namespace engine {
 
@@ -237,16 +234,6 @@ ResolvedRef ResolveReference(ReadContext& ctx, const nlohmann::json& j, bool wan
         if (!r.component) ctx.Fail(fmt::format("the object at '{}' has no matching component", path));
     }
     return r;
-}
-
-// ---- engine types -------------------------------------------------------------------------------
-
-void RegisterEngineTypes() {
-    TypeRegistry& r = TypeRegistry::Instance();
-    if (!r.Find("Transform")) r.Component<Transform>("Transform");
-    RegisterAudioTypes();
-    RegisterRenderTypes();
-    RegisterUiTypes();
 }
 
 }  // namespace engine

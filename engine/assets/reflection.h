@@ -1,8 +1,8 @@
 // Field reflection: the registry of component, asset and plain-struct types that JSON can name,
 // and the codecs that set their editor fields from JSON. A codec reads one JSON value into one
 // C++ value and reports a fault as a LoadError naming the file, the JSON path and what was
-// expected. Register types explicitly (see RegisterEngineTypes); add a FieldCodec specialisation
-// to teach the loader a new field type.
+// expected. Register types explicitly (see RegisterEngineTypes in engine/engine_types.h); add a
+// FieldCodec specialisation to teach the loader a new field type.
 #pragma once
 
 #include <functional>
@@ -179,9 +179,6 @@ template <class T>
 TypeBuilder<T> TypeRegistry::Struct(std::string name) {
     return TypeBuilder<T>(Add(std::move(name), TypeKind::Struct, typeid(T)));
 }
-
-// Registers the engine's own component types (idempotent).
-void RegisterEngineTypes();
 
 // JSON has no comments: a member whose name starts with "//" is one, and every reader skips it.
 bool IsComment(std::string_view key);

@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "engine/assets/asset_database.h"
+#include "engine/assets/asset_reader.h"
 
 namespace engine {
 namespace {
@@ -240,10 +239,15 @@ std::shared_ptr<AudioClip> AudioClip::Decode(std::string name, std::span<const u
 }
 
 std::shared_ptr<AudioClip> AudioClip::LoadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) Fail(file.string(), "cannot open the sound file");
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) Fail(file.string(), "cannot read the sound file");
+    // Through the asset reader when the file lies in an asset root.
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!ReadFileBytes(file, bytes, error)) {
+        const std::string path = file.string();
+        std::string_view why = error;
+        if (why.starts_with(path + ": ")) why.remove_prefix(path.size() + 2);
+        Fail(path, "cannot read the sound file: " + std::string(why));
+    }
     return Decode(file.stem().string(), bytes, file.string());
 }
 
@@ -253,8 +257,12 @@ namespace {
 
 std::shared_ptr<AudioClip> LoadClipFile(AssetDatabase& db, const std::string& assetPath) {
     for (const char* extension : {".ogg", ".wav"}) {
-        std::filesystem::path file = db.FileOf(assetPath, extension);
-        if (std::filesystem::is_regular_file(file)) return AudioClip::LoadFile(file);
+        const std::string name = assetPath + extension;
+        if (db.HasFile(name)) {
+            const AssetReader& reader = db.ReaderOf(name);
+            const std::filesystem::path file = reader.PathOf(name);
+            return AudioClip::Decode(file.stem().string(), reader.Read(name), file.string());
+        }
     }
     Fail(db.FileOf(assetPath, "").string(),
          fmt::format("no sound '{}' (expected {}.ogg or {}.wav)", assetPath, assetPath, assetPath));

@@ -52,6 +52,7 @@ GameObject* GameObject::Create(std::string name, Transform* parent) {
         go->scene_ = &scene;
         scene.roots_.push_back(go);
     }
+    Transform::NoteChange();
     return go;
 }
 
@@ -74,6 +75,7 @@ void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     bool was = ActiveInHierarchy();
     activeSelf_ = active;
+    Transform::NoteChange();
     bool now = ActiveInHierarchy();
     if (was && !now) World::Current().NotifyDeactivated(this);
     if (!was && now) World::Current().NotifyActivated(this);
@@ -84,6 +86,7 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
     c->gameObject_ = this;
     if (c->Name().empty()) c->SetName(Name());
     components_.push_back(std::move(component));
+    Transform::NoteChange();
     if (ActiveInHierarchy()) World::Current().WakeComponent(c);
 }
 
@@ -125,6 +128,16 @@ bool Transform::IsChildOf(const Transform* ancestor) const {
     return false;
 }
 
+void Transform::SetLocalScale(Vector3 s) {
+    if (s == localScale_) return;
+    localScale_ = s;
+    if (!scaleFollowed_) return;
+    // By index: a listener may add components.
+    const auto& components = gameObject()->components_;
+    for (size_t i = 0; i < components.size(); ++i)
+        if (auto* listener = ComponentCast<LocalScaleListener>(components[i].get())) listener->OnLocalScaleChanged();
+}
+
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent == parent_) return;
     if (parent && parent->IsChildOf(this)) {
@@ -142,6 +155,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         std::erase(go->scene_->roots_, go);
     }
     parent_ = parent;
+    NoteChange();
     if (parent) {
         parent->children_.push_back(this);
         go->scene_ = nullptr;
@@ -177,6 +191,7 @@ void Transform::SetSiblingIndex(int index) {
         std::erase(list, item);
         size_t at = index < 0 ? 0 : std::min(static_cast<size_t>(index), list.size());
         list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), item);
+        NoteChange();
     };
     if (parent_) {
         move(parent_->children_, this);

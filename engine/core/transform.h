@@ -2,12 +2,20 @@
 // Every GameObject has exactly one, created with it and destroyed with it.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 
 namespace engine {
+
+// A component that keeps something derived from its object's local scale (the UI's layout).
+class LocalScaleListener {
+public:
+    virtual ~LocalScaleListener() = default;
+    virtual void OnLocalScaleChanged() = 0;
+};
 
 class Transform final : public Component {
 public:
@@ -17,7 +25,9 @@ public:
     Vector3 LocalEulerAngles() const { return localEuler_; }
     void SetLocalEulerAngles(Vector3 e) { localEuler_ = e; }
     Vector3 LocalScale() const { return localScale_; }
-    void SetLocalScale(Vector3 s) { localScale_ = s; }
+    // Tells the object's LocalScaleListener components of a change once FollowScale was called.
+    void SetLocalScale(Vector3 s);
+    void FollowScale() { scaleFollowed_ = true; }
 
     // World values.
     Vector3 Position() const;
@@ -48,6 +58,13 @@ public:
     Transform* Find(std::string_view path) const;
     bool IsChildOf(const Transform* ancestor) const;
 
+    // Counts the changes that can move, show or hide things without touching their own fields:
+    // the tree's shape (parents, sibling order, objects made or destroyed), activity, enabled
+    // switches, components added or removed. Caches of what follows from the tree (the UI's
+    // layout and draw list) are valid while it stays the same.
+    static uint64_t Revision() { return revision_; }
+    static void NoteChange() { ++revision_; }
+
 private:
     friend class GameObject;
     friend class World;
@@ -57,6 +74,8 @@ private:
     Vector3 localScale_{1, 1, 1};
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    bool scaleFollowed_ = false;
+    inline static uint64_t revision_ = 1;
 };
 
 }  // namespace engine

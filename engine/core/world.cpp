@@ -192,6 +192,7 @@ void World::WakeComponent(Component* c) {
 void World::SetComponentEnabled(Component* c, bool enabled) {
     if (c->enabled_ == enabled) return;
     c->enabled_ = enabled;
+    Transform::NoteChange();
     if (enabled) {
         if (c->gameObject_->ActiveInHierarchy()) WakeComponent(c);
     } else if (c->enableCalled_) {
@@ -294,6 +295,7 @@ void World::DestroyNow(GameObject* go) {
     if (!self) return;
     CallOnDestroy(go);
     if (!self) return;
+    Transform::NoteChange();
     // Detach from the parent or the scene, then free the tree.
     if (Transform* p = go->transform_->parent_) {
         std::erase(p->children_, go->transform_);
@@ -350,6 +352,7 @@ void World::DestroyComponentNow(Component* c) {
         Unregister(b);
     }
     std::erase_if(go->components_, [c](const auto& owned) { return owned.get() == c; });
+    Transform::NoteChange();
 }
 
 void World::DontDestroyOnLoad(GameObject* go) {

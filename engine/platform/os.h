@@ -131,6 +131,8 @@ public:
     // The signal that asked the application to end (SIGINT or SIGTERM); 0 when none did.
     static int StopSignal();
 
+    // For folders of this machine (diagnostics, the data folder), never the asset root: a phone
+    // cannot list its assets, which are found through the manifest (engine/assets/asset_reader.h).
     // Names of the entries of `folder` (files, folders and links), sorted bytewise. `pattern` is
     // a shell glob ('*', '?', "[a-z]"; empty means "*") matched against the entry's own name,
     // hidden entries included. When `recursive`, folders are descended (links are not followed)
@@ -149,8 +151,9 @@ public:
     // The asset root: the one folder holding the game's authored assets, its shaders (shaders/)
     // and the art and sounds the build makes from them. The first of: `override` (--assets),
     // $RUBOUT_ASSETS, <executable's folder>/../share/rubout (an installed game), <executable's
-    // folder>/assets (a build tree, which the build assembles from the source tree). A folder
-    // counts when it holds build.json. A given `override` or $RUBOUT_ASSETS that is not an asset
+    // folder>/assets (a build tree, which the build assembles from the source tree); on Android
+    // the APK's assets, as the empty path, before those two. A folder counts when build.json
+    // opens there (through SDL_RWops, as the asset reader will read it). A given `override` or $RUBOUT_ASSETS that is not an asset
     // root is an error rather than skipped. Throws std::runtime_error naming every folder tried.
     static std::filesystem::path AssetRoot(const std::filesystem::path& override = {});
 };

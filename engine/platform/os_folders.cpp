@@ -1,7 +1,9 @@
-// Folders: listings for diagnostics, the asset root, and the folder where progress lives (XDG on
+// Folders: listings for diagnostics (never of the asset root, which is read through
+// engine/assets/asset_reader.h and its manifest), the asset root, and the folder where progress lives (XDG on
 // a desktop, the app's private storage from SDL_GetPrefPath on a phone).
 #include <SDL_error.h>
 #include <SDL_filesystem.h>
+#include <SDL_rwops.h>
 #include <fnmatch.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -126,9 +128,14 @@ fs::path Os::DataDirectory(const fs::path& override) {
 
 namespace {
 
+// A folder holding build.json, asked by opening it the way the asset reader will (an APK has
+// nothing to stat or list).
 bool IsAssetRoot(const fs::path& folder) {
-    std::error_code error;
-    return fs::is_regular_file(folder / "build.json", error);
+    const std::string file = folder.empty() ? std::string("build.json") : (folder / "build.json").string();
+    SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
+    if (!rw) return false;
+    SDL_RWclose(rw);
+    return true;
 }
 
 // The folder of the running program (SDL asks the system), empty when it cannot tell.
@@ -154,6 +161,11 @@ fs::path Os::AssetRoot(const fs::path& override) {
             "RUBOUT_ASSETS='{}' is not an asset folder (it holds no build.json)", env));
     }
     std::vector<fs::path> tried;
+#ifdef __ANDROID__
+    // The APK's assets: SDL_RWFromFile opens names relative to them.
+    if (IsAssetRoot({})) return {};
+    tried.push_back("the APK's assets");
+#endif
     if (fs::path exe = ExecutableFolder(); !exe.empty()) {
         for (fs::path candidate : {exe / ".." / "share" / "rubout", exe / "assets"}) {
             candidate = candidate.lexically_normal();

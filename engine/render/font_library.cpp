@@ -1,7 +1,8 @@
 // Font look-up and loading: the bundled font list (fonts.json in the asset root's fonts/), the
 // fontconfig search for other families on a desktop, the "font:Family@language" field, and the
 // SDL2_ttf handles, one per font, that glyph metrics, kerning and rasterisation go through. Font
-// files are read only by OpenFontFile, the bundled list only by ReadFontList.
+// files are read only by OpenFontFile, the bundled list only by ReadFontList; both read bundled
+// files through the asset reader (engine/assets/asset_reader.h).
 #include "engine/render/font_library.h"
 
 #include <SDL2/SDL_ttf.h>
@@ -11,11 +12,12 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <unordered_map>
 
+#include "engine/assets/asset_reader.h"
 #include "engine/assets/field_codecs.h"
 
 namespace engine {
@@ -28,16 +30,42 @@ std::string Lower(std::string s) {
 
 // ---- reading font files ------------------------------------------------------------------------
 
-// Opens the font file of `font` at `size` pixels; nullptr (TTF_GetError says why) when it cannot.
-TTF_Font* OpenFontFile(const Font& font, int size) {
-    return TTF_OpenFontIndex(font.File().c_str(), size, font.FaceIndex());
+// The bytes of the bundled font files open now, by path, shared by the handles that read them.
+std::map<std::string, std::weak_ptr<const std::vector<uint8_t>>>& FontBytes() {
+    static auto* bytes = new std::map<std::string, std::weak_ptr<const std::vector<uint8_t>>>();
+    return *bytes;
 }
 
-// Reads the bundled font list `list`; what is not JSON comes back as a discarded value.
-nlohmann::json ReadFontList(const std::filesystem::path& list) {
-    std::ifstream in(list);
-    if (!in) throw std::runtime_error(fmt::format("fonts: cannot read '{}'", list.string()));
-    return nlohmann::json::parse(in, nullptr, false);
+// Opens the font file of `font` at `size` pixels; nullptr (TTF_GetError says why) when it cannot.
+// A bundled font (a file of an asset root) is read whole through the asset reader and opened from
+// memory, its bytes kept in `bytes` for as long as the handle reads them; one that fontconfig
+// found on this machine is opened from its file.
+TTF_Font* OpenFontFile(const Font& font, int size, std::shared_ptr<const std::vector<uint8_t>>& bytes) {
+    std::string name;
+    std::shared_ptr<const AssetReader> reader = AssetReader::Holding(font.File(), name);
+    if (!reader) return TTF_OpenFontIndex(font.File().c_str(), size, font.FaceIndex());
+    std::weak_ptr<const std::vector<uint8_t>>& shared = FontBytes()[font.File()];
+    bytes = shared.lock();
+    if (!bytes) {
+        std::vector<uint8_t> read;
+        std::string error;
+        if (!reader->TryRead(name, read, error)) {
+            TTF_SetError("%s", error.c_str());
+            return nullptr;
+        }
+        bytes = std::make_shared<const std::vector<uint8_t>>(std::move(read));
+        shared = bytes;
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+    return rw ? TTF_OpenFontIndexRW(rw, 1, size, font.FaceIndex()) : nullptr;
+}
+
+// Reads the bundled font list `list` of `folder`; what is not JSON comes back as a discarded value.
+nlohmann::json ReadFontList(const AssetReader::Folder& folder, const std::string& list) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!folder.reader->TryRead(list, bytes, error)) throw std::runtime_error("fonts: cannot read " + error);
+    return nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
 }
 
 // ---- SDL2_ttf handles, one per font ---------------------------------------------------------------
@@ -45,6 +73,7 @@ nlohmann::json ReadFontList(const std::filesystem::path& list) {
 struct TtfHandle {
     TTF_Font* font = nullptr;
     int size = 0;
+    std::shared_ptr<const std::vector<uint8_t>> bytes;  // a bundled font's file, read from memory
 };
 
 std::unordered_map<uint64_t, TtfHandle>& Handles() {
@@ -78,7 +107,7 @@ TTF_Font* TtfAt(const Font& font, int size) {
     EnsureTtf();
     TtfHandle& h = Handles()[font.Id()];
     if (!h.font) {
-        h.font = OpenFontFile(font, size);
+        h.font = OpenFontFile(font, size, h.bytes);
         if (!h.font)
             throw std::runtime_error(fmt::format("font \"{}\": cannot open {} (face {}): {}", font.Family(),
                                                  font.File(), font.FaceIndex(), TTF_GetError()));
@@ -119,16 +148,20 @@ static std::map<std::string, std::string>& BundledFonts() {
 size_t Font::UseBundledFonts(const std::filesystem::path& folder) {
     std::map<std::string, std::string> fonts;
     if (!folder.empty()) {
-        const std::filesystem::path list = folder / "fonts.json";
-        nlohmann::json j = ReadFontList(list);
+        // The fonts folder of an asset root: the list and the files go through its reader.
+        const AssetReader::Folder assets = AssetReader::FolderAt(folder);
+        const std::string listName = assets.File("fonts.json");
+        const std::string list = assets.reader->PathOf(listName).string();
+        nlohmann::json j = ReadFontList(assets, listName);
         if (!j.is_object())
-            throw std::runtime_error(fmt::format("fonts: '{}' is not a JSON object of family names to files", list.string()));
+            throw std::runtime_error(fmt::format("fonts: '{}' is not a JSON object of family names to files", list));
         for (const auto& [family, file] : j.items()) {
             if (!file.is_string())
-                throw std::runtime_error(fmt::format("fonts: '{}': the file of \"{}\" is not a string", list.string(), family));
-            std::filesystem::path path = folder / file.get<std::string>();
-            if (!std::filesystem::is_regular_file(path))
-                throw std::runtime_error(fmt::format("fonts: '{}': \"{}\" names '{}', which is not there", list.string(), family, path.string()));
+                throw std::runtime_error(fmt::format("fonts: '{}': the file of \"{}\" is not a string", list, family));
+            const std::string name = assets.File(file.get<std::string>());
+            const std::filesystem::path path = assets.reader->PathOf(name);
+            if (!assets.reader->Exists(name))
+                throw std::runtime_error(fmt::format("fonts: '{}': \"{}\" names '{}', which is not there", list, family, path.string()));
             fonts[Lower(family)] = path.string();
         }
     }

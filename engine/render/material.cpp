@@ -70,9 +70,8 @@ int Material::GetInt(int id) const {
 }
 
 std::shared_ptr<Material> Material::Load(AssetDatabase& assets, const std::string& name) {
-    const std::filesystem::path file = assets.FileOf("materials/" + name);
-    const std::string f = file.string();
-    nlohmann::json j = LoadJsonFile(file);
+    const std::string f = assets.FileOf("materials/" + name).string();
+    nlohmann::json j = assets.LoadJson("materials/" + name);
     if (!j.is_object()) throw LoadError(f, "", fmt::format("expected a material object, got {}", JsonKind(j)));
     for (auto& [key, value] : j.items())
         if (key != "shader" && key != "blend" && key != "properties")

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "engine/assets/asset_reader.h"
 
 namespace engine {
 
@@ -70,21 +70,6 @@ void OnPngRead(png_structp png, png_bytep out, png_size_t length) {
     state->at += length;
 }
 
-// The compressed file, whole (small next to the image it holds).
-bool ReadFileBytes(const std::filesystem::path& file, std::vector<uint8_t>& bytes, std::string* error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        if (error) *error = file.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        if (error) *error = file.string() + ": the file could not be read";
-        return false;
-    }
-    return true;
-}
-
 // Decodes a whole PNG held in memory into the caller's room (see ReadPngInto).
 bool DecodePngInto(std::span<const uint8_t> bytes, const std::string& fileForMessages,
                    const std::function<uint8_t*(int width, int height)>& allocate, bool bottomUp,
@@ -141,8 +126,14 @@ bool DecodePngInto(std::span<const uint8_t> bytes, const std::string& fileForMes
 
 bool ReadPng(const std::filesystem::path& file, int& width, int& height, std::vector<uint8_t>& rgba,
              std::string* error) {
+    // The compressed file, whole (small next to the image it holds); through the asset reader
+    // when it lies in an asset root.
     std::vector<uint8_t> bytes;
-    if (!ReadFileBytes(file, bytes, error)) return false;
+    std::string why;
+    if (!ReadFileBytes(file, bytes, why)) {
+        if (error) *error = why;
+        return false;
+    }
     return DecodePng(bytes, file.string(), width, height, rgba, error);
 }
 
@@ -162,8 +153,14 @@ bool DecodePng(std::span<const uint8_t> bytes, const std::string& fileForMessage
 
 bool ReadPngInto(const std::filesystem::path& file, const std::function<uint8_t*(int width, int height)>& allocate,
                  bool bottomUp, std::string* error) {
+    // The compressed file, whole (small next to the image it holds); through the asset reader
+    // when it lies in an asset root.
     std::vector<uint8_t> bytes;
-    if (!ReadFileBytes(file, bytes, error)) return false;
+    std::string why;
+    if (!ReadFileBytes(file, bytes, why)) {
+        if (error) *error = why;
+        return false;
+    }
     return DecodePngInto(bytes, file.string(), allocate, bottomUp, error);
 }
 

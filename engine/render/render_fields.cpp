@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "engine/assets/asset_database.h"
+#include "engine/render/device.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/text.h"
@@ -32,18 +33,35 @@ std::shared_ptr<T> Load(ReadContext& ctx, const std::string& path) {
 
 
 
+const std::string kHalfResolutionArt = "1x/";
+
 }  // namespace
+
+bool WantsHalfResolutionArt() {
+    return GraphicsDevice::HasGpu() && GraphicsDevice::Current()->BackBuffer().Width() < kFullArtMinWidth;
+}
+
+std::filesystem::path ArtFileOf(const AssetDatabase& db, const std::string& path) {
+    if (WantsHalfResolutionArt()) {
+        std::filesystem::path half = db.FileOf(kHalfResolutionArt + path, ".png");
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(half, ec)) return half;
+    }
+    return db.FileOf(path, ".png");
+}
 
 void RegisterRenderResources(AssetDatabase& assets) {
     assets.RegisterResourceType<Texture>([](AssetDatabase& db, const std::string& path) {
-        auto t = TextureCache::Instance().Load(db.FileOf(path, ".png"));
+        const std::filesystem::path file = ArtFileOf(db, path);
+        auto t = TextureCache::Instance().Load(file);
         t->SetName(path);
+        t->SetArtScale(file == db.FileOf(path, ".png") ? 1.0f : 0.5f);
         return t;
     });
     // A template about to load gets its art decoded on the cache's worker meanwhile.
     for (const char* prefix : {"sprite:", "texture:"})
         assets.RegisterPrefetch(prefix, [](AssetDatabase& db, const std::string& path) {
-            TextureCache::Instance().Prefetch(db.FileOf(path, ".png"));
+            TextureCache::Instance().Prefetch(ArtFileOf(db, path));
         });
     assets.RegisterResourceType<Sprite>([](AssetDatabase& db, const std::string& path) {
         return Sprite::Create(db.LoadResource<Texture>(path));

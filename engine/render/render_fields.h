@@ -7,7 +7,9 @@
 // null means none for the three references. Include this where such fields are registered.
 #pragma once
 
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "engine/assets/reflection.h"
 #include "engine/render/animation_curve.h"
@@ -16,6 +18,16 @@
 #include "engine/render/sprite.h"
 
 namespace engine {
+
+// The two art sets the build rasterises from each SVG: art/x.png at 200 pixels per world unit
+// (for back buffers at least kFullArtMinWidth wide, and for the null device, whose progress grids
+// and trace are defined on it) and 1x/art/x.png at 100 (for smaller back buffers on a GPU, where
+// it is drawn one texel to a pixel). A texture from the 1x set has ArtScale 0.5, so its sprites
+// keep the full set's rect and world size. The file the current device loads for `path`: the 1x
+// file when the device wants that set and it exists, else the full set's.
+constexpr int kFullArtMinWidth = 1080;
+bool WantsHalfResolutionArt();
+std::filesystem::path ArtFileOf(const AssetDatabase& db, const std::string& path);
 
 // Teaches `assets` to load textures (PNG), sprites and materials by asset path (idempotent).
 void RegisterRenderResources(AssetDatabase& assets);

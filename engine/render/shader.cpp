@@ -3,13 +3,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <stdexcept>
 #include <unordered_map>
 
 #include "engine/assets/asset_database.h"
+#include "engine/assets/asset_reader.h"
 #include "engine/render/device.h"
 #include "engine/render/gl.h"
 
@@ -41,17 +40,12 @@ std::filesystem::path Folder() {
     throw std::runtime_error("no shader folder: no asset database is open (and none was set)");
 }
 
+// The shader folder as the asset reader sees it: the root that holds it and its name there.
+AssetReader::Folder Sources() { return AssetReader::FolderAt(Folder()); }
+
 std::map<std::string, std::shared_ptr<Shader>, std::less<>>& Cache() {
     static auto* cache = new std::map<std::string, std::shared_ptr<Shader>, std::less<>>();
     return *cache;
-}
-
-std::string ReadSource(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error(fmt::format("{}: cannot read the shader source", file.string()));
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 GLuint Compile(GLenum stage, const std::string& source, const std::filesystem::path& file) {
@@ -104,18 +98,21 @@ std::shared_ptr<Shader> Shader::Find(std::string_view name) {
     }
     if (name.empty() || name.find('/') != std::string_view::npos || name.find('.') != std::string_view::npos)
         throw std::runtime_error(fmt::format("'{}' is not a shader name (a file name in shaders/ without extension)", name));
-    std::filesystem::path vert = Folder() / (std::string(name) + ".vert");
-    std::filesystem::path frag = Folder() / (std::string(name) + ".frag");
-    if (!std::filesystem::exists(vert)) vert = Folder() / "sprite.vert";
-    if (!std::filesystem::exists(frag))
+    const AssetReader::Folder folder = Sources();
+    std::string vertName = folder.File(std::string(name) + ".vert");
+    const std::string fragName = folder.File(std::string(name) + ".frag");
+    if (!folder.reader->Exists(vertName)) vertName = folder.File("sprite.vert");
+    const std::filesystem::path vert = folder.reader->PathOf(vertName);
+    const std::filesystem::path frag = folder.reader->PathOf(fragName);
+    if (!folder.reader->Exists(fragName))
         throw std::runtime_error(fmt::format("{}: no such shader", frag.string()));
     std::shared_ptr<Shader> shader(new Shader());
     shader->name_ = std::string(name);
     if (GraphicsDevice::HasGpu()) {
-        GLuint vs = Compile(GL_VERTEX_SHADER, ReadSource(vert), vert);
+        GLuint vs = Compile(GL_VERTEX_SHADER, folder.reader->ReadText(vertName), vert);
         GLuint fs = 0;
         try {
-            fs = Compile(GL_FRAGMENT_SHADER, ReadSource(frag), frag);
+            fs = Compile(GL_FRAGMENT_SHADER, folder.reader->ReadText(fragName), frag);
         } catch (...) {
             gl::DeleteShader(vs);
             throw;
@@ -178,12 +175,18 @@ std::shared_ptr<Shader> Shader::Find(std::string_view name) {
 
 void Shader::CompileAll() {
     if (!GraphicsDevice::HasGpu()) return;
+    // The shaders are the folder's NAME.frag files as the manifest lists them (not those of its
+    // sub-folders).
+    const AssetReader::Folder folder = Sources();
+    if (!folder.name.empty() && !folder.reader->FolderExists(folder.name))
+        throw std::runtime_error(fmt::format("{}: no shaders (the asset manifest lists no such folder)", Folder().string()));
     std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(Folder(), error))
-        if (entry.path().extension() == ".frag") names.push_back(entry.path().stem().string());
-    if (error) throw std::runtime_error(fmt::format("{}: cannot list the shaders: {}", Folder().string(), error.message()));
-    std::sort(names.begin(), names.end());
+    const std::string prefix = folder.File("");
+    for (const std::string& file : folder.reader->List(folder.name)) {
+        std::string_view rest = std::string_view(file).substr(prefix.size());
+        if (rest.find('/') == std::string_view::npos && rest.size() > 5 && rest.ends_with(".frag"))
+            names.emplace_back(rest.substr(0, rest.size() - 5));
+    }
     for (const std::string& name : names) (void)Find(name);
 }
 

@@ -11,15 +11,15 @@ Sprite::Sprite(std::shared_ptr<Texture> texture, Rect rect, Vector2 pivot, float
     if (!texture_) throw std::invalid_argument("a sprite needs a texture");
     if (pixelsPerUnit <= 0) throw std::invalid_argument("a sprite needs positive pixels per unit");
     if (rect.width <= 0 || rect.height <= 0 || rect.x < 0 || rect.y < 0 ||
-        rect.x + rect.width > static_cast<float>(texture_->Width()) ||
-        rect.y + rect.height > static_cast<float>(texture_->Height()))
+        rect.x + rect.width > static_cast<float>(texture_->ArtWidth()) ||
+        rect.y + rect.height > static_cast<float>(texture_->ArtHeight()))
         throw std::invalid_argument(fmt::format("sprite rect ({}, {}, {}, {}) lies outside its {}x{} texture '{}'",
-                                                rect.x, rect.y, rect.width, rect.height, texture_->Width(),
-                                                texture_->Height(), texture_->Name()));
+                                                rect.x, rect.y, rect.width, rect.height, texture_->ArtWidth(),
+                                                texture_->ArtHeight(), texture_->Name()));
 }
 
 std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture> texture, float pixelsPerUnit) {
-    Rect r{0, 0, static_cast<float>(texture->Width()), static_cast<float>(texture->Height())};
+    Rect r{0, 0, static_cast<float>(texture->ArtWidth()), static_cast<float>(texture->ArtHeight())};
     return std::make_shared<Sprite>(std::move(texture), r, Vector2{0.5f, 0.5f}, pixelsPerUnit);
 }
 
@@ -32,7 +32,7 @@ Vector2 Sprite::LocalExtents() const {
 }
 
 void Sprite::Uv(float out[4]) const {
-    auto w = static_cast<float>(texture_->Width()), h = static_cast<float>(texture_->Height());
+    auto w = static_cast<float>(texture_->ArtWidth()), h = static_cast<float>(texture_->ArtHeight());
     out[0] = rect_.x / w;
     out[1] = rect_.y / h;
     out[2] = (rect_.x + rect_.width) / w;

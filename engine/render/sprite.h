@@ -12,7 +12,8 @@ namespace engine {
 
 class Sprite {
 public:
-    // `rect` in texture pixels (origin bottom left); `pivot` normalised within the rect.
+    // `rect` in the texture's art pixels (its ArtWidth x ArtHeight; origin bottom left); `pivot`
+    // normalised within the rect.
     Sprite(std::shared_ptr<Texture> texture, Rect rect, Vector2 pivot = {0.5f, 0.5f},
            float pixelsPerUnit = 100.0f);
     // The whole texture, pivot at the centre.

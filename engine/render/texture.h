@@ -52,6 +52,13 @@ public:
     bool IsReadable() const { return readable_; }
     FilterMode Filter() const { return filter_; }
     void SetFilter(FilterMode mode);
+    // Texels per pixel of the art's own geometry: 1, or 0.5 for a texture from the half-resolution
+    // art set, whose sprites keep the rect (and so the world size) the full-resolution file gives.
+    float ArtScale() const { return artScale_; }
+    void SetArtScale(float scale) { artScale_ = scale > 0 ? scale : 1.0f; }
+    // The size in the art's own pixels (the full-resolution file's size): what sprite rects use.
+    int ArtWidth() const { return static_cast<int>(static_cast<float>(width_) / artScale_ + 0.5f); }
+    int ArtHeight() const { return static_cast<int>(static_cast<float>(height_) / artScale_ + 0.5f); }
     const std::string& Name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
 
@@ -83,6 +90,7 @@ protected:
     bool readable_;
     bool dirty_ = true;  // CPU pixels newer than the GPU copy
     FilterMode filter_ = FilterMode::Bilinear;
+    float artScale_ = 1.0f;
     std::string name_;
     std::vector<Color32> pixels_;
     unsigned gl_ = 0;

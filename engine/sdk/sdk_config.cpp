@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/assets/asset_reader.h"
 #include "engine/assets/json.h"
 
 namespace engine::sdk {
@@ -279,13 +280,13 @@ void DeclareSdkSettings() {
 }
 
 void LoadSdkConfigs(const std::filesystem::path& assetsDir) {
+    const std::shared_ptr<const AssetReader> assets = AssetReader::Of(assetsDir);
     std::vector<ConfigValue> values;
     for (const ConfigSchema* s : AllSchemas()) {
-        std::filesystem::path file = assetsDir / "config" / (s->sdk + ".json");
-        std::error_code ec;
+        const std::string name = "config/" + s->sdk + ".json";
         nlohmann::json json = nlohmann::json::object();
-        if (std::filesystem::exists(file, ec)) json = LoadJsonFile(file);
-        std::vector<ConfigValue> checked = CheckConfig(*s, json, file.string());
+        if (assets->Exists(name)) json = LoadJsonAsset(*assets, name);
+        std::vector<ConfigValue> checked = CheckConfig(*s, json, assets->PathOf(name).string());
         values.insert(values.end(), checked.begin(), checked.end());
     }
     DeclareSdkSettings();

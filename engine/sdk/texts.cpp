@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/assets/asset_reader.h"
 #include "engine/assets/json.h"
 
 namespace engine::sdk {
@@ -47,12 +48,12 @@ TextTable ParseTextTable(const nlohmann::json& json, const std::string& file) {
 }
 
 TextTables LoadTextTables(const std::filesystem::path& textsDir) {
+    const AssetReader::Folder texts = AssetReader::FolderAt(textsDir);
     TextTables tables;
     for (const std::string& tag : KnownLanguageTags()) {
-        std::filesystem::path file = textsDir / (tag + ".json");
-        std::error_code ec;
-        if (!std::filesystem::exists(file, ec)) continue;
-        tables.emplace(tag, ParseTextTable(LoadJsonFile(file), file.string()));
+        const std::string name = texts.File(tag + ".json");
+        if (!texts.reader->Exists(name)) continue;
+        tables.emplace(tag, ParseTextTable(LoadJsonAsset(*texts.reader, name), texts.reader->PathOf(name).string()));
     }
     return tables;
 }

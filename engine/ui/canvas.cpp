@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "engine/core/game_object.h"
 #include "engine/core/screen.h"
@@ -23,7 +24,7 @@ void Walk(GameObject* go, Canvas* canvas, CanvasGroup::Effect inherited, std::ve
         auto* g = ComponentCast<CanvasGroup>(c.get());
         if (!g || !g->Enabled()) continue;
         if (g->ignoreParentGroups) e = {};
-        e.alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
+        e.alpha *= std::clamp(g->alpha.get(), 0.0f, 1.0f);
         e.interactable = e.interactable && g->interactable;
         e.blocksRaycasts = e.blocksRaycasts && g->blocksRaycasts;
     }
@@ -47,10 +48,35 @@ void Canvas::CollectDrawList(std::vector<CanvasItem>& out) {
     }
 }
 
+const std::vector<CanvasItem>& Canvas::DrawList() {
+    struct Kept {
+        std::vector<CanvasItem> items, check;
+        uint64_t tree = 0, content = 0;
+    };
+    static Kept kept;
+    if (kept.tree != Transform::Revision() || kept.content != UiCache::ContentRevision()) {
+        CollectDrawList(kept.items);
+        kept.tree = Transform::Revision();
+        kept.content = UiCache::ContentRevision();
+        UiCache::NoteRecompute();
+    } else if (UiCache::Checking()) {
+        CollectDrawList(kept.check);
+        auto same = [](const CanvasItem& a, const CanvasItem& b) {
+            return a.graphic == b.graphic && a.canvas == b.canvas && a.alpha == b.alpha &&
+                   a.blocksRaycasts == b.blocksRaycasts && a.interactable == b.interactable;
+        };
+        if (!std::equal(kept.items.begin(), kept.items.end(), kept.check.begin(), kept.check.end(), same))
+            UiCache::ReportMismatch("the draw list has " + std::to_string(kept.check.size()) + " graphics, kept with " +
+                                    std::to_string(kept.items.size()) + " (or in another order or state)");
+    }
+    return kept.items;
+}
+
 float Canvas::ScaleFactor() const {
-    if (referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;
-    const float w = std::log2(static_cast<float>(Screen::Width()) / referenceResolution.x);
-    const float h = std::log2(static_cast<float>(Screen::Height()) / referenceResolution.y);
+    const Vector2 reference = referenceResolution;
+    if (reference.x <= 0 || reference.y <= 0) return 1;
+    const float w = std::log2(static_cast<float>(Screen::Width()) / reference.x);
+    const float h = std::log2(static_cast<float>(Screen::Height()) / reference.y);
     const float s = std::exp2(w + (h - w) * mathf::Clamp01(matchWidthOrHeight));
     return s > 0 ? s : 1;
 }
@@ -68,7 +94,7 @@ void Canvas::RootsInDrawOrder(std::vector<Canvas*>& out) {
     for (Canvas* c : Registry())
         if (c->IsRootCanvas()) out.push_back(c);
     std::stable_sort(out.begin(), out.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder.get() < b->sortingOrder.get(); });
 }
 
 Canvas::~Canvas() { std::erase(Registry(), this); }

@@ -9,6 +9,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/ui/ui_cache.h"
 
 namespace engine {
 
@@ -28,11 +29,11 @@ class Canvas : public Behaviour {
 public:
     // ---- editor fields ------------------------------------------------------------------------
     // Reference size in canvas units; a zero component means one unit per pixel.
-    Vector2 referenceResolution{1080, 1920};
+    UiLayoutValue<Vector2> referenceResolution{Vector2{1080, 1920}};
     // 0 = match the width, 1 = match the height, between: a logarithmic blend.
-    float matchWidthOrHeight = 0;
+    UiLayoutValue<float> matchWidthOrHeight{0.0f};
     // Root canvases with a higher order draw later (on top) and are hit first.
-    int sortingOrder = 0;
+    UiValue<int> sortingOrder{0};
 
     // Back-buffer pixels per canvas unit.
     float ScaleFactor() const;
@@ -46,6 +47,9 @@ public:
     // Every enabled graphic on an active object under a root canvas, in drawing order (bottom
     // first): canvases by sorting order, then each tree depth first in sibling order.
     static void CollectDrawList(std::vector<CanvasItem>& out);
+    // The same list, kept while nothing it follows from changed (the tree, the canvas groups,
+    // the sorting orders, the hit switches); what the frame draws and the pointer hits.
+    static const std::vector<CanvasItem>& DrawList();
 
     ~Canvas() override;
 

@@ -12,7 +12,7 @@ CanvasGroup::Effect CanvasGroup::EffectOn(const GameObject* object) {
         bool ignoreAbove = false;
         for (CanvasGroup* g : t->gameObject()->GetComponents<CanvasGroup>()) {
             if (!g->IsActiveAndEnabled()) continue;
-            e.alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
+            e.alpha *= std::clamp(g->alpha.get(), 0.0f, 1.0f);
             e.interactable = e.interactable && g->interactable;
             e.blocksRaycasts = e.blocksRaycasts && g->blocksRaycasts;
             ignoreAbove = ignoreAbove || g->ignoreParentGroups;

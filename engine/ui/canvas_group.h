@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/core/component.h"
+#include "engine/ui/ui_cache.h"
 
 namespace engine {
 
@@ -12,10 +13,10 @@ class GameObject;
 class CanvasGroup : public Behaviour {
 public:
     // ---- editor fields ------------------------------------------------------------------------
-    float alpha = 1;               // 0..1, multiplies every graphic beneath
-    bool interactable = true;      // false: buttons, sliders and fields beneath do not react
-    bool blocksRaycasts = true;    // false: graphics beneath are not hit by the pointer
-    bool ignoreParentGroups = false;
+    UiValue<float> alpha{1.0f};                 // 0..1, multiplies every graphic beneath
+    UiValue<bool> interactable{true};           // false: buttons, sliders and fields beneath do not react
+    UiValue<bool> blocksRaycasts{true};         // false: graphics beneath are not hit by the pointer
+    UiValue<bool> ignoreParentGroups{false};
 
     // What the groups above `object` (itself included) allow.
     struct Effect {

@@ -5,6 +5,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
+#include "engine/core/screen.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 
@@ -61,26 +62,19 @@ GameObject* ExecuteHierarchy(GameObject* go, F&& call) {
     return target;
 }
 
-std::vector<CanvasItem>& Items() {
-    static std::vector<CanvasItem> items;
-    return items;
-}
-
 }  // namespace
 
 // ---- finding what the pointer is over --------------------------------------------------------
 
 void EventSystem::RaycastAll(Vector2 p, std::vector<Graphic*>& out) {
     out.clear();
-    std::vector<CanvasItem>& items = Items();
-    Canvas::CollectDrawList(items);
+    const std::vector<CanvasItem>& items = Canvas::DrawList();
     for (auto it = items.rbegin(); it != items.rend(); ++it)
         if (it->graphic->raycastTarget && it->blocksRaycasts && it->graphic->HitTest(p)) out.push_back(it->graphic);
 }
 
 Graphic* EventSystem::Raycast(Vector2 p) {
-    std::vector<CanvasItem>& items = Items();
-    Canvas::CollectDrawList(items);
+    const std::vector<CanvasItem>& items = Canvas::DrawList();
     for (auto it = items.rbegin(); it != items.rend(); ++it)
         if (it->graphic->raycastTarget && it->blocksRaycasts && it->graphic->HitTest(p)) return it->graphic;
     return nullptr;
@@ -111,6 +105,7 @@ void EventSystem::OnDisable() {
     dragTarget_.Reset();
     hovered_.clear();
     pressActive_ = dragging_ = false;
+    hitStamp_ = {};
 }
 
 EventSystem::~EventSystem() { std::erase(Systems(), this); }
@@ -135,8 +130,21 @@ void EventSystem::Process(const InputState& input) {
     PointerEventData data;
     data.position = input.PointerPosition();
     data.delta = data.position - lastPosition_;
-    Graphic* graphic = Raycast(data.position);
-    GameObject* hit = graphic ? graphic->gameObject() : nullptr;
+    // What the pointer is over changes only when it moves or the UI does.
+    const HitStamp stamp{data.position,   Transform::Revision(), UiCache::ContentRevision(),
+                         UiCache::MoveRevision(), Screen::Width(),       Screen::Height()};
+    GameObject* hit = lastHit_.Get();
+    if (!(stamp == hitStamp_)) {
+        Graphic* graphic = Raycast(data.position);
+        hit = graphic ? graphic->gameObject() : nullptr;
+        hitStamp_ = stamp;
+        UiCache::NoteRecompute();
+    } else if (UiCache::Checking()) {
+        Graphic* graphic = Raycast(data.position);
+        if (GameObject* now = graphic ? graphic->gameObject() : nullptr; now != hit)
+            UiCache::ReportMismatch("the pointer is over '" + (now ? now->Path() : std::string("nothing")) +
+                                    "', kept as over '" + (hit ? hit->Path() : std::string("nothing")) + "'");
+    }
     overUi_ = hit != nullptr;
     lastHit_ = hit;
     data.pointerCurrentRaycast = hit;

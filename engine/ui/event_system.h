@@ -15,6 +15,7 @@
 // one enabled last.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -133,6 +134,14 @@ private:
 
     Ref<GameObject> pressed_, dragTarget_, selected_, lastHit_;
     std::vector<Ref<GameObject>> hovered_, hoverScratch_;
+    // What the last raycast's answer followed from: the pointer, the tree, the UI, the screen.
+    struct HitStamp {
+        Vector2 position{-1, -1};
+        uint64_t tree = 0, content = 0, moves = 0;
+        int width = 0, height = 0;
+        bool operator==(const HitStamp&) const = default;
+    };
+    HitStamp hitStamp_;
     Vector2 pressPosition_, lastPosition_;
     bool pressActive_ = false, pressWasOnUi_ = false, dragging_ = false, clickEligible_ = false;
     bool overUi_ = false;

@@ -6,6 +6,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/ui/ui_cache.h"
 
 namespace engine {
 
@@ -42,7 +43,7 @@ public:
     // ---- editor fields ------------------------------------------------------------------------
     Color color{1, 1, 1, 1};
     // Whether the pointer hits this graphic (even a fully transparent one).
-    bool raycastTarget = true;
+    UiValue<bool> raycastTarget{true};
 
     // The widget tint multiplied with `color` when drawing (white by default).
     Color Tint() const { return tint_; }
@@ -52,7 +53,9 @@ public:
 
     // Rectangle on the back buffer, pixels.
     Rect ScreenRect() const;
-    // Whether the screen point hits this graphic (inside its rectangle).
+    // Whether the screen point hits this graphic (inside its rectangle). The event system keeps
+    // the answer while the pointer, the tree and the UI fields stay the same, so an override may
+    // depend on nothing else.
     virtual bool HitTest(Vector2 screenPoint) const;
     // Draws into the back buffer during the canvas pass.
     virtual void Draw(UiDrawContext& context) = 0;

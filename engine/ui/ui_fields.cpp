@@ -17,6 +17,18 @@
 #include "engine/ui/text_label.h"
 
 namespace engine {
+
+// A tracked UI field reads as its value type, and stores through its assignment (so loading a
+// template reports the change like any other write).
+template <class T, class Note>
+struct FieldCodec<Tracked<T, Note>> {
+    static void Read(const nlohmann::json& j, Tracked<T, Note>& field, ReadContext& ctx) {
+        T value = field.get();
+        FieldCodec<T>::Read(j, value, ctx);
+        field = value;
+    }
+};
+
 namespace {
 
 // Adds a field read from one of `names` (a JSON string) to the registered type `T`.

@@ -12,7 +12,6 @@
 namespace engine {
 
 UiSystem::UiSystem(World& world, SceneRenderer* renderer) : world_(world), renderer_(renderer) {
-    items_.reserve(256);
     world_.AddSystem(this);
     if (renderer_) hook_ = renderer_->AddOverlay([this] { DrawCanvases(); });
 }
@@ -28,8 +27,8 @@ void UiSystem::UiDispatch() {
 
 void UiSystem::DrawCanvases() {
     if (!renderer_) return;
-    Canvas::CollectDrawList(items_);
-    if (items_.empty()) return;
+    const std::vector<CanvasItem>& items = Canvas::DrawList();
+    if (items.empty()) return;
     // Back-buffer pixels to clip space.
     const float w = static_cast<float>(Screen::Width()), h = static_cast<float>(Screen::Height());
     Matrix4x4 m;
@@ -39,9 +38,13 @@ void UiSystem::DrawCanvases() {
     m.m[3][1] = -1;
     renderer_->Begin(m);
     UiDrawContext ctx(*renderer_, *Graphics::DefaultSpriteMaterial());
-    for (const CanvasItem& item : items_) {
+    const Canvas* scaled = nullptr;
+    for (const CanvasItem& item : items) {
         if (item.alpha <= 0) continue;
-        ctx.scaleFactor = item.canvas->ScaleFactor();
+        if (item.canvas != scaled) {
+            scaled = item.canvas;
+            ctx.scaleFactor = scaled->ScaleFactor();
+        }
         ctx.groupAlpha = item.alpha;
         try {
             item.graphic->Draw(ctx);

@@ -4,8 +4,6 @@
 // (the runner, a test); without a renderer (logic-only) it routes but draws nothing.
 #pragma once
 
-#include <vector>
-
 #include "engine/core/world.h"
 #include "engine/ui/canvas.h"
 
@@ -29,7 +27,6 @@ private:
     World& world_;
     SceneRenderer* renderer_;
     int hook_ = 0;
-    std::vector<CanvasItem> items_;
 };
 
 }  // namespace engine

@@ -8,8 +8,7 @@
 #include "app/event_manager.h"
 #include "engine/platform/preferences.h"
 #include "levels/level_sequence.h"
-#include "tests/support/scratch_dir.h"
-#include "tests/support/scratch_prefs.h"
+#include "tests/support/game_rig.h"
 
 namespace game {
 namespace {
@@ -19,26 +18,9 @@ struct Counter : engine::Object {
     void Count() { ++count; }
 };
 
-class DataManagerTest : public ::testing::Test {
+class DataManagerTest : public ::testing::Test, public testsupport::GameRig {
 protected:
-    void SetUp() override {
-        events.Init();
-        data.eventManager = &events;
-        data.levelSequence = &sequence;
-        SetLevels(60);
-    }
-    void SetLevels(int n) {
-        while (entries.size() < static_cast<size_t>(n)) entries.push_back(std::make_unique<LevelObject>());
-        sequence.levels.clear();
-        for (int i = 0; i < n; ++i) sequence.levels.push_back(entries[static_cast<size_t>(i)].get());
-    }
-
-    engine::testsupport::ScratchDir dir{"data"};
-    engine::testsupport::ScratchPrefs store{dir};
-    EventManager events;
-    LevelSequence sequence;
-    std::vector<std::unique_ptr<LevelObject>> entries;
-    DataManager data;
+    DataManagerTest() : GameRig("data", 60) {}
 };
 
 TEST_F(DataManagerTest, AFreshInstallStartsAtLevelOneWithEverythingOn) {

@@ -11,16 +11,16 @@
 #include "app/config_manager.h"
 #include "app/data_manager.h"
 #include "app/event_manager.h"
+#include "app/game_registry.h"
 #include "app/ui_manager.h"
 #include "engine/assets/asset_database.h"
 #include "engine/core/settings.h"
-#include "engine/platform/preferences.h"
 #include "engine/sdk/sdk_config.h"
 #include "engine/sdk/stand_ins.h"
 #include "levels/level_sequence.h"
 #include "tests/support/game_process.h"
+#include "tests/support/game_rig.h"
 #include "tests/support/scratch_dir.h"
-#include "tools/runner/game_registry.h"
 
 namespace game {
 namespace {
@@ -89,6 +89,7 @@ TEST_F(StartupTest, AnSdkThatNeverGetsReadyLeavesTheBootSceneUp) {
 TEST_F(StartupTest, ABrokenSdkConfigStopsTheStart) {
     fs::copy(RUBOUT_DEFAULT_ASSET_DIR, dir_ / "assets", fs::copy_options::recursive);
     std::ofstream(dir_ / "assets/config/publishing.json") << R"({"init_seconds": "soon"})";
+    WriteAssetManifest(dir_ / "assets");
     int status = -1;
     auto lines = Run("--assets '" + (dir_ / "assets").string() + "'", 10, &status);
     EXPECT_EQ(status, 1);
@@ -102,22 +103,13 @@ TEST_F(StartupTest, ThePromoCheckNeedsTheLastLevelAndTheRemoteSwitch) {
     engine::World world;
     engine::sdk::StandIns sdk({}, {});
     sdk.Attach(world);
-    auto store = engine::PreferenceStore::Open(dir_ / "prefs.db");
-    engine::PlayerPrefs::Use(store.get());
     std::ofstream(dir_ / "popup.json") << R"({"name": "Promo"})";
     engine::AssetDatabase db(dir_.Path());
 
-    std::vector<std::unique_ptr<LevelObject>> entries;
-    LevelSequence sequence;
-    for (int i = 0; i < 5; ++i) {
-        entries.push_back(std::make_unique<LevelObject>());
-        sequence.levels.push_back(entries.back().get());
-    }
-    DataManager data;
-    data.levelSequence = &sequence;
+    testsupport::GameRig game("startup-promo", 5);
+    DataManager& data = game.data;
+    EventManager& events = game.events;
     ConfigManager config;
-    EventManager events;
-    events.Init();
     UiManager ui;
     ui.dataManager = &data;
     ui.eventManager = &events;
@@ -150,8 +142,6 @@ TEST_F(StartupTest, ThePromoCheckNeedsTheLastLevelAndTheRemoteSwitch) {
     data.SetLevelIndex(0);
     EXPECT_EQ(ui.CheckZephOne(), nullptr);
     EXPECT_EQ(promosInScene(), 0) << "the popup outlived the next load";
-    engine::Settings::ResetToDefaults();
-    engine::PlayerPrefs::Use(nullptr);
 }
 
 }  // namespace

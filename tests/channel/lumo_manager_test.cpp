@@ -1,6 +1,7 @@
 // The channel layer: the singleton look-up and its messages, the store channel of a name, and
 // the channel manager's quit dialog, review mode, adverts, push-item blockers, level statistics,
 // server configuration and log forwarding, read from the stand-in SDK's trace records.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "app/event_manager.h"
+#include "app/game_registry.h"
 #include "channel/lumo_advert_card.h"
 #include "channel/lumo_channel.h"
 #include "channel/lumo_manager.h"
@@ -22,6 +24,7 @@
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
 #include "engine/core/world.h"
+#include "engine/engine_types.h"
 #include "engine/platform/os.h"
 #include "engine/sdk/sdk_config.h"
 #include "engine/sdk/stand_ins.h"
@@ -30,8 +33,8 @@
 #include "engine/ui/text_label.h"
 #include "tests/support/channel_manager_rig.h"
 #include "tests/support/channel_singletons.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/scratch_dir.h"
-#include "tools/runner/game_registry.h"
 #include "ui/float_text.h"
 
 namespace game {
@@ -40,11 +43,11 @@ namespace {
 namespace fs = std::filesystem;
 using engine::GameObject;
 using Record = engine::Trace::Record;
+using ::testing::Contains;
 
 class ChannelLayerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::Log::SetEcho(false);
         engine::RegisterEngineTypes();
         RegisterGameTypes();
         engine::sdk::LoadSdkConfigs(RUBOUT_DEFAULT_ASSET_DIR);
@@ -56,20 +59,15 @@ class ChannelLayerTest : public ::testing::Test {
         traceId = engine::Trace::AddListener([this](const Record& r) {
             if (r.value("kind", "") == "sdk") calls.push_back(r);
         });
-        logId = engine::Log::AddListener([this](engine::LogLevel level, std::string_view m) {
-            messages.emplace_back(std::string(engine::LogLevelName(level)) + ": " + std::string(m));
-        });
         events.Init();
     }
     void TearDown() override {
-        engine::Log::RemoveListener(logId);
         engine::Trace::RemoveListener(traceId);
         world.reset();
         sdk.reset();
         db.reset();
         engine::Settings::ResetToDefaults();
         engine::Os::ResetQuit();
-        engine::Log::SetEcho(true);
     }
 
     // A fresh world (and singletons) for the next case of a table.
@@ -90,7 +88,7 @@ class ChannelLayerTest : public ::testing::Test {
         m->floatText = toasts;
         root->SetActive(true);
         calls.clear();
-        messages.clear();
+        logs.Clear();
         return m;
     }
     // The calls named `call`, as "call position" lines for adverts and "call" otherwise.
@@ -125,6 +123,7 @@ class ChannelLayerTest : public ::testing::Test {
         return out;
     }
 
+    engine::testsupport::LogCapture logs;
     engine::testsupport::ScratchDir dir{"channel"};
     testsupport::FreshChannelSingletons singletons;
     std::unique_ptr<engine::World> world;
@@ -132,8 +131,7 @@ class ChannelLayerTest : public ::testing::Test {
     std::unique_ptr<engine::AssetDatabase> db;
     EventManager events;
     std::vector<Record> calls;
-    std::vector<std::string> messages;
-    int traceId = 0, logId = 0;
+    int traceId = 0;
 };
 
 // ---- Singleton and LumoChannel
@@ -159,15 +157,16 @@ TEST_F(ChannelLayerTest, TheSingletonSaysHowItFoundItsInstance) {
                   "Channel 0"},
          }) {
         Restart();
-        messages.clear();
+        logs.Clear();
         for (int i = 0; i < c.inScene; ++i)
             GameObject::Create("Channel " + std::to_string(i))->AddComponent<LumoChannel>();
         engine::Ref<LumoChannel> found = LumoChannel::Instance();
         ASSERT_TRUE(found) << c.inScene << " in the scene";
         EXPECT_EQ(found->gameObject()->Name(), c.objectName);
-        EXPECT_EQ(messages, std::vector<std::string>{c.message}) << c.inScene << " in the scene";
+        EXPECT_EQ(logs.Labelled(), std::vector<std::string>{c.message})
+            << c.inScene << " in the scene";
         EXPECT_EQ(LumoChannel::Instance().Get(), found.Get()) << "kept";
-        EXPECT_EQ(messages.size(), 1u) << "a kept instance logs nothing more";
+        EXPECT_EQ(logs.Labelled().size(), 1u) << "a kept instance logs nothing more";
     }
     EXPECT_EQ(world->Scenes().KeepAliveScene().RootObjects().size(), 0u);
 }
@@ -179,10 +178,10 @@ TEST_F(ChannelLayerTest, AfterItsObjectIsDestroyedTheSingletonAnswersEmptyWithAW
         << "survives scene loads";
     world->Destroy(made->gameObject());
     world->Step();
-    messages.clear();
+    logs.Clear();
     engine::Ref<LumoChannel> again = LumoChannel::Instance();
     EXPECT_FALSE(again);
-    EXPECT_EQ(messages, (std::vector<std::string>{
+    EXPECT_EQ(logs.Labelled(), (std::vector<std::string>{
                             "warning: [Singleton] Instance 'LumoChannel' already destroyed on "
                             "application quit. Won't create again - returning null."}));
     EXPECT_THROW(again->isTest = true, engine::MissingReferenceError);
@@ -238,7 +237,7 @@ TEST_F(ChannelLayerTest, CreationHidesTheScreenObjectsReportsLoadingAndStartsThe
     EXPECT_EQ(calls[0]["args"], (nlohmann::json{{"id", "app_loading_show"}, {"label", "1"}}));
     EXPECT_EQ(calls[1]["call"], "initialize");
     EXPECT_EQ(calls[1]["sdk"], "analytics");
-    EXPECT_NE(std::find(messages.begin(), messages.end(), "log: GA>>>初始化"), messages.end());
+    EXPECT_THAT(logs.Labelled(), Contains("log: GA>>>初始化"));
 }
 
 TEST_F(ChannelLayerTest, ErrorsAndExceptionsBecomeDesignEvents) {
@@ -354,7 +353,7 @@ TEST_F(ChannelLayerTest, ASecondAdvertClosesTheFirstPositionBeforeOpening) {
                                                  "ads.open level_up_oppo"}));
     EXPECT_EQ(m->lastAdName, LumoVideoStr::level_up_oppo);
     world->Run(3);
-    EXPECT_EQ(std::count(messages.begin(), messages.end(), "log: 插屏回调"), 2)
+    EXPECT_EQ(std::count(logs.Labelled().begin(), logs.Labelled().end(), "log: 插屏回调"), 2)
         << "closed early or shown, one line each";
 }
 
@@ -542,7 +541,8 @@ TEST_F(ChannelLayerTest, TheAdvertTimerComesFromTheServersJgValue) {
         EXPECT_TRUE(m->IsGameParamInfoGot);
         EXPECT_EQ(m->adTimer, c.adTimer);
         const std::string line = std::string("log: GetGameParamInfo,result: True,jg:") + c.jg;
-        EXPECT_NE(std::find(messages.begin(), messages.end(), line), messages.end()) << line;
+        EXPECT_THAT(logs.Labelled(), Contains(line));
+        const std::vector<std::string>& messages = logs.Labelled();
         const bool logged = std::find(messages.begin(), messages.end(),
                                       "error: 后台数据配置有问题，解析出现错误!") != messages.end();
         EXPECT_EQ(logged, c.error);
@@ -558,8 +558,9 @@ TEST_F(ChannelLayerTest, AFailedServerRequestCanBeAskedAgain) {
     EXPECT_FALSE(m->IsGameParamInfoGot);
     EXPECT_EQ(m->adTimer, 90);
     EXPECT_NE(
-        std::find(messages.begin(), messages.end(), "log: GetGameParamInfo,result: False,jg:90"),
-        messages.end());
+        std::find(logs.Labelled().begin(), logs.Labelled().end(),
+                  "log: GetGameParamInfo,result: False,jg:90"),
+        logs.Labelled().end());
     engine::Settings::Set("channel.game_config_succeeds", "true");
     m->GetServerConfig();
     world->Run(3);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/event_manager.h"
+#include "app/game_registry.h"
 #include "channel/lumo_channel.h"
 #include "channel/lumo_manager.h"
 #include "channel/lumo_names.h"
@@ -23,6 +24,7 @@
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
 #include "engine/core/world.h"
+#include "engine/engine_types.h"
 #include "engine/platform/preferences.h"
 #include "engine/sdk/sdk_config.h"
 #include "engine/sdk/stand_ins.h"
@@ -34,7 +36,6 @@
 #include "tests/support/channel_singletons.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scratch_prefs.h"
-#include "tools/runner/game_registry.h"
 
 namespace game {
 namespace {

@@ -28,7 +28,7 @@ protected:
         if (!noGpu.empty()) GTEST_SKIP() << "no GL ES context: " << noGpu;
         renderer = std::make_unique<engine::SceneRenderer>(*world);
         // Again, now that the renderer exists: fresh targets and the merge before the cameras.
-        logic->SetBasicLevelData();
+        Access::MakeTargets(*logic);
         engine::Camera::Main()->backgroundColor = {0, 0, 0, 1};
         // The eraser pointer would cover the end of the stroke: the main camera leaves it out here.
         pointerRenderer->gameObject()->SetLayer(9);
@@ -121,11 +121,11 @@ TEST_F(ErasingOnGpu, AStrokeShowsWhatLiesBeneathAndACancelMakesTheSpriteWhole) {
 TEST_F(ErasingOnGpu, AfterAResetBothTargetsReadZeroEverywhere) {
     BuildWideSprite();
     StrokeAcross();
-    ASSERT_GT(MaxTexel(*logic->_mainRenderTexture), 0) << "the stroke marked the camera target";
-    ASSERT_GT(MaxTexel(*logic->_pointerRenderTexture), 0) << "and the accumulated target";
+    ASSERT_GT(MaxTexel(Access::CameraTarget(*logic)), 0) << "the stroke marked the camera target";
+    ASSERT_GT(MaxTexel(Access::MarksTarget(*logic)), 0) << "and the accumulated target";
     events.erasingEvents->OnLevelStarted.Raise();  // the reset of every stage start
-    EXPECT_EQ(MaxTexel(*logic->_mainRenderTexture), 0);
-    EXPECT_EQ(MaxTexel(*logic->_pointerRenderTexture), 0);
+    EXPECT_EQ(MaxTexel(Access::CameraTarget(*logic)), 0);
+    EXPECT_EQ(MaxTexel(Access::MarksTarget(*logic)), 0);
     Release();
     world->Step();
     EXPECT_TRUE(IsSprite(PixelAt({0, 0}))) << "no erasable sprite shows a hole";

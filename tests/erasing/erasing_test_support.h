@@ -11,9 +11,11 @@
 
 #include "app/data_manager.h"
 #include "app/event_manager.h"
+#include "app/game_registry.h"
 #include "engine/assets/asset_database.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/engine_types.h"
 #include "engine/platform/preferences.h"
 #include "engine/render/camera.h"
 #include "engine/render/device.h"
@@ -27,7 +29,6 @@
 #include "tests/support/erasing_rig.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scratch_prefs.h"
-#include "tools/runner/game_registry.h"
 
 namespace game::erasingtest {
 
@@ -36,6 +37,7 @@ using engine::GameObject;
 using engine::SpriteRenderer;
 using engine::Vector2;
 using engine::Vector3;
+using Access = testsupport::ErasingLogicTestAccess;
 
 // A texture of w x h pixels, opaque where `opaque(x, y)` (origin bottom left), else transparent.
 template <class F>

@@ -22,7 +22,7 @@ TEST_F(ErasingFixture, GridsFollowTheSpritesAlpha) {
     BuildStage({{.position = {-1.5f, 0}, .opaque = [](int, int) { return true; }},
                 {.position = {1.5f, 0}, .opaque = [](int, int) { return false; }},
                 {.position = {0, 2}, .opaque = [](int x, int) { return x < 50; }}});
-    EXPECT_EQ(logic->_clearPixelsNumArray, (std::vector<int>{0, 256, 128}));
+    EXPECT_EQ(Access::EmptyCells(*logic), (std::vector<int>{0, 256, 128}));
     EXPECT_EQ(logic->MaskOf(0)[0], ErasingLogic::_blue32);
     EXPECT_EQ(logic->MaskOf(1)[255], ErasingLogic::_white32);
     // Cell (x, y) samples pixel (trunc(x * w / 16), trunc(y * h / 16)): the left half is opaque.
@@ -36,10 +36,9 @@ TEST_F(ErasingFixture, AnAlphaOfExactlyOneTenthIsAnEmptyCell) {
     for (Case c : {Case{0.1f, false}, Case{0.10001f, true}, Case{0.0f, false}, Case{1.0f, true}}) {
         std::vector<engine::Color> pixels(100 * 100, engine::Color{1, 1, 1, c.alpha});
         ErasingLogic::Grid grid{};
-        logic->_clearPixelsNumArray[0] = 0;
-        logic->CreateMasks(grid, pixels, *Erasable(0)->sprite, 0);
+        const int empty = Access::MakeGrid(*logic, grid, pixels, *Erasable(0)->sprite, 0);
         EXPECT_EQ(grid[0] == ErasingLogic::_blue32, c.object) << c.alpha;
-        EXPECT_EQ(logic->_clearPixelsNumArray[0], c.object ? 0 : 256) << c.alpha;
+        EXPECT_EQ(empty, c.object ? 0 : ErasingLogic::kMaskCells) << c.alpha;
     }
 }
 
@@ -56,8 +55,8 @@ TEST_P(WinFractionTest, DecidesTheRelease) {
     BuildStage({{.position = kCentre, .winFraction = c.fraction}});
     Press(kCentre);
     MoveTo(kCentre);
-    ASSERT_TRUE(logic->_objectToEraseChose);
-    logic->_currentClearPixelsNum = c.clear;
+    ASSERT_TRUE(Access::ObjectChosen(*logic));
+    Access::SetClearCells(*logic, c.clear);
     Release();
     EXPECT_EQ(Count("OnLevelWon"), c.wins ? 1 : 0) << "fraction " << c.fraction << ", clear " << c.clear;
     EXPECT_EQ(Count("OnAttemptCanceled"), c.wins ? 0 : 1);
@@ -76,6 +75,66 @@ INSTANTIATE_TEST_SUITE_P(Fractions, WinFractionTest,
                                                 : std::to_string(std::lround(c.fraction * 100));
                              return "Fraction" + fraction + "_Clear" + std::to_string(c.clear);
                          });
+
+// The stage record's parallel lists: one entry per erasable object in each per-object list, one
+// per non-playable object in each of theirs. A stage whose lists disagree does not start: the
+// error names the stage and the list, the game segment stays shut, a press rubs nothing.
+TEST_F(ErasingFixture, AStageWhoseListsDisagreeDoesNotStartAndNamesTheList) {
+    std::vector<std::string> errors;
+    const engine::Log::ListenerId listener = engine::Log::AddListener([&](engine::LogLevel level, std::string_view m) {
+        if (level >= engine::LogLevel::Error) errors.emplace_back(m);
+    });
+    struct Case {
+        const char* list;  // nullptr: the lists agree
+        std::function<void(LevelData&)> spoil;
+    };
+    const Case cases[] = {
+        {nullptr, [](LevelData&) {}},
+        {"EnableWhenErasedArray", [](LevelData& d) { d.EnableWhenErasedArray.pop_back(); }},
+        {"DisableWhenErasedPerIndex", [](LevelData& d) { d.DisableWhenErasedPerIndex.pop_back(); }},
+        {"NonPlayableErasingObjectsPerIndex", [](LevelData& d) { d.NonPlayableErasingObjectsPerIndex.clear(); }},
+        {"ExtendedZonesArray", [](LevelData& d) { d.ExtendedZonesArray.pop_back(); }},
+        {"OffsetPosArray", [](LevelData& d) { d.OffsetPosArray.push_back({}); }},
+        {"CustomErasingPercent", [](LevelData& d) { d.CustomErasingPercent.pop_back(); }},
+        {"NonPlayExtendedZonesArray", [](LevelData& d) { d.NonPlayExtendedZonesArray.pop_back(); }},
+        {"NonPlayOffsetPosArray", [](LevelData& d) { d.NonPlayOffsetPosArray.push_back({}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list ? c.list : "agreeing lists");
+        if (stage) world->DestroyImmediate(stage);
+        data.SetGameSegment(false);
+        BuildStage({{.position = {-1.5f, 0}}, {.position = {1.5f, 0}}}, {{.position = {0, 2.5f}}}, {}, false);
+        stage->SetName("Level07");
+        c.spoil(data.levelData);
+        errors.clear();
+        events.erasingEvents->OnLevelLoaded.Raise();
+        if (!c.list) {
+            EXPECT_TRUE(errors.empty()) << errors.front();
+            EXPECT_EQ(Count("OnLevelStarted"), 1);
+            EXPECT_TRUE(data.GameSegment());
+            continue;
+        }
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("'Level07'"), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find(c.list), std::string::npos) << errors[0];
+        EXPECT_EQ(Count("OnLevelStarted"), 0);
+        EXPECT_FALSE(data.GameSegment());
+        Press({-1.5f, 0});
+        MoveTo({-1.5f, 0}, 3);
+        EXPECT_FALSE(Access::ObjectChosen(*logic)) << "the stroke logic stays idle";
+        Release();
+    }
+    // Asked for an object the stage does not have, a zone says which list and which object.
+    try {
+        (void)logic->ErasableZone(2);
+        ADD_FAILURE() << "no object 2";
+    } catch (const std::out_of_range& e) {
+        EXPECT_NE(std::string(e.what()).find("'Level07'"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("ArrayOfErasingSpriteRenderers"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW((void)logic->NonPlayableZone(1), std::out_of_range);
+    engine::Log::RemoveListener(listener);
+}
 
 TEST_F(ErasingFixture, AnObjectWithNothingToRubIsWonByAnyPressThatChoosesIt) {
     BuildStage({{.position = kCentre, .opaque = [](int, int) { return false; }}});
@@ -103,23 +162,23 @@ TEST_F(ErasingFixture, StrayingOntoADecoyBlocksEvenAtTheWinFraction) {
     BuildStage({{.position = {-1.5f, 0}}}, {{.position = {1.5f, 0}}});
     Press({-1.5f, 0});
     MoveTo({-1.5f, 0}, 2);
-    ASSERT_TRUE(logic->_objectToEraseChose);
+    ASSERT_TRUE(Access::ObjectChosen(*logic));
     MoveTo({1.5f, 0}, 30);
-    EXPECT_TRUE(logic->_blockProgress);
-    logic->_currentClearPixelsNum = 256;
+    EXPECT_TRUE(Access::ProgressBlocked(*logic));
+    Access::SetClearCells(*logic, 256);
     Release();
     EXPECT_EQ(Count("OnLevelWon"), 0);
     EXPECT_EQ(Count("OnAttemptCanceled"), 1);
-    EXPECT_FALSE(logic->_blockProgress) << "the next press starts unblocked";
+    EXPECT_FALSE(Access::ProgressBlocked(*logic)) << "the next press starts unblocked";
 }
 
 TEST_F(ErasingFixture, AForbiddenAreaInsideTheObjectBlocks) {
     BuildStage({{.position = kCentre, .width = 300, .height = 300}}, {}, {{.position = {1.2f, 1.2f}, .width = 20, .height = 20}});
     Press({-1.0f, -1.0f});
     MoveTo({-1.0f, -1.0f}, 3);
-    EXPECT_FALSE(logic->_blockProgress);
+    EXPECT_FALSE(Access::ProgressBlocked(*logic));
     MoveTo({1.2f, 1.2f}, 40);
-    EXPECT_TRUE(logic->_blockProgress);
+    EXPECT_TRUE(Access::ProgressBlocked(*logic));
 }
 
 TEST_F(ErasingFixture, AHintStopsDecoysAndForbiddenAreasFromBlocking) {
@@ -132,7 +191,7 @@ TEST_F(ErasingFixture, AHintStopsDecoysAndForbiddenAreasFromBlocking) {
     Press({-1.5f, 0});
     MoveTo({-1.5f, 0}, 2);
     MoveTo({1.5f, 0}, 30);
-    EXPECT_FALSE(logic->_blockProgress);
+    EXPECT_FALSE(Access::ProgressBlocked(*logic));
 }
 
 TEST_F(ErasingFixture, AFailedVideoChangesNothing) {
@@ -141,21 +200,21 @@ TEST_F(ErasingFixture, AFailedVideoChangesNothing) {
     events.erasingEvents->OnHintClicked.Raise();
     pendingReward(false);
     EXPECT_EQ(Count("OnRewardedReturnedFalse"), 1);
-    EXPECT_FALSE(logic->_isHintActive);
+    EXPECT_FALSE(Access::HintActive(*logic));
     EXPECT_EQ(Erasable(0)->Material()->GetInt(ErasingLogic::IsHint()), 0);
     EXPECT_EQ(data.levelData.NonPlayableErasingObjects[0]->SharedMaterial(), decoyMaterial);
     Press({-1.5f, 0});
     MoveTo({-1.5f, 0}, 2);
     MoveTo({1.5f, 0}, 30);
-    EXPECT_TRUE(logic->_blockProgress) << "decoys still spoil attempts";
+    EXPECT_TRUE(Access::ProgressBlocked(*logic)) << "decoys still spoil attempts";
 }
 
 TEST_F(ErasingFixture, ATieGoesToTheLowerIndex) {
     BuildStage({{.position = kCentre}, {.position = kCentre}});
     Press(kCentre);
     MoveTo(kCentre);
-    ASSERT_TRUE(logic->_objectToEraseChose);
-    EXPECT_EQ(logic->_currentIndex, 0);
+    ASSERT_TRUE(Access::ObjectChosen(*logic));
+    EXPECT_EQ(Access::ChosenIndex(*logic), 0);
 }
 
 TEST_F(ErasingFixture, TheBrushNeverFallsBelowOneCell) {
@@ -163,8 +222,8 @@ TEST_F(ErasingFixture, TheBrushNeverFallsBelowOneCell) {
     BuildStage({{.position = kCentre, .width = 400, .height = 400}});
     Press(kCentre);
     MoveTo(kCentre);
-    ASSERT_TRUE(logic->_objectToEraseChose);
-    EXPECT_EQ(logic->_logicPixelScale, Vector2(1, 1));
+    ASSERT_TRUE(Access::ObjectChosen(*logic));
+    EXPECT_EQ(Access::BrushHalfSize(*logic), Vector2(1, 1));
 }
 
 TEST_F(ErasingFixture, TheFirstFrameClearsOneFootprintAndLaterFramesFillTheSegment) {
@@ -172,15 +231,16 @@ TEST_F(ErasingFixture, TheFirstFrameClearsOneFootprintAndLaterFramesFillTheSegme
     BuildStage({{.position = kCentre, .width = 400, .height = 400}});
     Press({-1.5f, 0});
     MoveTo({-1.5f, 0});  // the choice and the first sample
-    ASSERT_TRUE(logic->_objectToEraseChose);
-    const int first = logic->_currentClearPixelsNum;
+    ASSERT_TRUE(Access::ObjectChosen(*logic));
+    const int first = Access::ClearCells(*logic);
     EXPECT_GT(first, 0);
     EXPECT_LE(first, 6 * 4) << "one footprint of (2 * 2.4 + 1) x (2 * 1.6 + 1) cells at most";
     MoveTo({1.5f, 0}, 20);
-    const int later = logic->_currentClearPixelsNum;
+    const int later = Access::ClearCells(*logic);
     // The segment across the middle is cleared without gaps: every cell of row 8 between them.
     int cleared = 0;
-    for (int x = 3; x <= 12; ++x) cleared += logic->MaskOf(0)[static_cast<size_t>(8 * 16 + x)] == ErasingLogic::kCleared;
+    for (int x = 3; x <= 12; ++x)
+        cleared += logic->MaskOf(0)[static_cast<size_t>(8 * ErasingLogic::kMaskWidth + x)] == ErasingLogic::kCleared;
     EXPECT_EQ(cleared, 10);
     EXPECT_GT(later, first);
 }
@@ -191,10 +251,10 @@ TEST_F(ErasingFixture, ACancelRestoresExactlyTheCellsThePressCleared) {
     Press({-1.5f, 0});
     MoveTo({-1.5f, 0}, 3);
     MoveTo({1.5f, 0}, 20);
-    ASSERT_GT(logic->_currentClearPixelsNum, 128);
+    ASSERT_GT(Access::ClearCells(*logic), 128);
     Release();
     EXPECT_EQ(logic->MaskOf(0), before) << "cleared cells are object cells again; empty cells stay";
-    EXPECT_EQ(logic->_currentClearPixelsNum, 128) << "the next press starts from the empty-cell count";
+    EXPECT_EQ(Access::ClearCells(*logic), 128) << "the next press starts from the empty-cell count";
 }
 
 TEST_F(ErasingFixture, OneObjectNeverRaisesAStep) {
@@ -256,7 +316,7 @@ TEST_F(ErasingFixture, TheHintPulsesTheNextObjectAndHoldsWhileTheFingerIsDown) {
     EXPECT_EQ(alpha(0), 1.0f) << "finger down: everything at 1";
     EXPECT_EQ(alpha(1), 1.0f);
     Release();
-    logic->_currentQuantityObjForWin = 1;  // as if object 0 had been won
+    Access::SetObjectsWon(*logic, 1);  // as if object 0 had been won
     for (int i = 0; i < 40 && alpha(1) > 0.95f; ++i) world->Step();
     EXPECT_LT(alpha(1), 0.95f) << "after one step object 1 pulses";
 }
@@ -268,9 +328,9 @@ TEST_F(ErasingFixture, ALevelStartResetsTheStrokeAndTheHint) {
     Press(kCentre);
     MoveTo(kCentre, 2);
     events.erasingEvents->OnLevelStarted.Raise();
-    EXPECT_FALSE(logic->_isHintActive);
-    EXPECT_FALSE(logic->_objectToEraseChose);
-    EXPECT_EQ(logic->_currentIndex, 0);
+    EXPECT_FALSE(Access::HintActive(*logic));
+    EXPECT_FALSE(Access::ObjectChosen(*logic));
+    EXPECT_EQ(Access::ChosenIndex(*logic), 0);
     EXPECT_FALSE(stepCheckmark->ActiveSelf());
 }
 
@@ -280,7 +340,41 @@ TEST_F(ErasingFixture, APressThatDidNotBeginOnTheAreaMovesNothing) {
     Press(kCentre, false);
     MoveTo({1, 1}, 5);
     EXPECT_EQ(emitter->transform()->Position(), emitterBefore);
-    EXPECT_FALSE(logic->_objectToEraseChose);
+    EXPECT_FALSE(Access::ObjectChosen(*logic));
+}
+
+// The scratch's cues: a press that rubs an object raises OnDrawingStarted once, then
+// OnDrawingVolumeChanged on every frame it rubs (silent while the finger rests, heard as it
+// moves), and its lift OnDrawingStopped; a press on nothing raises none of them.
+TEST_F(ErasingFixture, APressRubbingAnObjectCuesTheDrawingSound) {
+    BuildStage({{.position = {-1.5f, 0}, .width = 300, .height = 300, .winFraction = 1}});
+    ErasingEvents& e = *events.erasingEvents;
+    std::vector<std::string> cues;
+    std::vector<float> volumes;
+    const int token[3] = {};
+    e.OnDrawingStarted.Add(nullptr, &token[0], [&] { cues.emplace_back("start"); });
+    e.OnDrawingVolumeChanged.Add(nullptr, &token[1], [&] {
+        cues.emplace_back("volume");
+        volumes.push_back(e.drawingVolume);
+    });
+    e.OnDrawingStopped.Add(nullptr, &token[2], [&] { cues.emplace_back("stop"); });
+
+    Press({0, 3.5f});
+    MoveTo({0.3f, 3.5f}, 5);
+    Release();
+    EXPECT_TRUE(cues.empty()) << "nothing rubbed, nothing heard";
+
+    Press({-1.5f, 0});
+    MoveTo({-1.5f, 0}, 3);   // resting
+    MoveTo({-0.8f, 0}, 5);   // moving
+    Release();
+    std::vector<std::string> expected{"start"};
+    expected.insert(expected.end(), 8, "volume");
+    expected.emplace_back("stop");
+    EXPECT_EQ(cues, expected);
+    ASSERT_EQ(volumes.size(), 8u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(volumes[i], 0.0f) << "resting frame " << i;
+    for (size_t i = 3; i < 8; ++i) EXPECT_GT(volumes[i], 0.0f) << "moving frame " << i;
 }
 
 TEST(DrawingVolumeTest, SpeedMapsFromSilentAtRestToFullAtABriskStroke) {

@@ -183,8 +183,8 @@ TEST_F(PlayAreaOnCanvas, APressBeginningOnAButtonAboveThePlayAreaMovesAndErasesN
     EXPECT_EQ(pointerRenderer->transform()->Position(), pointerBefore);
     EXPECT_FALSE(pointerRenderer->Enabled());
     EXPECT_EQ(emitter->transform()->Position(), emitterBefore);
-    EXPECT_FALSE(logic->_objectToEraseChose);
-    EXPECT_EQ(logic->_currentClearPixelsNum, 0);
+    EXPECT_FALSE(Access::ObjectChosen(*logic));
+    EXPECT_EQ(Access::ClearCells(*logic), 0);
     Frame(engine::PointerPhase::Up, kCentreOfScreen());
     EXPECT_EQ(Count("OnAttemptCanceled"), 0) << "a press that never began on the area is not an attempt";
 
@@ -195,8 +195,8 @@ TEST_F(PlayAreaOnCanvas, APressBeginningOnAButtonAboveThePlayAreaMovesAndErasesN
     Frame(engine::PointerPhase::Down, beside);
     EXPECT_TRUE(uiArea->inInteractableArea);
     for (int i = 0; i < 5; ++i) Frame(engine::PointerPhase::Move, beside);
-    EXPECT_TRUE(logic->_objectToEraseChose);
-    EXPECT_GT(logic->_currentClearPixelsNum, 0);
+    EXPECT_TRUE(Access::ObjectChosen(*logic));
+    EXPECT_GT(Access::ClearCells(*logic), 0);
 }
 
 // A mouse: the eraser is the cursor over the play area (the system cursor hidden), at the cursor
@@ -220,7 +220,7 @@ TEST_F(PlayAreaOnCanvas, WithAMouseTheEraserSitsAtTheCursorAndStandsInForItOverT
     for (int i = 0; i < 20; ++i) Frame(PointerPhase::Move, beside, PointerSource::Mouse);
     EXPECT_TRUE(world->GetInput().CursorHidden());
     EXPECT_NEAR(emitter->transform()->Position().y, 0.0f, 1e-3f) << "the brush rubs under the cursor";
-    EXPECT_TRUE(logic->_objectToEraseChose);
+    EXPECT_TRUE(Access::ObjectChosen(*logic));
     Frame(PointerPhase::Up, beside, PointerSource::Mouse);
 
     Frame(PointerPhase::Down, beside);

@@ -1,7 +1,7 @@
 // Shared by the sound and vibration tests: FeedbackFixture, a world with the mixer on the virtual
-// clock, a preference store, the event hub and data store, and a SoundManager and VibrationManager
-// wired in code with small clips made in memory (each a constant level, so a mix shows which
-// clip sounds).
+// clock, the game rig (a preference store, the event hub and data store), and a SoundManager and
+// VibrationManager wired in code with small clips made in memory (each a constant level, so a mix
+// shows which clip sounds).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,16 +13,16 @@
 
 #include "app/data_manager.h"
 #include "app/event_manager.h"
+#include "app/game_registry.h"
 #include "engine/audio/audio_mixer.h"
 #include "engine/core/log.h"
+#include "engine/engine_types.h"
 #include "engine/platform/preferences.h"
 #include "feedback/sound_config.h"
 #include "feedback/sound_manager.h"
 #include "feedback/vibration_manager.h"
-#include "tests/core/core_test_support.h"
-#include "tests/support/scratch_dir.h"
-#include "tests/support/scratch_prefs.h"
-#include "tools/runner/game_registry.h"
+#include "tests/engine/core/core_test_support.h"
+#include "tests/support/game_rig.h"
 
 namespace game::feedbacktest {
 
@@ -36,15 +36,14 @@ inline std::shared_ptr<engine::AudioClip> Constant(const std::string& name, doub
         name, std::vector<float>(frames * engine::kMixerChannels, level));
 }
 
-class FeedbackFixture : public ::testing::Test {
+class FeedbackFixture : public ::testing::Test, public testsupport::GameRig {
   protected:
+    FeedbackFixture() : GameRig("feedback") {}
     void SetUp() override {
         engine::RegisterEngineTypes();
         RegisterGameTypes();
         world = std::make_unique<engine::World>();
         mixer = std::make_unique<engine::AudioMixer>(*world);
-        events.Init();
-        data.eventManager = &events;
         config.winSound = Constant("win", 1.0, 0.1f);
         config.winSound2 = Constant("win2", 1.0, 0.2f);
         config.failSound = Constant("fail", 0.5, 0.05f);
@@ -88,12 +87,8 @@ class FeedbackFixture : public ::testing::Test {
         return out;
     }
 
-    engine::testsupport::ScratchDir dir{"feedback"};
-    engine::testsupport::ScratchPrefs store{dir};
     std::unique_ptr<engine::World> world;
     std::unique_ptr<engine::AudioMixer> mixer;
-    EventManager events;
-    DataManager data;
     SoundConfig config;
     SoundManager sound;
     VibrationManager vibration;

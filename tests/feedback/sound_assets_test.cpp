@@ -8,14 +8,18 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "app/game_registry.h"
 #include "engine/assets/asset_database.h"
+#include "engine/assets/reflection.h"
 #include "engine/audio/audio_clip.h"
+#include "engine/engine_types.h"
 #include "feedback/sound_config.h"
 #include "tests/support/scratch_dir.h"
-#include "tools/runner/game_registry.h"
 #include "tools/synth/clips.h"
 
 namespace game {
@@ -93,14 +97,20 @@ TEST(SynthesisedSoundsTest, TheShippedSoundConfigFindsEveryClip) {
     engine::AssetDatabase db(RUBOUT_DEFAULT_ASSET_DIR, RUBOUT_GENERATED_ASSET_DIR);
     auto* config = db.Get<SoundConfig>("SoundConfig");
     struct Case {
+        const char* field;
         const std::shared_ptr<engine::AudioClip>& clip;
         const char* name;
     };
-    for (Case c :
-         {Case{config->winSound, "win"}, Case{config->winSound2, "win2"},
-          Case{config->failSound, "fail"}, Case{config->UISound, "ui_click"},
-          Case{config->stepWonSound, "step_won"}, Case{config->nextLevelSound, "next_level"},
-          Case{config->backgroundMusic, "music"}, Case{config->drawingSound, "drawing"}}) {
+    std::set<std::string> checked = {"soundsVolume", "uiVolume", "musicVolume"};
+    for (Case c : {Case{"winSound", config->winSound, "win"},
+                   Case{"winSound2", config->winSound2, "win2"},
+                   Case{"failSound", config->failSound, "fail"},
+                   Case{"UISound", config->UISound, "ui_click"},
+                   Case{"stepWonSound", config->stepWonSound, "step_won"},
+                   Case{"nextLevelSound", config->nextLevelSound, "next_level"},
+                   Case{"backgroundMusic", config->backgroundMusic, "music"},
+                   Case{"drawingSound", config->drawingSound, "drawing"}}) {
+        checked.insert(c.field);
         ASSERT_NE(c.clip, nullptr) << c.name;
         EXPECT_EQ(c.clip->name(), c.name);
     }
@@ -109,6 +119,12 @@ TEST(SynthesisedSoundsTest, TheShippedSoundConfigFindsEveryClip) {
         EXPECT_GT(v, 0.0f);
         EXPECT_LE(v, 1.0f);
     }
+    // Every field SoundConfig reads is among those checked above: a clip added to the config and
+    // left out of the shipped one fails here instead of passing unseen.
+    const engine::TypeInfo* type = engine::TypeRegistry::Instance().Find<SoundConfig>();
+    ASSERT_NE(type, nullptr);
+    for (const engine::FieldInfo& f : type->fields)
+        EXPECT_TRUE(checked.contains(f.name)) << "SoundConfig." << f.name << " is not checked";
 }
 
 TEST(SynthesisedSoundsTest, AVolumeOutsideZeroToOneIsRefusedNamingTheField) {

@@ -283,6 +283,23 @@ TEST_F(SoundManagerTest, TheDrawingSoundResumesWhereItStopped) {
                                       "DrawingSounds:play:drawing"}));
 }
 
+// The stroke drives the scratch through the erasing events alone: started, followed at the
+// volume the stroke asks for, stopped.
+TEST_F(SoundManagerTest, TheStrokesErasingEventsDriveTheDrawingSound) {
+    InitManagers();
+    engine::AudioSource& drawing = *sound.audioSourceForDrawing;
+    ErasingEvents& erasing = *events.erasingEvents;
+    TraceCapture trace("sound");
+    erasing.OnDrawingStarted.Raise();
+    EXPECT_TRUE(drawing.isPlaying());
+    erasing.drawingVolume = 0.25f;
+    erasing.OnDrawingVolumeChanged.Raise();
+    EXPECT_FLOAT_EQ(drawing.volume, 1.0f + (0.25f - 1.0f) * SoundManager::kDrawingVolumeSmoothing);
+    erasing.OnDrawingStopped.Raise();
+    EXPECT_FALSE(drawing.isPlaying());
+    EXPECT_EQ(Sounds(trace), (Strings{"DrawingSounds:play:drawing", "DrawingSounds:stop:drawing"}));
+}
+
 TEST_F(SoundManagerTest, TheDrawingSoundNeedsEffectsOn) {
     StoreSwitches(false, true, true);
     InitManagers();

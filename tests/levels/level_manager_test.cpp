@@ -53,11 +53,11 @@ TEST_P(SequenceTest, PicksTheStageAndKeepsTheNumber) {
         EXPECT_EQ(data.curLevelIndex, c.position);
         EXPECT_TRUE(levels._currentStage) << "the stage is on screen";
         EXPECT_EQ(loaded, 1);
-        EXPECT_TRUE(errors.empty()) << errors.front();
+        EXPECT_TRUE(logs.Errors().empty()) << logs.Errors().front();
     } else {
         EXPECT_FALSE(levels._currentStage);
         EXPECT_EQ(loaded, 0) << "no OnLevelLoaded";
-        EXPECT_EQ(errors.size(), 1u) << "the failure reaches the log";
+        EXPECT_EQ(logs.Errors().size(), 1u) << "the failure reaches the log";
     }
 }
 
@@ -114,7 +114,7 @@ TEST_F(LevelFixture, AHundredCyclesHoldOneStageAtATime) {
     }
     EXPECT_EQ(loaded, 101);
     EXPECT_LT(mallinfo2().uordblks, heapAfterTen + 256 * 1024) << "memory in use does not grow";
-    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(logs.Errors().empty());
 }
 
 // A game killed anywhere in the save that follows the win at the end of a lap comes back at the
@@ -184,8 +184,8 @@ TEST_F(LevelFixture, AnEmptySequenceFailsCleanly) {
     levels.Init();
     LoadAndWait();
     EXPECT_EQ(loaded, 0);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("empty"), std::string::npos) << errors[0];
+    ASSERT_EQ(logs.Errors().size(), 1u);
+    EXPECT_NE(logs.Errors()[0].find("empty"), std::string::npos) << logs.Errors()[0];
 }
 
 TEST_F(LevelFixture, AMissingStageFailsWithoutShowingAnything) {
@@ -194,7 +194,7 @@ TEST_F(LevelFixture, AMissingStageFailsWithoutShowingAnything) {
     LoadAndWait();
     EXPECT_EQ(loaded, 0);
     EXPECT_FALSE(levels._currentStage);
-    EXPECT_FALSE(errors.empty());
+    EXPECT_FALSE(logs.Errors().empty());
 }
 
 // The win starts decoding the next stage's art, so the load behind the next button decodes
@@ -220,7 +220,7 @@ TEST_F(LevelFixture, AWinPrefetchesTheArtOfTheNextStage) {
     levels.Init();
     events.OnGameLoaded.Raise();
     Frames(4);
-    ASSERT_TRUE(levels._currentStage) << (errors.empty() ? "" : errors.front());
+    ASSERT_TRUE(levels._currentStage) << (logs.Errors().empty() ? "" : logs.Errors().front());
 
     engine::TextureCache& cache = engine::TextureCache::Instance();
     const fs::path second = db->FileOf("art/second", ".png"), shared = db->FileOf("art/shared", ".png");
@@ -238,7 +238,7 @@ TEST_F(LevelFixture, AWinPrefetchesTheArtOfTheNextStage) {
     EXPECT_EQ(s.callerDecodes, 0) << "nothing decoded on the main thread";
     EXPECT_EQ(s.decodes, 0) << "the shared art was not decoded again";
     EXPECT_EQ(s.prefetchedHits, 1);
-    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(logs.Errors().empty());
 }
 
 }  // namespace

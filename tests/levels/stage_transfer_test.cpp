@@ -33,7 +33,7 @@ TEST_F(TransferTest, WithoutSettingsZonesAndOffsetsAreZeroAndTheWinFractionZero)
         {"name": "B", "components": [{"type": "SpriteRenderer"},
             {"type": "CustomLevelSettings", "extendedSize": [0.5, -0.25], "offsetPos": [0.1, 0.2], "customErasingPercent": 0.8}],
          "children": [{"name": "Won"}, {"name": "Unread"}]}]}]})j");
-    ASSERT_EQ(loaded, 1) << (errors.empty() ? "" : errors[0]);
+    ASSERT_EQ(loaded, 1) << (logs.Errors().empty() ? "" : logs.Errors()[0]);
     const LevelData& d = Data();
     ASSERT_EQ(d.ArrayOfErasingSpriteRenderers.size(), 2u);
     EXPECT_EQ(d.ExtendedZonesArray[0], engine::Vector2(0, 0));
@@ -69,7 +69,7 @@ TEST_F(TransferTest, FourChildrenGiveThePerIndexObjectsAndDecoysAreCollected) {
           {"name": "Group", "children": [{"name": "D2", "components": [{"type": "SpriteRenderer"}]}]}]},
         {"name": "Blocks", "active": true, "children": [{"name": "Ear", "components": [{"type": "SpriteRenderer"}]}]},
         {"name": "After", "active": false}]})j");
-    ASSERT_EQ(loaded, 1) << (errors.empty() ? "" : errors[0]);
+    ASSERT_EQ(loaded, 1) << (logs.Errors().empty() ? "" : logs.Errors()[0]);
     const LevelData& d = Data();
     EXPECT_EQ(d.DisableWhenErasedPerIndex[0]->Name(), "Hide");
     EXPECT_EQ(d.NonPlayableErasingObjectsPerIndex[0]->Name(), "Bow");
@@ -130,7 +130,7 @@ TEST_F(TransferTest, APerLanguageStageTurnsOnTheDeviceLanguagesVariant) {
         events.Init();
         events.erasingEvents->OnLevelLoaded.Add(nullptr, &loadedToken, [this] { ++loaded; });
         LoadStage(PerLanguageStage(c.options), "case" + std::to_string(n++));
-        ASSERT_EQ(loaded, 1) << (errors.empty() ? "" : errors[0]);
+        ASSERT_EQ(loaded, 1) << (logs.Errors().empty() ? "" : logs.Errors()[0]);
         EXPECT_EQ(engine::Os::Language(), *engine::ParseSystemLanguage(c.language));
         EXPECT_EQ(Data().ArrayOfErasingSpriteRenderers[0]->gameObject()->Name(), c.erasable);
         EXPECT_TRUE(Data().ArrayOfErasingSpriteRenderers[0]->Enabled());
@@ -183,10 +183,10 @@ TEST_P(MalformedStageTest, IsReportedAndLeavesNothingBehind) {
     EXPECT_FALSE(levels._currentStage) << "nothing stays instantiated";
     EXPECT_EQ(loader->ReferenceCount("stages/case"), 0) << "the template is released";
     EXPECT_TRUE(world->Scenes().ActiveScene().RootObjects().empty()) << "no object of the stage is left";
-    ASSERT_FALSE(errors.empty());
-    EXPECT_NE(errors[0].find("case.json"), std::string::npos) << errors[0];
-    EXPECT_NE(errors[0].find(c.objectPath), std::string::npos) << errors[0];
-    EXPECT_NE(errors[0].find(c.words), std::string::npos) << errors[0];
+    ASSERT_FALSE(logs.Errors().empty());
+    EXPECT_NE(logs.Errors()[0].find("case.json"), std::string::npos) << logs.Errors()[0];
+    EXPECT_NE(logs.Errors()[0].find(c.objectPath), std::string::npos) << logs.Errors()[0];
+    EXPECT_NE(logs.Errors()[0].find(c.words), std::string::npos) << logs.Errors()[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(

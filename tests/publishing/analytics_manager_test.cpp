@@ -25,8 +25,7 @@
 #include "levels/level_sequence.h"
 #include "publishing/analytics_manager.h"
 #include "tests/support/channel_singletons.h"
-#include "tests/support/scratch_dir.h"
-#include "tests/support/scratch_prefs.h"
+#include "tests/support/game_rig.h"
 
 namespace game {
 namespace {
@@ -35,8 +34,9 @@ namespace fs = std::filesystem;
 
 constexpr double kStep = 0.25;  // real seconds a frame, so every wait below is exact
 
-class AnalyticsManagerTest : public ::testing::Test {
+class AnalyticsManagerTest : public ::testing::Test, public testsupport::GameRig {
   protected:
+    AnalyticsManagerTest() : GameRig("analytics") {}
     void SetUp() override {
         engine::Log::SetEcho(false);
         engine::sdk::LoadSdkConfigs(RUBOUT_DEFAULT_ASSET_DIR);
@@ -59,9 +59,6 @@ class AnalyticsManagerTest : public ::testing::Test {
             if (call == "statistics.level_started" || call == "statistics.level_finished")
                 channel.push_back(call.substr(11) + " " + r["args"]["level"].get<std::string>());
         });
-        events.Init();
-        data.eventManager = &events;
-        data.levelSequence = &sequence;
         analytics.m_eventManager = &events;
         analytics.m_dataManager = &data;
         analytics.Init();
@@ -71,7 +68,6 @@ class AnalyticsManagerTest : public ::testing::Test {
         engine::Trace::RemoveListener(traceId);
         sdk.reset();
         world.reset();
-        engine::Settings::ResetToDefaults();
         engine::Log::SetEcho(true);
     }
     void Advance(double seconds) { world->Run(static_cast<int>(std::lround(seconds / kStep))); }
@@ -84,14 +80,9 @@ class AnalyticsManagerTest : public ::testing::Test {
         (rewarded ? Ads().OnRewardedReturnedTrue : Ads().OnRewardedReturnedFalse).Raise();
     }
 
-    engine::testsupport::ScratchDir dir{"analytics"};
-    engine::testsupport::ScratchPrefs store{dir};
     testsupport::FreshChannelSingletons singletons;
     std::unique_ptr<engine::World> world;
     std::unique_ptr<engine::sdk::StandIns> sdk;
-    EventManager events;
-    DataManager data;
-    LevelSequence sequence;
     AnalyticsManager analytics;
     std::vector<std::string> reports;  // "started 7", "completed 7 12", "failed 7 3"
     std::vector<std::string> channel;  // "level_started 7", "level_finished 7"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/render/png.h"
-#include "tests/render/render_test_support.h"
+#include "tests/engine/render/render_test_support.h"
 #include "tests/support/game_process.h"
 #include "tests/support/scratch_dir.h"
 

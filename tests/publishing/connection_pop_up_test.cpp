@@ -8,14 +8,15 @@
 #include <string>
 
 #include "app/event_manager.h"
+#include "app/game_registry.h"
 #include "engine/assets/asset_database.h"
 #include "engine/assets/reflection.h"
+#include "engine/engine_types.h"
 #include "engine/platform/preferences.h"
 #include "publishing/connection_pop_up.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scratch_prefs.h"
-#include "tests/ui/ui_test_support.h"
-#include "tools/runner/game_registry.h"
+#include "tests/engine/ui/ui_test_support.h"
 #include "ui/button_controller.h"
 #include "ui/small_animation.h"
 

@@ -20,16 +20,16 @@
 #include "engine/sdk/stand_ins.h"
 #include "levels/level_sequence.h"
 #include "publishing/ovrin_controller.h"
-#include "tests/support/scratch_dir.h"
-#include "tests/support/scratch_prefs.h"
+#include "tests/support/game_rig.h"
 
 namespace game {
 namespace {
 
 namespace fs = std::filesystem;
 
-class OvrinControllerTest : public ::testing::Test {
+class OvrinControllerTest : public ::testing::Test, public testsupport::GameRig {
   protected:
+    OvrinControllerTest() : GameRig("ovrin") {}
     void SetUp() override {
         engine::Log::SetEcho(false);
         engine::sdk::LoadSdkConfigs(RUBOUT_DEFAULT_ASSET_DIR);
@@ -39,9 +39,6 @@ class OvrinControllerTest : public ::testing::Test {
         traceId = engine::Trace::AddListener([this](const engine::Trace::Record& r) {
             if (r.value("kind", "") == "sdk") log.push_back("sdk:" + r["call"].get<std::string>());
         });
-        events.Init();
-        data.eventManager = &events;
-        data.levelSequence = &sequence;
         ads.m_eventManager = &events;
         ads.dataManager = &data;
         ads.Init();
@@ -56,7 +53,6 @@ class OvrinControllerTest : public ::testing::Test {
         engine::Trace::RemoveListener(traceId);
         sdk.reset();
         world.reset();
-        engine::Settings::ResetToDefaults();
         engine::Log::SetEcho(true);
     }
     // Only the hub's events, in order.
@@ -75,13 +71,8 @@ class OvrinControllerTest : public ::testing::Test {
                        [this](bool ok) { log.push_back(ok ? "callback:true" : "callback:false"); });
     }
 
-    engine::testsupport::ScratchDir dir{"ovrin"};
-    engine::testsupport::ScratchPrefs store{dir};
     std::unique_ptr<engine::World> world;
     std::unique_ptr<engine::sdk::StandIns> sdk;
-    EventManager events;
-    DataManager data;
-    LevelSequence sequence;
     OvrinController ads;
     std::vector<std::string> log;
     int traceId = 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "app/data_manager.h"
 #include "app/event_manager.h"
@@ -43,5 +44,36 @@ ErasingRig BuildErasingRig(engine::AssetDatabase& db, EventManager& events, Data
 
 // An opaque texture of w x h pixels in the rig's one colour, for pointers and stage objects.
 std::shared_ptr<engine::Texture> SolidTexture(int w, int h);
+
+// The tests' and benchmarks' window on ErasingLogic's private run-time state (a friend of it):
+// what the press in progress has chosen, blocked and cleared, the render targets, and the two
+// counts a test may put in to skip a long stroke.
+struct ErasingLogicTestAccess {
+    using Logic = ErasingLogic;
+    static bool ObjectChosen(const Logic& l) { return l._objectToEraseChose; }
+    static int ChosenIndex(const Logic& l) { return l._currentIndex; }
+    static bool ProgressBlocked(const Logic& l) { return l._blockProgress; }
+    static bool HintActive(const Logic& l) { return l._isHintActive; }
+    // Half the brush's size in grid cells, as the press in progress measures it.
+    static engine::Vector2 BrushHalfSize(const Logic& l) { return l._logicPixelScale; }
+    // Clear cells of the chosen object (its empty cells included), and each object's empty cells.
+    static int ClearCells(const Logic& l) { return l._currentClearPixelsNum; }
+    static const std::vector<int>& EmptyCells(const Logic& l) { return l._clearPixelsNumArray; }
+    static engine::RenderTexture& CameraTarget(const Logic& l) { return *l._mainRenderTexture; }
+    static engine::RenderTexture& MarksTarget(const Logic& l) { return *l._pointerRenderTexture; }
+
+    static void SetClearCells(Logic& l, int cells) { l._currentClearPixelsNum = cells; }
+    static void SetObjectsWon(Logic& l, int won) { l._currentQuantityObjForWin = won; }
+    // Makes the render targets anew and hooks the merge into the current scene renderer.
+    static void MakeTargets(Logic& l) { l.SetBasicLevelData(); }
+    // Fills `grid` from `pixels` as object `index`'s grid is made; returns its empty cells.
+    static int MakeGrid(Logic& l, Logic::Grid& grid, const std::vector<engine::Color>& pixels,
+                        const engine::Sprite& sprite, int index) {
+        int& empty = l._clearPixelsNumArray.at(static_cast<size_t>(index));
+        empty = 0;
+        l.CreateMasks(grid, pixels, sprite, index);
+        return empty;
+    }
+};
 
 }  // namespace game::testsupport

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -129,6 +130,15 @@ fs::path CopyShippedAssets(const fs::path& folder) {
     fs::create_directories(folder.parent_path());
     fs::copy(RUBOUT_GENERATED_ASSET_DIR, folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     return folder;
+}
+
+void WriteAssetManifest(const fs::path& folder) {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file() && entry.path().filename() != "manifest.json")
+            files.push_back(entry.path().lexically_relative(folder).generic_string());
+    std::sort(files.begin(), files.end());
+    std::ofstream(folder / "manifest.json") << nlohmann::json{{"files", files}}.dump(1) << "\n";
 }
 
 std::vector<nlohmann::json> ReadTrace(const fs::path& file) {

@@ -67,6 +67,11 @@ private:
 // out elsewhere; `folder`.
 std::filesystem::path CopyShippedAssets(const std::filesystem::path& folder);
 
+// Writes <folder>/manifest.json listing every file in `folder`, as the build does for its asset
+// root, so that an asset folder a test makes by hand can be read by the game (which finds its
+// files only through the manifest).
+void WriteAssetManifest(const std::filesystem::path& folder);
+
 // The records of a JSON-lines trace file, in order; none when the file is missing.
 std::vector<nlohmann::json> ReadTrace(const std::filesystem::path& file);
 

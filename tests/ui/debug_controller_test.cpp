@@ -19,9 +19,8 @@
 #include "engine/ui/slider.h"
 #include "engine/ui/text_label.h"
 #include "levels/level_sequence.h"
-#include "tests/support/scratch_dir.h"
-#include "tests/support/scratch_prefs.h"
-#include "tests/ui/ui_test_support.h"
+#include "tests/support/game_rig.h"
+#include "tests/engine/ui/ui_test_support.h"
 #include "ui/debug_controller.h"
 #include "ui/slider_controller.h"
 
@@ -33,8 +32,9 @@ using engine::GameObject;
 
 constexpr int kLevels = 12;
 
-class DebugControllerTest : public engine::uitest::UiTest {
+class DebugControllerTest : public engine::uitest::UiTest, public testsupport::GameRig {
   protected:
+    DebugControllerTest() : GameRig("debug-panel", kLevels) {}
     void SetUp() override {
         engine::sdk::LoadSdkConfigs(RUBOUT_DEFAULT_ASSET_DIR);
         UiTest::SetUp();
@@ -43,18 +43,12 @@ class DebugControllerTest : public engine::uitest::UiTest {
         traceId = engine::Trace::AddListener([this](const engine::Trace::Record& r) {
             if (r.value("kind", "") == "sdk" && r.value("call", "") == "hide_banner") ++bannerHides;
         });
-        events.Init();
-        for (int i = 0; i < kLevels; ++i) entries.push_back(std::make_unique<LevelObject>());
-        for (auto& e : entries) sequence.levels.push_back(e.get());
-        data.eventManager = &events;
-        data.levelSequence = &sequence;
         events.erasingEvents->OnLevelFinished.Add(nullptr, &finished, [this] { ++finished; });
     }
     void TearDown() override {
         engine::Trace::RemoveListener(traceId);
         UiTest::TearDown();
         sdk.reset();
-        engine::Settings::ResetToDefaults();
     }
 
     // The panel as the game scene wires it, active, then run for its first frame.
@@ -95,14 +89,8 @@ class DebugControllerTest : public engine::uitest::UiTest {
     void Show() { events.OnDebugShowRequest.Raise(); }
     static std::string Label(const DebugController* p) { return p->levelNumInSlider->text; }
 
-    engine::testsupport::ScratchDir dir{"debug-panel"};
-    engine::testsupport::ScratchPrefs store{dir};
     std::unique_ptr<engine::sdk::StandIns> sdk;
     int traceId = 0, bannerHides = 0, finished = 0;
-    EventManager events;
-    DataManager data;
-    LevelSequence sequence;
-    std::vector<std::unique_ptr<LevelObject>> entries;
     engine::Slider* slider = nullptr;
 };
 

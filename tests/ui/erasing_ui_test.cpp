@@ -11,6 +11,7 @@
 
 #include "app/data_manager.h"
 #include "app/event_manager.h"
+#include "app/game_registry.h"
 #include "channel/lumo_channel.h"
 #include "channel/lumo_manager.h"
 #include "engine/core/settings.h"
@@ -22,10 +23,8 @@
 #include "levels/level_sequence.h"
 #include "publishing/ovrin_sdk.h"
 #include "tests/support/channel_singletons.h"
-#include "tests/support/scratch_dir.h"
-#include "tests/support/scratch_prefs.h"
-#include "tests/ui/ui_test_support.h"
-#include "tools/runner/game_registry.h"
+#include "tests/support/game_rig.h"
+#include "tests/engine/ui/ui_test_support.h"
 #include "ui/alpha_image.h"
 #include "ui/button_controller.h"
 #include "ui/erasing_ui.h"
@@ -36,8 +35,9 @@ namespace {
 namespace fs = std::filesystem;
 using engine::GameObject;
 
-class ErasingUiTest : public engine::uitest::UiTest {
+class ErasingUiTest : public engine::uitest::UiTest, public testsupport::GameRig {
   protected:
+    ErasingUiTest() : GameRig("erasing-ui", 12) {}
     void SetUp() override {
         engine::sdk::LoadSdkConfigs(RUBOUT_DEFAULT_ASSET_DIR);
         LumoManager::DeclareSettings();
@@ -48,17 +48,11 @@ class ErasingUiTest : public engine::uitest::UiTest {
             engine::sdk::LoadTextTables(fs::path(RUBOUT_DEFAULT_ASSET_DIR) / "texts"), fs::path{});
         sdk->Attach(*world);
         OvrinSdk::ChangeLanguage(OvrinLanguage::English);
-        events.Init();
-        for (int i = 0; i < 12; ++i) entries.push_back(std::make_unique<LevelObject>());
-        for (auto& e : entries) sequence.levels.push_back(e.get());
-        data.eventManager = &events;
-        data.levelSequence = &sequence;
         events.erasingEvents->OnLevelFinished.Add(nullptr, &finished, [this] { ++finished; });
     }
     void TearDown() override {
         UiTest::TearDown();
         sdk.reset();
-        engine::Settings::ResetToDefaults();
     }
 
     ButtonController* Controller(const std::string& name, engine::Vector2 at, GameObject* parent) {
@@ -112,14 +106,8 @@ class ErasingUiTest : public engine::uitest::UiTest {
         for (int i = 0; i < n; ++i) world->Step();
     }
 
-    engine::testsupport::ScratchDir dir{"erasing-ui"};
-    engine::testsupport::ScratchPrefs store{dir};
     testsupport::FreshChannelSingletons singletons;
     std::unique_ptr<engine::sdk::StandIns> sdk;
-    EventManager events;
-    DataManager data;
-    LevelSequence sequence;
-    std::vector<std::unique_ptr<LevelObject>> entries;
     engine::Image* dimImage = nullptr;
     int finished = 0;
 };

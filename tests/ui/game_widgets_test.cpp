@@ -10,7 +10,7 @@
 #include "app/event_manager.h"
 #include "engine/render/texture.h"
 #include "engine/ui/slider.h"
-#include "tests/ui/ui_test_support.h"
+#include "tests/engine/ui/ui_test_support.h"
 #include "ui/button_controller.h"
 #include "ui/hint_button_controller.h"
 #include "ui/slider_controller.h"

@@ -9,16 +9,17 @@
 
 #include "app/config_manager.h"
 #include "app/data_manager.h"
+#include "app/game_registry.h"
 #include "engine/assets/asset_database.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/settings.h"
 #include "engine/core/world.h"
+#include "engine/engine_types.h"
 #include "engine/platform/os.h"
 #include "engine/sdk/stand_ins.h"
 #include "engine/sdk/texts.h"
 #include "publishing/ovrin_sdk.h"
-#include "tools/runner/game_registry.h"
 #include "ui/localization_style_config.h"
 #include "ui/localize_style.h"
 

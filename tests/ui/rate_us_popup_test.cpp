@@ -10,18 +10,20 @@
 #include <vector>
 
 #include "app/event_manager.h"
+#include "app/game_registry.h"
 #include "engine/assets/asset_database.h"
 #include "engine/assets/reflection.h"
 #include "engine/core/settings.h"
+#include "engine/engine_types.h"
 #include "engine/platform/os.h"
 #include "engine/platform/preferences.h"
 #include "engine/sdk/sdk_config.h"
 #include "engine/sdk/stand_ins.h"
 #include "engine/sdk/texts.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scratch_prefs.h"
-#include "tests/ui/ui_test_support.h"
-#include "tools/runner/game_registry.h"
+#include "tests/engine/ui/ui_test_support.h"
 #include "ui/button_controller.h"
 #include "ui/rate_us_popup.h"
 #include "ui/stars_bar.h"
@@ -40,9 +42,6 @@ class RateUsPopupTest : public engine::uitest::UiTest {
         engine::Os::SetHeadless(true);  // links are only recorded
         engine::Os::ClearOpenedLinks();
         UiTest::SetUp();
-        logListener = engine::Log::AddListener([this](engine::LogLevel level, std::string_view m) {
-            logs.push_back(std::string(engine::LogLevelName(level)) + ": " + std::string(m));
-        });
         sdk = std::make_unique<engine::sdk::StandIns>(
             engine::sdk::LoadTextTables(fs::path(RUBOUT_DEFAULT_ASSET_DIR) / "texts"), fs::path{});
         sdk->Attach(*world);
@@ -57,7 +56,6 @@ class RateUsPopupTest : public engine::uitest::UiTest {
     }
     void TearDown() override {
         events->ShowRateUs.Clear();
-        engine::Log::RemoveListener(logListener);
         UiTest::TearDown();
         popupTemplate.reset();
         db.reset();
@@ -75,6 +73,7 @@ class RateUsPopupTest : public engine::uitest::UiTest {
         Seconds(1.0 + 3.0 + 0.5);
     }
 
+    engine::testsupport::LogCapture log{engine::testsupport::LogCapture::Echo::Keep};
     engine::testsupport::ScratchDir dir{"rateus"};
     engine::testsupport::ScratchPrefs store{dir};
     std::unique_ptr<engine::sdk::StandIns> sdk;
@@ -83,8 +82,6 @@ class RateUsPopupTest : public engine::uitest::UiTest {
     EventManager* events = nullptr;
     engine::Ref<engine::GameObject> root;  // empty once the pop-up is destroyed
     RateUsPopup* popup = nullptr;
-    engine::Log::ListenerId logListener{};
-    std::vector<std::string> logs;
 };
 
 TEST_F(RateUsPopupTest, TheShippedPopUpIsMadeHiddenLocalisedAndListeningToShowRateUs) {
@@ -93,7 +90,8 @@ TEST_F(RateUsPopupTest, TheShippedPopUpIsMadeHiddenLocalisedAndListeningToShowRa
     EXPECT_FALSE(Group().blocksRaycasts) << "a waiting pop-up must not swallow the level's presses";
     EXPECT_EQ(popup->headerText->text, "Enjoying Rub Out?");
     EXPECT_NE(popup->rateUsText->text.find("star"), std::string::npos) << popup->rateUsText->text;
-    EXPECT_NE(std::find(logs.begin(), logs.end(), "log: Enjoying Rub Out?"), logs.end())
+    EXPECT_NE(std::find(log.Labelled().begin(), log.Labelled().end(), "log: Enjoying Rub Out?"),
+              log.Labelled().end())
         << "the header is written to the log";
     EXPECT_EQ(events->ShowRateUs.Count(), 1u);
     EXPECT_EQ(popup->m_stars->m_stars.size(), 5u);

@@ -21,9 +21,8 @@
 #include "engine/sdk/stand_ins.h"
 #include "levels/level_sequence.h"
 #include "tests/support/channel_singletons.h"
-#include "tests/support/scratch_dir.h"
-#include "tests/support/scratch_prefs.h"
-#include "tests/ui/ui_test_support.h"
+#include "tests/support/game_rig.h"
+#include "tests/engine/ui/ui_test_support.h"
 #include "ui/button_controller.h"
 #include "ui/settings_panel.h"
 
@@ -34,8 +33,9 @@ namespace fs = std::filesystem;
 using engine::GameObject;
 using engine::Vector2;
 
-class SettingsPanelTest : public engine::uitest::UiTest {
+class SettingsPanelTest : public engine::uitest::UiTest, public testsupport::GameRig {
   protected:
+    SettingsPanelTest() : GameRig("settings") {}
     void SetUp() override {
         engine::sdk::LoadSdkConfigs(RUBOUT_DEFAULT_ASSET_DIR);
         LumoManager::DeclareSettings();
@@ -46,9 +46,6 @@ class SettingsPanelTest : public engine::uitest::UiTest {
             if (r.value("kind", "") == "sdk")
                 sdkCalls.push_back(r.value("call", "") + ":" + r["args"].value("position", ""));
         });
-        events.Init();
-        data.eventManager = &events;
-        data.levelSequence = &sequence;
         // Stands for the sound manager: it reads the stored switch each time it plays the click.
         events.OnUiClickedSound.Add(nullptr, &heard, [this] { heard += data.IsSoundOn(); });
         events.OnUiClickedSound.Add(nullptr, &clicks, [this] { ++clicks; });
@@ -59,7 +56,6 @@ class SettingsPanelTest : public engine::uitest::UiTest {
         engine::Trace::RemoveListener(traceId);
         UiTest::TearDown();
         sdk.reset();
-        engine::Settings::ResetToDefaults();
     }
 
     // The channel manager with the native advert slot the view opens.
@@ -114,15 +110,10 @@ class SettingsPanelTest : public engine::uitest::UiTest {
     }
     void Open(SettingsPanel* p) { Tap(CenterOf(p->m_settingsButton.Get())); }
 
-    engine::testsupport::ScratchDir dir{"settings"};
-    engine::testsupport::ScratchPrefs store{dir};
     testsupport::FreshChannelSingletons singletons;
     std::unique_ptr<engine::sdk::StandIns> sdk;
     int traceId = 0;
     std::vector<std::string> sdkCalls;  // "call:position"
-    EventManager events;
-    DataManager data;
-    LevelSequence sequence;
     int heard = 0, clicks = 0;
 };
 

@@ -10,10 +10,12 @@
 
 #include "app/data_manager.h"
 #include "app/event_manager.h"
+#include "app/game_registry.h"
 #include "app/ui_manager.h"
 #include "engine/assets/asset_database.h"
 #include "engine/assets/reflection.h"
 #include "engine/core/settings.h"
+#include "engine/engine_types.h"
 #include "engine/platform/os.h"
 #include "engine/sdk/sdk_config.h"
 #include "engine/sdk/stand_ins.h"
@@ -22,8 +24,7 @@
 #include "engine/ui/text_label.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scratch_prefs.h"
-#include "tests/ui/ui_test_support.h"
-#include "tools/runner/game_registry.h"
+#include "tests/engine/ui/ui_test_support.h"
 #include "ui/button_controller.h"
 #include "ui/zeph_promo_pop_up.h"
 

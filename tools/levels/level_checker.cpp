@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <optional>
 
+#include "app/game_registry.h"
 #include "engine/assets/addressables.h"
 #include "engine/assets/asset_database.h"
 #include "engine/assets/json.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/engine_types.h"
 #include "engine/platform/os.h"
 #include "engine/render/device.h"
 #include "engine/render/render_fields.h"
@@ -24,7 +26,6 @@
 #include "levels/stage_check.h"
 #include "levels/stage_components.h"
 #include "tools/runner/app.h"
-#include "tools/runner/game_registry.h"
 #include "tools/levels/sequence_check.h"
 
 namespace levels {
@@ -116,10 +117,10 @@ std::optional<engine::Rect> CanvasRect(const nlohmann::json& scene, std::string_
 
 // The controls' rectangles in world units, read from the game scene; a problem when the scene
 // does not have them, none when there is no game scene (a set of stages on their own).
-std::vector<ControlRect> ControlRects(const std::filesystem::path& sceneFile, std::vector<Problem>& problems) {
-    std::error_code ec;
-    if (!std::filesystem::exists(sceneFile, ec)) return {};  // assets without a game screen
-    const nlohmann::json scene = engine::LoadJsonFile(sceneFile);
+std::vector<ControlRect> ControlRects(const engine::AssetDatabase& assets, std::vector<Problem>& problems) {
+    if (!assets.HasFile("scenes/game.json")) return {};  // assets without a game screen
+    const std::filesystem::path sceneFile = assets.FileOf("scenes/game");
+    const nlohmann::json scene = assets.LoadJson("scenes/game");
     const std::vector<const nlohmann::json*> canvasChain = ChainTo(scene, kCanvasPath);
     const std::vector<const nlohmann::json*> cameraChain = ChainTo(scene, "/Main Camera");
     const nlohmann::json* canvas = canvasChain.empty() ? nullptr : ComponentOf(*canvasChain.back(), "Canvas");
@@ -250,7 +251,7 @@ std::vector<Problem> CheckLevels(const std::filesystem::path& assetsDir, const s
             problems.push_back({sequenceFile, "/levels",
                                 fmt::format("the sequence has {} entries; one played in laps needs at least {}",
                                             sequence->levels.size(), kLapLength)});
-        const std::vector<ControlRect> controls = ControlRects(assets.FileOf("scenes/game"), problems);
+        const std::vector<ControlRect> controls = ControlRects(assets, problems);
         Await(world, loader.InitializeAsync());
         for (size_t i = 0; i < sequence->levels.size(); ++i) {
             const game::LevelObject* entry = sequence->levels[i];

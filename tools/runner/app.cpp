@@ -10,16 +10,19 @@
 #include <memory>
 #include <optional>
 
+#include "app/game_registry.h"
 #include "engine/assets/addressables.h"
 #include "engine/assets/asset_database.h"
 #include "engine/assets/json.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_mixer.h"
 #include "engine/core/log.h"
+#include "engine/core/startup_profile.h"
 #include "engine/core/screen.h"
 #include "engine/core/settings.h"
 #include "engine/core/trace.h"
 #include "engine/core/world.h"
+#include "engine/engine_types.h"
 #include "engine/platform/haptics.h"
 #include "engine/platform/memory.h"
 #include "engine/platform/os.h"
@@ -38,7 +41,6 @@
 #include "engine/ui/ui_system.h"
 #include "publishing/ovrin_sdk.h"
 #include "tools/runner/executor.h"
-#include "tools/runner/game_registry.h"
 #include "tools/runner/launch_inputs.h"
 
 namespace runner {
@@ -263,6 +265,7 @@ void Session::OpenProgress(const Options& o) {
         engine::Trace::Emit("pref", {{"key", key}, {"value", value}});
     });
     engine::PlayerPrefs::Use(prefs.get());
+    engine::StartupProfile::Mark("preferences opened");
 }
 
 void Session::OpenAssets(const StartInputs& in) {
@@ -270,12 +273,13 @@ void Session::OpenAssets(const StartInputs& in) {
     assets.emplace(assetDir);
     // The fonts the build subsets for the game; without them (an asset folder made by hand)
     // fontconfig finds the installed ones.
-    if (std::filesystem::exists(assetDir / "fonts" / "fonts.json")) {
+    if (assets->Reader().Exists("fonts/fonts.json")) {
         engine::Font::UseBundledFonts(assetDir / "fonts");
     } else {
         engine::Log::Info("fonts: the game's own fonts are not built; using the installed ones");
     }
     forgetBundledFonts.emplace();
+    engine::StartupProfile::Mark("asset database, fonts");
 }
 
 void Session::MakeWorld(const Options& o, StartInputs& in) {
@@ -284,6 +288,7 @@ void Session::MakeWorld(const Options& o, StartInputs& in) {
     engine::RegisterAudioResources(*assets);
     engine::RegisterEngineTypes();
     game::RegisterGameTypes();
+    engine::StartupProfile::Mark("SDK stand-ins, types");
 
     engine::WorldOptions worldOptions;
     worldOptions.virtualClock = o.headless;
@@ -292,6 +297,7 @@ void Session::MakeWorld(const Options& o, StartInputs& in) {
     saveEachFrame.emplace(*world, *prefs);
     addressables.emplace(*assets, *world);
     sdk->Attach(*world);
+    engine::StartupProfile::Mark("world");
 }
 
 void Session::OpenDevices(const Options& o, const StartInputs& in) {
@@ -315,12 +321,13 @@ void Session::OpenDevices(const Options& o, const StartInputs& in) {
         }
     }
     engine::RegisterRenderResources(*assets);
-    engine::Shader::CompileAll();  // a broken shader fails the start, not every frame
+    engine::StartupProfile::Mark("graphics device");
     sceneRenderer.emplace(*world);
     ui.emplace(*world, &*sceneRenderer);
     // Sound: the audio device in a windowed run when one opens, the virtual clock otherwise.
     mixer.emplace(*world, engine::AudioMixerOptions{.openDevice = !o.headless});
     if (!o.headless) engine::Haptics::Open();
+    engine::StartupProfile::Mark("audio mixer");
 }
 
 void Session::LoadFirstScene(const Options& o) {
@@ -348,6 +355,7 @@ void Session::LoadFirstScene(const Options& o) {
     world->Scenes().SetPrefetcher([this](const std::string& file) { assets->PrefetchTemplate(file); });
     game::OnApplicationStart();
     world->Scenes().LoadSceneNow(firstScene);
+    engine::StartupProfile::Mark("first scene loaded");
 }
 
 // ---- the loop -----------------------------------------------------------------------------------
@@ -386,7 +394,17 @@ int RunFrames(Session& session, const Options& o, std::vector<Command> commands,
         if (executor && executor->Finished()) break;
         if (engine::Os::QuitRequested() || !startFault.empty()) break;
         world.Step();
+        if (frame == 0) {
+            engine::StartupProfile::Mark("first frame");
+            engine::StartupProfile::Report("first frame drawn");
+            // The shaders the first screen does not use: a broken one fails the start (once,
+            // naming it), not every frame that draws with it.
+            engine::Shader::CompileAll();
+            engine::StartupProfile::Mark("the other shaders compiled");
+        }
     }
+    engine::StartupProfile::Mark("the frames after the first");
+    engine::StartupProfile::Report("the run's end");
     if (!startFault.empty()) throw std::runtime_error(startFault);
     // --autoplay promises N levels: running out of --frames first is a level not won.
     if (o.autoplay && executor && frame == limit)
@@ -412,6 +430,7 @@ int RunFrames(Session& session, const Options& o, std::vector<Command> commands,
 }  // namespace
 
 int RunRubout(int argc, char** argv, const std::function<void(const LevelReport&)>& onLevel) {
+    engine::StartupProfile::Mark("start");
     engine::ConfigureAllocator();
     Options o;
     if (std::optional<int> exit = ParseOptions(argc, argv, o)) return *exit;

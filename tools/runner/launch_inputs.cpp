@@ -36,8 +36,7 @@ std::vector<engine::SceneEntry> ParseBuildList(const nlohmann::json& json, const
 }
 
 std::vector<engine::SceneEntry> ReadBuildList(const engine::AssetDatabase& db) {
-    const std::filesystem::path file = db.Root() / "build.json";
-    return ParseBuildList(engine::LoadJsonFile(file), file.string());
+    return ParseBuildList(engine::LoadJsonAsset(db.Reader(), "build.json"), db.Reader().PathOf("build.json").string());
 }
 
 }  // namespace runner

@@ -1,0 +1,338 @@
+// Sound clips: WAV and OGG Vorbis decode into 48 kHz stereo float, bad files are refused with a
+// message naming the file and the fault, and clips load through the asset database by
+// "clip:path" fields and Resources::Load. Fixtures are written by the tests themselves.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <numbers>
+
+#include "engine/assets/asset_database.h"
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_source.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/engine_types.h"
+#include "tests/support/scratch_dir.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- fixture writers ----------------------------------------------------------------------------
+
+void Put16(std::vector<uint8_t>& b, uint32_t v) {
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+}
+void Put32(std::vector<uint8_t>& b, uint32_t v) {
+    Put16(b, v & 0xFFFF);
+    Put16(b, v >> 16);
+}
+void PutTag(std::vector<uint8_t>& b, const char* tag) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(tag[i]));
+}
+
+struct WavSpec {
+    int channels = 1;
+    uint32_t rate = 48000;
+    int bits = 16;
+    bool floating = false;
+    bool extensible = false;
+    bool oddChunk = true;  // an unknown odd-sized chunk before "fmt " (oggenc cannot read it)
+};
+
+// A WAV of `samples` (interleaved, -1..1) in the given format.
+std::vector<uint8_t> MakeWav(const WavSpec& s, const std::vector<float>& samples) {
+    std::vector<uint8_t> data;
+    for (float v : samples) {
+        if (s.floating) {
+            uint32_t u;
+            std::memcpy(&u, &v, 4);
+            Put32(data, u);
+        } else if (s.bits == 8) {
+            data.push_back(static_cast<uint8_t>(std::lround(v * 127.0f) + 128));
+        } else {
+            const double scale = std::ldexp(1.0, s.bits - 1) - 1;
+            auto q = static_cast<uint32_t>(static_cast<int32_t>(std::lround(v * scale)));
+            for (int i = 0; i < s.bits / 8; ++i) data.push_back(static_cast<uint8_t>(q >> (8 * i)));
+        }
+    }
+    std::vector<uint8_t> fmt;
+    const uint16_t tag = s.floating ? 3 : 1;
+    Put16(fmt, s.extensible ? 0xFFFE : tag);
+    Put16(fmt, static_cast<uint32_t>(s.channels));
+    Put32(fmt, s.rate);
+    Put32(fmt, s.rate * static_cast<uint32_t>(s.channels * s.bits / 8));
+    Put16(fmt, static_cast<uint32_t>(s.channels * s.bits / 8));
+    Put16(fmt, static_cast<uint32_t>(s.bits));
+    if (s.extensible) {
+        Put16(fmt, 22);
+        Put16(fmt, static_cast<uint32_t>(s.bits));
+        Put32(fmt, 0);
+        Put16(fmt, tag);  // the sub-format GUID starts with the real tag
+        for (int i = 0; i < 14; ++i) fmt.push_back(0);
+    }
+    std::vector<uint8_t> b;
+    PutTag(b, "RIFF");
+    Put32(b, 0);  // patched below
+    PutTag(b, "WAVE");
+    if (s.oddChunk) {  // a chunk we do not know: skipped, with its padding byte
+        PutTag(b, "LIST");
+        Put32(b, 3);
+        b.insert(b.end(), {'a', 'b', 'c', 0});
+    }
+    PutTag(b, "fmt ");
+    Put32(b, static_cast<uint32_t>(fmt.size()));
+    b.insert(b.end(), fmt.begin(), fmt.end());
+    PutTag(b, "data");
+    Put32(b, static_cast<uint32_t>(data.size()));
+    b.insert(b.end(), data.begin(), data.end());
+    uint32_t riff = static_cast<uint32_t>(b.size() - 8);
+    std::memcpy(b.data() + 4, &riff, 4);  // little-endian hosts only, like the rest of the tests
+    return b;
+}
+
+void WriteFile(const fs::path& file, const std::vector<uint8_t>& bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<float> Sine(int frames, int channels, double rate, double hz, float amplitude) {
+    std::vector<float> out;
+    for (int f = 0; f < frames; ++f)
+        for (int c = 0; c < channels; ++c)
+            out.push_back(amplitude * static_cast<float>(std::sin(2 * std::numbers::pi * hz * f / rate)) *
+                          (c == 0 ? 1.0f : -1.0f));
+    return out;
+}
+
+class AudioClipTest : public ::testing::Test {
+protected:
+    engine::testsupport::ScratchDir root_{"audio"};
+};
+
+// ---- WAV ----------------------------------------------------------------------------------------
+
+TEST_F(AudioClipTest, WavFormatsDecodeToStereoAtTheMixerRate) {
+    struct Case {
+        const char* label;
+        WavSpec spec;
+        float tolerance;
+    };
+    const Case cases[] = {
+        {"8-bit mono", {1, 48000, 8}, 1.0f / 100},
+        {"16-bit stereo", {2, 48000, 16}, 1.0f / 30000},
+        {"24-bit stereo", {2, 48000, 24}, 1e-6f},
+        {"32-bit PCM mono", {1, 48000, 32}, 1e-6f},
+        {"float stereo", {2, 48000, 32, true}, 0},
+        {"extensible 16-bit stereo", {2, 48000, 16, false, true}, 1.0f / 30000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::vector<float> in = Sine(480, c.spec.channels, 48000, 1000, 0.5f);
+        auto clip = AudioClip::Decode("tone", MakeWav(c.spec, in), "tone.wav");
+        ASSERT_EQ(clip->samples(), 480u);
+        EXPECT_DOUBLE_EQ(clip->length(), 0.01);
+        EXPECT_EQ(clip->name(), "tone");
+        for (size_t f = 0; f < 480; f += 37) {
+            const float left = in[f * static_cast<size_t>(c.spec.channels)];
+            const float right = c.spec.channels == 1 ? left : in[f * 2 + 1];
+            EXPECT_NEAR(clip->Data()[f * 2], left, c.tolerance) << "left of frame " << f;
+            EXPECT_NEAR(clip->Data()[f * 2 + 1], right, c.tolerance) << "right of frame " << f;
+        }
+    }
+}
+
+TEST_F(AudioClipTest, OtherSampleRatesAreResampledTo48kHz) {
+    // A slow ramp at 24 kHz: twice the frames at 48 kHz, the in-between frames interpolated.
+    std::vector<float> ramp;
+    for (int i = 0; i < 240; ++i) ramp.push_back(static_cast<float>(i) / 480.0f);
+    auto clip = AudioClip::Decode("ramp", MakeWav({1, 24000, 32, true}, ramp), "ramp.wav");
+    EXPECT_EQ(clip->samples(), 480u);
+    EXPECT_NEAR(clip->length(), 0.01, 1e-9);
+    EXPECT_FLOAT_EQ(clip->Data()[100 * 2], 50.0f / 480.0f);
+    EXPECT_FLOAT_EQ(clip->Data()[101 * 2], 50.5f / 480.0f) << "linear between source frames";
+}
+
+TEST_F(AudioClipTest, BrokenWavFilesAreRefusedNamingTheFault) {
+    const std::vector<uint8_t> good = MakeWav({1, 48000, 16}, Sine(10, 1, 48000, 1000, 0.5f));
+    auto patched = [&](size_t at, std::vector<uint8_t> bytes) {
+        std::vector<uint8_t> b = good;
+        for (size_t i = 0; i < bytes.size(); ++i) b.at(at + i) = bytes[i];
+        return b;
+    };
+    // Offsets in `good`: RIFF header 12, LIST chunk 12 (8 + 4 padded), "fmt " chunk at 24.
+    const size_t fmtBody = 32, dataHeader = 48;
+    struct Case {
+        const char* label;
+        std::vector<uint8_t> bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"not a sound", {'h', 'e', 'l', 'l', 'o', '!'}, "not a sound file"},
+        {"RIFF but not WAVE", patched(8, {'A', 'V', 'I', ' '}), "not a WAV file"},
+        {"ADPCM", patched(fmtBody, {2, 0}), "sample format 2 is not supported"},
+        {"12 bits", patched(fmtBody + 14, {12, 0}), "12 bits per sample"},
+        {"no channels", patched(fmtBody + 2, {0, 0}), "0 channels"},
+        {"rate 0", patched(fmtBody + 4, {0, 0, 0, 0}), "sample rate 0 Hz"},
+        {"wrong block size", patched(fmtBody + 12, {3, 0}), "block size 3"},
+        {"data overruns", patched(dataHeader + 4, {0xFF, 0xFF, 0, 0}), "claims 65535 bytes"},
+        {"no data", std::vector<uint8_t>(good.begin(), good.begin() + dataHeader), "no 'data' chunk"},
+        {"data before fmt", patched(24, {'d', 'a', 't', 'a'}), "before its 'fmt '"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        try {
+            AudioClip::Decode("x", c.bytes, "sounds/x.wav");
+            ADD_FAILURE() << "expected a LoadError";
+        } catch (const LoadError& e) {
+            EXPECT_EQ(e.File(), "sounds/x.wav");
+            EXPECT_NE(e.Problem().find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
+// ---- OGG Vorbis ---------------------------------------------------------------------------------
+
+TEST_F(AudioClipTest, OggVorbisDecodesToTheSameSoundAsItsSource) {
+    // oggenc (vorbis-tools, in tools/packages.txt) encodes a WAV we write; we decode the result.
+    const fs::path wav = root_ / "tone.wav", ogg = root_ / "tone.ogg";
+    const std::vector<float> tone = Sine(22050, 2, 44100, 440, 0.5f);  // 0.5 s at 44.1 kHz
+    WriteFile(wav, MakeWav({2, 44100, 16, false, false, false}, tone));
+    const std::string command = "oggenc --quiet -q 4 -o '" + ogg.string() + "' '" + wav.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "oggenc is needed (tools/packages.txt): " << command;
+
+    auto clip = AudioClip::LoadFile(ogg);
+    EXPECT_EQ(clip->name(), "tone");
+    EXPECT_NEAR(clip->length(), 0.5, 0.001);
+    EXPECT_NEAR(static_cast<double>(clip->samples()), 24000, 48);
+    // Lossy, so compare the signal: correlation with the source tone at 48 kHz.
+    double dot = 0, energy = 0, sourceEnergy = 0;
+    for (size_t f = 2000; f < 22000; ++f) {
+        const double expected = 0.5 * std::sin(2 * std::numbers::pi * 440 * static_cast<double>(f) / 48000);
+        dot += clip->Data()[f * 2] * expected - clip->Data()[f * 2 + 1] * expected;
+        energy += clip->Data()[f * 2] * clip->Data()[f * 2] + clip->Data()[f * 2 + 1] * clip->Data()[f * 2 + 1];
+        sourceEnergy += 2 * expected * expected;
+    }
+    EXPECT_GT(dot / std::sqrt(energy * sourceEnergy), 0.98) << "the decoded tone matches its source";
+}
+
+// The decoder reads a chain of streams straight through (it never seeks): links of one rate make
+// one clip, links of different rates are refused.
+TEST_F(AudioClipTest, ChainedOggStreamsDecodeWholeOrAreRefusedForMixedRates) {
+    auto encode = [&](const std::string& name, uint32_t rate, double seconds) {
+        const fs::path wav = root_ / (name + ".wav"), ogg = root_ / (name + ".ogg");
+        const int frames = static_cast<int>(rate * seconds);
+        WriteFile(wav, MakeWav({1, rate, 16, false, false, false}, Sine(frames, 1, rate, 440, 0.5f)));
+        const std::string command = "oggenc --quiet -q 2 -o '" + ogg.string() + "' '" + wav.string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        std::ifstream in(ogg, std::ios::binary);
+        return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    std::vector<uint8_t> first = encode("a", 44100, 0.25), second = encode("b", 44100, 0.5), slower = encode("c", 22050, 0.5);
+    std::vector<uint8_t> chain = first;
+    chain.insert(chain.end(), second.begin(), second.end());
+    EXPECT_NEAR(AudioClip::Decode("chain", chain, "chain.ogg")->length(), 0.75, 0.002);
+
+    std::vector<uint8_t> mixed = first;
+    mixed.insert(mixed.end(), slower.begin(), slower.end());
+    try {
+        AudioClip::Decode("mixed", mixed, "mixed.ogg");
+        ADD_FAILURE() << "expected a LoadError";
+    } catch (const LoadError& e) {
+        EXPECT_NE(e.Problem().find("different sample rates"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(AudioClipTest, DamagedOggIsRefused) {
+    std::vector<uint8_t> bytes = {'O', 'g', 'g', 'S'};
+    bytes.resize(200, 0x5A);
+    try {
+        AudioClip::Decode("bad", bytes, "bad.ogg");
+        ADD_FAILURE() << "expected a LoadError";
+    } catch (const LoadError& e) {
+        EXPECT_EQ(e.File(), "bad.ogg");
+        EXPECT_NE(e.Problem().find("cannot open OGG Vorbis"), std::string::npos) << e.what();
+    }
+}
+
+// ---- loading through the asset database ---------------------------------------------------------
+
+TEST_F(AudioClipTest, ClipsLoadByPathFromFieldsAndResourcesOnce) {
+    WriteFile(root_ / "audio/win.wav", MakeWav({1, 48000, 16}, Sine(4800, 1, 48000, 500, 0.5f)));
+    WriteFile(root_ / "resources/Audio/bgm.wav", MakeWav({2, 48000, 16}, Sine(480, 2, 48000, 500, 0.5f)));
+    const std::string player = R"({"name": "Music", "components": [{"type": "AudioSource",
+        "clip": "clip:audio/win", "volume": 0.5, "pitch": 1.5, "loop": true,
+        "playOnAwake": false, "mute": true}]})";
+    WriteFile(root_ / "prefabs/player.json", {player.begin(), player.end()});
+    AssetDatabase db(root_);
+    RegisterAudioResources(db);
+    RegisterEngineTypes();
+    World world;
+
+    auto bgm = Resources::Load<AudioClip>("Audio/bgm");
+    EXPECT_EQ(bgm->name(), "bgm");
+    EXPECT_EQ(bgm->samples(), 480u);
+    EXPECT_EQ(Resources::Load<AudioClip>("Audio/bgm"), bgm) << "a clip loads once";
+
+    GameObject* music = db.LoadTemplate("prefabs/player")->Instantiate();
+    auto* source = music->GetComponent<AudioSource>();
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(source->clip, nullptr);
+    EXPECT_EQ(source->clip->name(), "win");
+    EXPECT_DOUBLE_EQ(source->clip->length(), 0.1);
+    EXPECT_EQ(source->clip, LoadAudioClip(db, "audio/win")) << "fields share the cached clip";
+    EXPECT_FLOAT_EQ(source->volume, 0.5f);
+    EXPECT_FLOAT_EQ(source->pitch, 1.5f);
+    EXPECT_TRUE(source->loop);
+    EXPECT_TRUE(source->mute);
+    EXPECT_FALSE(source->isPlaying()) << "playOnAwake was off";
+}
+
+TEST_F(AudioClipTest, BadClipReferencesNameTheFieldAndTheProblem) {
+    WriteFile(root_ / "audio/broken.wav", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'});
+    AssetDatabase db(root_);
+    RegisterEngineTypes();
+    const FieldInfo* field = TypeRegistry::Instance().Find("AudioSource")->FindField("clip");
+    ASSERT_NE(field, nullptr);
+    struct Case {
+        nlohmann::json value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"sprite:audio/win", "expected a sound reference \"clip:path\""},
+        {42, "expected a sound reference"},
+        {"clip:audio/missing", "no sound 'audio/missing' (expected audio/missing.ogg or audio/missing.wav)"},
+        {"clip:audio/broken", "no 'fmt ' chunk"},
+        {"clip:../outside", "not a valid resource path"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.dump());
+        ReadContext ctx;
+        ctx.file = "prefabs/player.json";
+        ctx.path = "/components/0/clip";
+        ctx.assets = &db;
+        try {
+            field->check(c.value, ctx);
+            ADD_FAILURE() << "expected a LoadError";
+        } catch (const LoadError& e) {
+            EXPECT_EQ(e.File(), "prefabs/player.json");
+            EXPECT_EQ(e.JsonPath(), "/components/0/clip");
+            EXPECT_NE(e.Problem().find(c.message), std::string::npos) << e.what();
+        }
+    }
+    ReadContext ctx;
+    ctx.assets = &db;
+    EXPECT_NO_THROW(field->check(nullptr, ctx)) << "null means no clip";
+}
+
+}  // namespace
+}  // namespace engine

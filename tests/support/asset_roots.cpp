@@ -1,0 +1,11 @@
+// The test program reads asset folders it makes by hand, and the source tree's assets/, which no
+// build lists in a manifest: they are taken as they stand on disk (see
+// AssetReader::AllowRootsWithoutManifest). The game programs the tests start never do this.
+#include "engine/assets/asset_reader.h"
+
+namespace {
+const bool kAllowed = [] {
+    engine::AssetReader::AllowRootsWithoutManifest(true);
+    return true;
+}();
+}  // namespace

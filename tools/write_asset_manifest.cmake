@@ -1,0 +1,27 @@
+# Writes ROOT/manifest.json, the list of every file of the asset root ROOT: the game finds its
+# assets through it, since a phone (assets inside the APK) cannot list a folder. Run by the build
+# after every other asset step (cmake -DROOT=<folder> -P write_asset_manifest.cmake); the file is
+# rewritten only when the list changes. Names are relative to ROOT, '/'-separated, sorted bytewise.
+if(NOT ROOT)
+  message(FATAL_ERROR "write_asset_manifest.cmake: pass -DROOT=<asset folder>")
+endif()
+set(manifest "${ROOT}/manifest.json")
+file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${ROOT}" "${ROOT}/*")
+list(REMOVE_ITEM files manifest.json)
+list(SORT files COMPARE STRING)
+set(text "{\"files\": [")
+set(separator "\n")
+foreach(name IN LISTS files)
+  string(REPLACE "\\" "\\\\" name "${name}")
+  string(REPLACE "\"" "\\\"" name "${name}")
+  string(APPEND text "${separator}  \"${name}\"")
+  set(separator ",\n")
+endforeach()
+string(APPEND text "\n]}\n")
+set(old "")
+if(EXISTS "${manifest}")
+  file(READ "${manifest}" old)
+endif()
+if(NOT old STREQUAL text)
+  file(WRITE "${manifest}" "${text}")
+endif()
