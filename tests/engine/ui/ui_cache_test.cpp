@@ -7,7 +7,7 @@
 
 #include "engine/ui/text_label.h"
 #include "engine/ui/ui_cache.h"
-#include "tests/ui/ui_test_support.h"
+#include "tests/engine/ui/ui_test_support.h"
 
 namespace engine::uitest {
 namespace {
@@ -208,6 +208,34 @@ TEST_F(UiCacheTest, TheCheckingReportsAKeptAnswerThatWentOutOfDate) {
     odd->hit = false;
     world->Step();
     EXPECT_EQ(UiCache::Mismatches(), 1) << "the kept hit is stale, and the checking says so";
+}
+
+}  // namespace
+}  // namespace engine::uitest
+
+namespace engine::uitest {
+namespace {
+
+// A button asks the canvas groups above it only after a change, and still follows every one.
+TEST_F(UiCacheTest, AButtonFollowsWhatTheGroupsAboveAllow) {
+    UiCache::SetChecking(true);
+    Button* button = MakeButton("Button", {0, 0}, child->transform());
+    world->Step();
+    EXPECT_TRUE(button->IsInteractable());
+    const std::vector<std::pair<std::function<void()>, bool>> steps = {
+        {[&] { group->interactable = false; }, false},
+        {[&] { group->SetEnabled(false); }, true},
+        {[&] { group->SetEnabled(true); }, false},
+        {[&] { child->gameObject()->AddComponent<CanvasGroup>()->ignoreParentGroups = true; }, true},
+        {[&] { button->transform()->SetParent(sibling->transform()); }, true},
+        {[&] { button->gameObject()->AddComponent<CanvasGroup>()->interactable = false; }, false},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        steps[i].first();
+        world->Step();
+        EXPECT_EQ(button->IsInteractable(), steps[i].second) << "after step " << i;
+    }
+    EXPECT_EQ(UiCache::Mismatches(), 0);
 }
 
 }  // namespace
