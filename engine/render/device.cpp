@@ -260,6 +260,42 @@ void GraphicsDevice::Clear(Color c) {
     }
     gl::ClearColor(c.r, c.g, c.b, c.a);
     gl::Clear(GL_COLOR_BUFFER_BIT);
+    boundTarget_->NoteCleared(c);
+}
+
+void GraphicsDevice::ClearBox(const PixelBox& box, Color c) {
+    if (kind_ == DeviceKind::Null) return;
+    const PixelBox inside = box.ClampedTo(boundTarget_->Width(), boundTarget_->Height());
+    const bool wasClear = boundTarget_->ClearedTo() == c;
+    if (!inside.Empty()) {
+        BeginScissor(inside);
+        gl::ClearColor(c.r, c.g, c.b, c.a);
+        gl::Clear(GL_COLOR_BUFFER_BIT);
+        EndScissor();
+    }
+    // Only what was drawn since the last clear to `color` differed from it; this box covered it.
+    if (wasClear && boundTarget_->Drawn().Union(inside) == inside) boundTarget_->NoteCleared(c);
+}
+
+void GraphicsDevice::BeginScissor(const PixelBox& box) {
+    if (kind_ == DeviceKind::Null) return;
+    gl::Enable(GL_SCISSOR_TEST);
+    gl::Scissor(box.x0, box.y0, box.Width(), box.Height());
+}
+
+void GraphicsDevice::EndScissor() {
+    if (kind_ == DeviceKind::Null) return;
+    gl::Disable(GL_SCISSOR_TEST);
+}
+
+void GraphicsDevice::CountDrawCall() {
+    ++drawCalls_;
+    if (boundTarget_) boundTarget_->NoteDrawnAll();
+}
+
+void GraphicsDevice::CountDrawCall(const PixelBox& touched) {
+    ++drawCalls_;
+    if (boundTarget_) boundTarget_->NoteDrawn(touched);
 }
 
 void GraphicsDevice::SetBlend(BlendMode mode) {
