@@ -7,9 +7,13 @@ Every figure comes from real runs of the game binary (or of the benchmark progra
 build), repeated and reduced to the median; with --baseline the same runs of another build of
 the game (main before a change, say) are made side by side in the same session, so the two
 columns share the machine's state. Processor time is the child's own (user + system, every
-thread), resident memory its peak (ru_maxrss), both read from wait4.
+thread), peak resident memory its ru_maxrss, both read from wait4; resident memory at a given
+level is read from /proc/PID/smaps while the game plays on. The full run takes about an hour
+(most of it the 300 levels on the GPU device); --quick leaves out the 1080x1920 cases and the
+300-level runs.
 """
 import argparse
+import collections
 import json
 import os
 import re
@@ -21,13 +25,19 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+ENV = dict(os.environ, RUBOUT_PING_ADDRESS="127.0.0.1")  # the connectivity check stays on this machine
+SIZES = ("540x960", "1080x1920")
+SLOW_FRAME_MS = 33.0
+# Mappings of the graphics driver's code: Mesa's software rasteriser and the LLVM it compiles
+# shaders with. A phone's driver lives in the system, not in the game's share of memory.
+DRIVER_LIBRARIES = ("libLLVM", "swrast_dri", "libgallium", "libglapi", "libEGL_mesa", "libGLX_mesa", "libdrm")
 
 
 def run(binary, args, data_dir):
     """Runs the game once; returns (wall s, cpu s, peak RSS MB, stdout)."""
     shutil.rmtree(data_dir, ignore_errors=True)
     start = time.perf_counter()
-    proc = subprocess.Popen([binary, "--headless", "--data-dir", data_dir] + args,
+    proc = subprocess.Popen([binary, "--headless", "--data-dir", data_dir] + args, env=ENV,
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     out = proc.stdout.read()
     _, status, usage = os.wait4(proc.pid, 0)
@@ -43,19 +53,73 @@ def median_runs(binary, args, repeats, tmp):
     return tuple(statistics.median(r[i] for r in runs) for i in range(3)) + (runs[-1][3],)
 
 
-def measure(binary, tmp, repeats, quick):
+def resident(pid):
+    """Resident MB of a running process: total, graphics driver code, main heap, anonymous."""
+    kb = collections.Counter()
+    kind = "other"
+    with open(f"/proc/{pid}/smaps") as maps:
+        for line in maps:
+            parts = line.split()
+            if re.match(r"^[0-9a-f]+-[0-9a-f]+ ", line):
+                name = parts[5] if len(parts) > 5 else ""
+                kind = ("heap" if name == "[heap]" else
+                        "driver" if any(lib in name for lib in DRIVER_LIBRARIES) else
+                        "anonymous" if name == "" else "other")
+            elif parts and parts[0] == "Rss:":
+                kb[kind] += int(parts[1])
+    mb = {k: v / 1024.0 for k, v in kb.items()}
+    mb["total"] = sum(kb.values()) / 1024.0
+    return mb
+
+
+def resident_at_levels(binary, args, levels, tmp):
+    """Plays max(levels) + 1 levels; the resident memory as each of `levels` is won."""
+    data = os.path.join(tmp, "data")
+    shutil.rmtree(data, ignore_errors=True)
+    proc = subprocess.Popen([binary, "--headless", "--data-dir", data, "--log-level", "error",
+                             "--autoplay", str(max(levels) + 1)] + args, env=ENV,
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    samples, played = {}, 0
+    for line in proc.stdout:
+        if not line.startswith("level "):
+            continue
+        played += 1
+        if played in levels:
+            samples[played] = resident(proc.pid)
+        if played == max(levels):
+            break
+    proc.kill()
+    proc.wait()
+    if len(samples) != len(levels):
+        sys.exit(f"{binary} {' '.join(args)} stopped after {played} levels")
+    return samples
+
+
+def slow_frames(binary, size, repeats, tmp):
+    """Frames over 33 ms between the first frame and level 1 playable (frame 23), GPU device:
+    frame k's wall time is that of a run of k frames less that of a run of k - 1 (medians)."""
+    walls = {}
+    for k in range(1, 25):
+        walls[k] = median_runs(binary, ["--scene", "Boot", "--size", size, "--frames", str(k)], repeats, tmp)[0]
+    frames = [(walls[k] - walls[k - 1]) * 1000 for k in range(2, 25)]
+    return sum(1 for f in frames if f > SLOW_FRAME_MS), max(frames)
+
+
+def measure(binary, tmp, repeats, quick, gpu_soak):
     m = {}
     boot = ["--scene", "Boot"]
+    sizes = SIZES[:1] if quick else SIZES
     # Start-up: the first frame drawn, and level 1 playable (its start is tracked at frame 23).
     for gpu, tag in ((True, "gpu"), (False, "null")):
         dev = [] if gpu else ["--no-gpu"]
         m[f"first_frame_{tag}"] = median_runs(binary, boot + dev + ["--frames", "1"], repeats, tmp)[0] * 1000
         m[f"level1_{tag}"] = median_runs(binary, boot + dev + ["--frames", "24"], repeats, tmp)[0] * 1000
+    for size in sizes:
+        m[f"slow_frames_{size}"], m[f"slowest_frame_{size}"] = slow_frames(binary, size, repeats, tmp)
     # Idle game frames: the processor time of the frames between two run lengths, all after
     # level 1 is on screen, taken pairwise (so start-up noise cancels) and reduced to the median.
-    sizes = ["540x960"] if quick else ["540x960", "1080x1920"]
     for gpu, tag in ((False, "null"), (True, "gpu")):
-        for size in (["540x960"] if not gpu else sizes):
+        for size in (sizes if gpu else SIZES[:1]):
             dev = ([] if gpu else ["--no-gpu"]) + ["--size", size]
             a, b = (30, 90) if gpu else (300, 6300)
             data = os.path.join(tmp, "data")
@@ -66,57 +130,152 @@ def measure(binary, tmp, repeats, quick):
     # Rubbing frames: level 1 played by the automatic player, minus the start-up, per frame.
     for size in sizes:
         dev = ["--size", size]
-        start = median_runs(binary, boot + dev + ["--frames", "24"], 1 if not quick else 1, tmp)
+        start = median_runs(binary, boot + dev + ["--frames", "24"], 1, tmp)
         played = median_runs(binary, boot + dev + ["--autoplay", "1"], 1, tmp)
         frames = int(re.search(r"won\s+(\d+) frames", played[3]).group(1))
         m[f"rubbing_gpu_{size}"] = (played[1] - start[1]) / frames * 1000  # ms
         m[f"rss_level1_gpu_{size}"] = start[2]
-    # Memory after 300 levels, null device (the GPU run would take hours on a software rasteriser).
-    if not quick:
-        m["rss_300_null"] = run(binary, boot + ["--no-gpu", "--autoplay", "300"], os.path.join(tmp, "data"))[2]
-        m["rss_level1_null"] = median_runs(binary, boot + ["--no-gpu", "--frames", "24"], 1, tmp)[2]
-    # What a package carries: the stripped binary (assets are the build's, the same for both).
+    # Resident memory as levels are won: level 1 on each device, 300 levels on the null device
+    # (seconds) and, unless left out, on the GPU device at 540x960 (most of an hour on llvmpipe).
+    for size in sizes:
+        m[f"mem_level1_gpu_{size}"] = resident_at_levels(binary, ["--size", size], [1], tmp)[1]
+    if quick:
+        m["mem_null"] = resident_at_levels(binary, ["--no-gpu"], [1], tmp)
+    else:
+        m["mem_null"] = resident_at_levels(binary, ["--no-gpu"], [1, 50, 300], tmp)
+        if gpu_soak:
+            m["mem_gpu_soak"] = resident_at_levels(binary, ["--size", "540x960"], [1, 50, 300], tmp)
     stripped = os.path.join(tmp, "stripped")
     subprocess.run(["strip", "-o", stripped, binary], check=True)
     m["binary_mb"] = os.path.getsize(stripped) / 1e6
     return m
 
 
-def stage_loads(build, quick):
-    """The stage-load benchmark of this build, medians in ms by case."""
-    program = os.path.join(build, "bench", "bench_stage_load")
-    levels = "1|25" if quick else "1|10|25|40"
-    out = subprocess.run([program, f"--benchmark_filter=BM_StageLoadFromDisk/({levels})/",
-                          "--benchmark_format=json", "--benchmark_min_time=0.2"],
+def bench_json(build, program, args):
+    out = subprocess.run([os.path.join(build, "bench", program), "--benchmark_format=json"] + args,
                          check=True, capture_output=True, text=True).stdout
+    return json.loads(out)["benchmarks"]
+
+
+def stage_loads(build, quick):
+    """The stage-load benchmark of this build: (case, art set) -> (min, max) of the level medians, ms."""
+    levels = "1|25" if quick else "1|10|25|40"
     cases = {}
-    for b in json.loads(out)["benchmarks"]:
+    for b in bench_json(build, "bench_stage_load", [f"--benchmark_filter=BM_StageLoadFromDisk/level:({levels})/",
+                                                    "--benchmark_min_time=0.2"]):
         if b.get("aggregate_name") != "median":
             continue
-        case = b["label"].split()[1]
-        cases.setdefault(case, []).append(b["real_time"])
+        label = b["label"].split()
+        cases.setdefault((label[1], label[-1]), []).append(b["real_time"])
     return {c: (min(v), max(v)) for c, v in cases.items()}
+
+
+def frames_bench(build, quick):
+    """bench_frame: (device, mode, width) -> (real ms, process cpu ms), and the GPU memory note."""
+    widths = "540" if quick else "(540|1080)"
+    res, note = {}, None
+    for b in bench_json(build, "bench_frame", [f"--benchmark_filter=BM_GameFrame/.*/width:{widths}/|BM_GpuMemoryInfo"]):
+        if b["name"].startswith("BM_GpuMemoryInfo"):
+            note = b.get("label")
+            continue
+        if b.get("aggregate_name") != "median":
+            continue
+        mode, size, device = b["label"].split()
+        res[(device, mode, size)] = (b["real_time"], b["cpu_time"])
+    return res, note
 
 
 def empty_frame_us(build):
     """The engine's empty headless frame (bench_core), processor time, µs."""
-    out = subprocess.run([os.path.join(build, "bench", "bench_core"), "--benchmark_filter=BM_EmptyHeadlessFrame",
-                          "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
-    for b in json.loads(out)["benchmarks"]:
+    for b in bench_json(build, "bench_core", ["--benchmark_filter=BM_EmptyHeadlessFrame"]):
         if b.get("aggregate_name") == "median":
             return b["cpu_time"] / 1000.0
     return None
 
 
-def assets_mb(build):
-    total = 0
-    for folder in (os.path.join(ROOT, "assets"), os.path.join(build, "assets")):
-        for d, _, files in os.walk(folder):
-            for f in files:
-                if not f.endswith(".svg"):
-                    total += os.path.getsize(os.path.join(d, f))
-    return total / 1e6
+def preference_writes(build):
+    """bench_preferences: a SetInt, and a frame with one set committed to disk (µs, medians)."""
+    res = {}
+    for b in bench_json(build, "bench_preferences", ["--benchmark_filter=^(BM_SetInt|BM_FrameWithOneSet)/"]):
+        if b.get("aggregate_name") == "median":
+            res[b["run_name"].split("/")[0]] = b["real_time"] / 1000.0 if b["time_unit"] == "ns" else b["real_time"]
+    return res
 
+
+# ---- what a package carries -----------------------------------------------------------------------
+
+# Libraries a phone has in its system (the C library, the maths library, the GLES driver...):
+# everything else the binary needs travels in the package.
+PHONE_SYSTEM = ("libc.so", "libm.so", "libdl.so", "libpthread.so", "librt.so", "ld-linux", "linux-vdso",
+                "libz.so", "libGLES", "libEGL")
+# Direct needs of the binary that a phone build leaves out: fontconfig finds desktop fonts; the
+# game's own fonts are in its assets.
+DESKTOP_ONLY = ("libfontconfig",)
+# Libraries the carried ones bring with them on a phone build too (the font engine of SDL2_ttf,
+# the Vorbis decoder under vorbisfile); the rest of Debian's dependency tree (X11, Wayland,
+# PulseAudio, glib...) is the desktop's.
+CARRIED_DEPENDENCIES = ("libfreetype", "libharfbuzz", "libvorbis.so", "libogg")
+
+
+def library_sizes(binary):
+    """(carried, left out) lists of (name, path, MB) from ldd and the binary's direct needs."""
+    needed = re.findall(r"\[(.+?)\]", subprocess.run(["readelf", "-d", binary], capture_output=True,
+                                                     text=True).stdout)
+    resolved = {}
+    for line in subprocess.run(["ldd", binary], capture_output=True, text=True).stdout.splitlines():
+        m = re.match(r"\s*(\S+) => (\S+)", line)
+        if m:
+            resolved[m.group(1)] = os.path.realpath(m.group(2))
+    carried, left = [], []
+    for name, path in sorted(resolved.items()):
+        size = os.path.getsize(path) / 1e6
+        direct = name in needed
+        if any(s in name for s in PHONE_SYSTEM):
+            continue
+        if (direct and not any(d in name for d in DESKTOP_ONLY)) or any(d in name for d in CARRIED_DEPENDENCIES):
+            carried.append((name, path, size))
+        else:
+            left.append((name, path, size))
+    return carried, left
+
+
+def debian_package(path):
+    # Debian's merged /usr: a library found under /usr/lib may be registered under /lib.
+    for candidate in (path, re.sub(r"^/usr", "", path)):
+        out = subprocess.run(["dpkg", "-S", candidate], capture_output=True, text=True).stdout
+        if out:
+            return out.split(":")[0]
+    return "?"
+
+
+def asset_sizes(build):
+    """MB by kind of what the assembled asset root holds, and art per level in each set (KB)."""
+    root = os.path.join(build, "assets")
+    kinds = collections.Counter()
+    per_level = {"2x": collections.Counter(), "1x": collections.Counter()}
+    for d, _, files in os.walk(root):
+        for f in files:
+            path = os.path.join(d, f)
+            rel = os.path.relpath(path, root)
+            size = os.path.getsize(path)
+            ext = os.path.splitext(f)[1].lower()
+            if ext == ".png":
+                art_set = "1x" if rel.startswith("1x" + os.sep) else "2x"
+                kinds[f"art, {art_set} set (PNG)"] += size
+                parts = rel.split(os.sep)
+                folder = parts[2] if art_set == "1x" and len(parts) > 3 else parts[1] if len(parts) > 2 else ""
+                if folder.startswith("level"):
+                    per_level[art_set][folder] += size
+            elif ext in (".wav", ".ogg"):
+                kinds[f"sounds, {ext[1:].upper()}"] += size
+            elif ext in (".ttf", ".otf"):
+                kinds["fonts"] += size
+            else:
+                kinds["data, texts, shaders (JSON, GLSL)"] += size
+    return {k: v / 1e6 for k, v in kinds.items()}, per_level
+
+
+# ---- the document ---------------------------------------------------------------------------------
 
 def fmt(v, unit, digits=0):
     return "–" if v is None else f"{v:.{digits}f} {unit}"
@@ -127,80 +286,281 @@ def main():
     p.add_argument("--build", default=os.path.join(ROOT, "build", "default"))
     p.add_argument("--baseline", help="another build's game binary, measured side by side")
     p.add_argument("--repeats", type=int, default=3)
-    p.add_argument("--quick", action="store_true", help="fewer cases (540x960 only, no 300-level soak)")
+    p.add_argument("--quick", action="store_true", help="fewer cases (540x960 only, no 300-level runs)")
+    p.add_argument("--no-gpu-soak", action="store_true", help="leave out the 300 levels on the GPU device")
+    p.add_argument("--gpu-soak-only", metavar="OUT.json",
+                   help="only play the 300 levels on the GPU device and write the samples to OUT.json")
+    p.add_argument("--gpu-soak-json", metavar="IN.json",
+                   help="take the 300 GPU levels from an earlier --gpu-soak-only run instead of playing them")
     p.add_argument("--out", default=os.path.join(ROOT, "docs", "performance.md"))
     a = p.parse_args()
     binary = os.path.join(a.build, "rubout")
+    if a.gpu_soak_only:
+        with tempfile.TemporaryDirectory(prefix="rubout-perf-") as tmp:
+            samples = resident_at_levels(binary, ["--size", "540x960"], [1, 50, 300], tmp)
+        with open(a.gpu_soak_only, "w") as f:
+            json.dump(samples, f, indent=1)
+        return
+    gpu_soak = not a.no_gpu_soak and not a.gpu_soak_json
     with tempfile.TemporaryDirectory(prefix="rubout-perf-") as tmp:
-        ours = measure(binary, tmp, a.repeats, a.quick)
-        base = measure(a.baseline, tmp, a.repeats, a.quick) if a.baseline else {}
         loads = stage_loads(a.build, a.quick)
+        frames, gpu_memory_note = frames_bench(a.build, a.quick)
         empty = empty_frame_us(a.build)
-    g = lambda d, k: d.get(k)
+        prefs = preference_writes(a.build)
+        ours = measure(binary, tmp, a.repeats, a.quick, gpu_soak)
+        base = measure(a.baseline, tmp, a.repeats, a.quick, gpu_soak) if a.baseline else {}
+    if a.gpu_soak_json:
+        with open(a.gpu_soak_json) as f:
+            ours["mem_gpu_soak"] = {int(k): v for k, v in json.load(f).items()}
+    carried, left = library_sizes(binary)
+    assets, per_level = asset_sizes(a.build)
+
     rows = []
-    def row(what, key, unit, goal, digits=0):
-        rows.append(f"| {what} | {fmt(g(base, key), unit, digits)} | {fmt(g(ours, key), unit, digits)} | {goal} |")
-    def span(case):
-        lo, hi = loads.get(case, (None, None))
+    def row(what, key, unit, goal, digits=0, how=""):
+        rows.append(f"| {what} | {fmt(base.get(key), unit, digits)} | {fmt(ours.get(key), unit, digits)} | {goal} | {how} |")
+    def plain(what, now, goal, how):
+        rows.append(f"| {what} | | {now} | {goal} | {how} |")
+    def span(case, art_set):
+        lo, hi = loads.get((case, art_set), (None, None))
         return "–" if lo is None else f"{lo:.1f}–{hi:.1f} ms"
-    rows.append(f"| stage load, art decoded by the load itself (what every load did before the cache) | | {span('cold')} | |")
-    rows.append(f"| stage load, cold, decoding started a frame earlier (the game's case) | | {span('cold_in_game')} | ≤ 16 ms |")
-    rows.append(f"| stage load, art prefetched while the win played | | {span('prefetched')} | ≤ 3 ms |")
-    rows.append(f"| stage load, art still in use | | {span('warm')} | ≤ 3 ms |")
-    row("idle game frame, null device, processor time", "idle_null_540x960", "µs", "≤ 1.5× an empty frame", 1)
+    for art_set, size in (("1x", "540x960"), ("2x", "1080x1920")):
+        if a.quick and art_set == "2x":
+            continue
+        plain(f"stage load, cold, decoded by the load itself, {size} ({art_set} art)", span("cold", art_set), "",
+              "[stage loads](#stage-loads)")
+        plain(f"stage load, cold, decoding started a frame earlier (the game's case), {size} ({art_set} art)",
+              span("cold_in_game", art_set), "≤ 16 ms", "[stage loads](#stage-loads)")
+        plain(f"stage load, art prefetched while the win played, {size} ({art_set} art)", span("prefetched", art_set),
+              "≤ 3 ms", "[stage loads](#stage-loads)")
+        plain(f"stage load, warm (art still in use), {size} ({art_set} art)", span("warm", art_set), "≤ 3 ms",
+              "[stage loads](#stage-loads)")
+    for size in SIZES:
+        if f"slow_frames_{size}" in ours:
+            row(f"frames over 33 ms from the second frame to level 1 playable, GPU {size}", f"slow_frames_{size}",
+                "", "0", 0, "[start-up](#start-up)")
+            row(f"... the slowest of them, GPU {size}", f"slowest_frame_{size}", "ms", "", 0, "[start-up](#start-up)")
+    row("idle game frame, null device, processor time", "idle_null_540x960", "µs", "≤ 1.5× an empty frame", 1,
+        "[idle frames](#idle-and-rubbing-frames)")
     if empty:
         ratio = lambda d: "–" if "idle_null_540x960" not in d else f"{d['idle_null_540x960'] / empty:.0f}×"
-        rows.append(f"| ... in empty engine frames ({empty * 1000:.0f} ns, bench_core) | {ratio(base)} | {ratio(ours)} | ≤ 1.5× |")
-    for size in ("540x960", "1080x1920"):
-        row(f"idle game frame, GPU {size}, processor time", f"idle_gpu_{size}", "µs", "≤ 10 ms" if size != "540x960" else "")
-        row(f"rubbing frame, GPU {size}, processor time", f"rubbing_gpu_{size}", "ms", "", 1)
-        row(f"peak resident memory, GPU {size}, level 1 on screen", f"rss_level1_gpu_{size}", "MB", "≤ 120 MB" if size != "540x960" else "")
-    row("peak resident memory, null device, level 1", "rss_level1_null", "MB", "")
-    row("peak resident memory, null device, after 300 levels", "rss_300_null", "MB", "")
+        rows.append(f"| ... in empty engine frames ({empty * 1000:.0f} ns, bench_core) | {ratio(base)} | {ratio(ours)} "
+                    f"| ≤ 1.5× | [idle frames](#idle-and-rubbing-frames) |")
+    for size in SIZES:
+        if f"idle_gpu_{size}" not in ours:
+            continue
+        row(f"idle game frame, GPU {size}, processor time (whole game)", f"idle_gpu_{size}", "µs",
+            "≤ 10 ms" if size != "540x960" else "", 0, "[idle frames](#idle-and-rubbing-frames)")
+        row(f"rubbing frame, GPU {size}, processor time (whole game, level 1)", f"rubbing_gpu_{size}", "ms", "", 1,
+            "[rubbing frames](#idle-and-rubbing-frames)")
+    for size in SIZES:
+        idle, rub, naive = (frames.get(("gpu", m, size)) for m in ("idle", "rubbing", "naive_eraser"))
+        if not rub or not naive:
+            continue
+        plain(f"erasing scene frame, GPU {size}: idle / rubbing / naive eraser (real time to glFinish)",
+              f"{idle[0]:.1f} / {rub[0]:.1f} / {naive[0]:.1f} ms", "", "[naive eraser](#rubbing-against-a-naive-eraser)")
+        plain(f"**rubbing frame / naive eraser frame, GPU {size}**", f"{rub[0] / naive[0]:.2f} "
+              f"(processor time {rub[1] / naive[1]:.2f})", "≤ 0.33", "[naive eraser](#rubbing-against-a-naive-eraser)")
+    for size in SIZES:
+        idle, rub, naive = (frames.get(("null", m, size)) for m in ("idle", "rubbing", "naive_eraser"))
+        if rub and naive:
+            plain(f"erasing scene frame, null device {size}: idle / rubbing / naive eraser",
+                  f"{idle[0] * 1000:.1f} / {rub[0] * 1000:.1f} / {naive[0] * 1000:.1f} µs", "",
+                  "[naive eraser](#rubbing-against-a-naive-eraser)")
+    for size in SIZES:
+        if f"rss_level1_gpu_{size}" not in ours:
+            continue
+        row(f"peak resident memory, GPU {size}, level 1 on screen", f"rss_level1_gpu_{size}", "MB",
+            "≤ 120 MB" if size != "540x960" else "", 0, "[memory](#memory)")
+        key = f"mem_level1_gpu_{size}"
+        mem = lambda d, part: d[key].get(part) if key in d else None
+        rows.append(f"| resident memory after level 1, GPU {size}: all / without the driver's code | "
+                    f"{fmt(mem(base, 'total'), 'MB')} / {fmt(mem(base, 'total') and mem(base, 'total') - mem(base, 'driver'), 'MB')} | "
+                    f"{fmt(mem(ours, 'total'), 'MB')} / {fmt(mem(ours, 'total') - mem(ours, 'driver'), 'MB')} | "
+                    f"{'≤ 120 MB' if size != '540x960' else ''} | [memory](#memory) |")
+    for level in (1, 50, 300):
+        for tag, key in (("null device", "mem_null"), ("GPU 540x960", "mem_gpu_soak")):
+            if key in ours and level in ours[key]:
+                pick = lambda d: d[key][level]["total"] if key in d and level in d[key] else None
+                rows.append(f"| resident memory after {'level 1' if level == 1 else f'{level} levels'}, {tag} | "
+                            f"{fmt(pick(base), 'MB')} | {fmt(pick(ours), 'MB')} | "
+                            f"{'≤ 5 % over level 50' if level == 300 else ''} | [memory](#memory) |")
+    plain("GPU (driver) memory", "cannot be read" if gpu_memory_note and "cannot" in gpu_memory_note else
+          (gpu_memory_note or "–"), "", "[memory](#memory)")
     for tag in ("gpu", "null"):
-        row(f"launch to first frame, `--scene Boot`, {tag}", f"first_frame_{tag}", "ms", "≤ 100 ms" if tag == "gpu" else "")
-        row(f"launch to level 1 playable, `--scene Boot`, {tag}", f"level1_{tag}", "ms", "≤ 150 ms" if tag == "gpu" else "")
-    row("stripped game binary", "binary_mb", "MB", "", 2)
-    rows.append(f"| assets a package carries (authored data and the build's art and sound, no SVG) | | {assets_mb(a.build):.1f} MB | binary + assets ≤ 10 MB |")
+        row(f"launch to first frame, `--scene Boot`, {tag}", f"first_frame_{tag}", "ms",
+            "≤ 100 ms" if tag == "gpu" else "", 0, "[start-up](#start-up)")
+        row(f"launch to level 1 playable, `--scene Boot`, {tag}", f"level1_{tag}", "ms",
+            "≤ 150 ms" if tag == "gpu" else "", 0, "[start-up](#start-up)")
+    if prefs:
+        plain("a preference write: SetInt / a frame with one set committed to disk",
+              f"{prefs.get('BM_SetInt', 0):.1f} / {prefs.get('BM_FrameWithOneSet', 0):.0f} µs", "≤ 20 µs (SetInt)",
+              "[preferences](#a-preference-write)")
+    row("stripped game binary", "binary_mb", "MB", "", 2, "[package](#package-size)")
+    libs_mb = sum(s for _, _, s in carried)
+    assets_all = sum(assets.values())
+    assets_one_set = assets_all - max(assets.get("art, 1x set (PNG)", 0), 0)
+    assets_small = assets_all - assets.get("art, 2x set (PNG)", 0)
+    total = ours["binary_mb"] + libs_mb + assets_all
+    plain("libraries a phone package carries (estimate: Debian's amd64 builds)", f"{libs_mb:.1f} MB", "",
+          "[package](#package-size)")
+    plain("assets: both art sets / 2x set only / 1x set only", f"{assets_all:.1f} / {assets_one_set:.1f} / "
+          f"{assets_small:.1f} MB", "", "[package](#package-size)")
+    plain("**phone package: binary + libraries + assets (both art sets)**", f"{total:.1f} MB", "≤ 10 MB",
+          "[package](#package-size)")
+
+    lib_lines = "\n".join(f"| {n} | {debian_package(p)} | {s:.2f} MB |" for n, p, s in carried)
+    left_lines = ", ".join(f"{n} ({s:.1f} MB)" for n, _, s in sorted(left, key=lambda x: -x[2])[:12])
+    asset_lines = "\n".join(f"| {k} | {v:.2f} MB |" for k, v in sorted(assets.items(), key=lambda x: -x[1]))
+    lvl = lambda s: max(per_level[s].items(), key=lambda x: x[1]) if per_level[s] else ("–", 0)
+    big2, big1 = lvl("2x"), lvl("1x")
+    art_sets = (f"Largest level art: {big2[0]} at {big2[1] / 1024:.0f} KB (2x set), {big1[0]} at "
+                f"{big1[1] / 1024:.0f} KB (1x set); all level art {sum(per_level['2x'].values()) / 1e6:.1f} MB (2x) "
+                f"and {sum(per_level['1x'].values()) / 1e6:.1f} MB (1x).")
+    mem_lines = []
+    for size in SIZES:
+        key = f"mem_level1_gpu_{size}"
+        if key in ours:
+            m = ours[key]
+            mem_lines.append(f"| GPU {size} | {m['total']:.0f} MB | {m.get('driver', 0):.0f} MB | "
+                             f"{m.get('anonymous', 0):.0f} MB | {m.get('heap', 0):.0f} MB | {m.get('other', 0):.0f} MB |")
+    if "mem_null" in ours:
+        m = ours["mem_null"][1]
+        mem_lines.append(f"| null 540x960 | {m['total']:.0f} MB | {m.get('driver', 0):.0f} MB | "
+                         f"{m.get('anonymous', 0):.0f} MB | {m.get('heap', 0):.0f} MB | {m.get('other', 0):.0f} MB |")
     cpu = subprocess.run(["sh", "-c", "grep -m1 'model name' /proc/cpuinfo | cut -d: -f2"],
                          capture_output=True, text=True).stdout.strip()
+    soak_note = ("measured in this run" if gpu_soak else
+                 "measured in a separate run, `--gpu-soak-only FILE`, read back with `--gpu-soak-json FILE`"
+                 if a.gpu_soak_json else "left out of this run")
+    command = "python3 bench/performance_report.py" + (" --quick" if a.quick else "") + \
+              (" --no-gpu-soak" if a.no_gpu_soak else "") + (" --gpu-soak-json FILE" if a.gpu_soak_json else "")
     doc = f"""# Performance
 
 Where a phone feels the game: stage loads, idle and rubbing frames, memory, start-up and the size
-of what a package carries. "GPU" is the offscreen device on Mesa's software rasteriser (the
-closest we have to a phone's GPU budget); "null" the device that draws nothing. Figures are
-medians of {a.repeats} runs on a shared, noisy machine ({cpu}, {os.cpu_count()} threads); the two
-columns were measured side by side in one session. Processor time is the whole process (every
-thread), so work moved to the decoding workers still counts in it.
+of what a package carries. "GPU" is the offscreen device on Mesa's software rasteriser (llvmpipe,
+the closest we have to a phone's GPU budget); "null" the device that draws nothing. Figures are
+medians of {a.repeats} runs on a shared, noisy machine ({cpu}, {os.cpu_count()} threads), measured
+{time.strftime('%Y-%m-%d', time.gmtime())}; the two columns were measured side by side in one
+session. Processor time is the whole process (every thread: llvmpipe's rasteriser threads and the
+decoding workers included).
 
-Regenerate (a Release or RelWithDebInfo build, the baseline being another build's `rubout`):
+Regenerate this page (a Release or RelWithDebInfo build with the benchmarks; the baseline, when
+given, is another build's `rubout`):
 
 ```sh
-python3 bench/performance_report.py --baseline /path/to/main/build/default/rubout
+{command} [--baseline /path/to/main/build/default/rubout]
 ```
 
-| what | before (baseline) | now | goal |
-|---|---|---|---|
-""" + "\n".join(rows) + """
+| what | before (baseline) | now | goal | how |
+|---|---|---|---|---|
+""" + "\n".join(rows) + f"""
 
-How each is measured:
+## How each is measured
 
-- **Stage loads** — `bench/bench_stage_load` loads real stages (levels 1, 10, 25 and 40) from the
-  files on disk, template and art, including the upload to the GPU, on the calling (main)
-  thread: with nothing decoded, with the decoding started one frame (1/60 s) before the load as
-  an addressable load does, with the art prefetched while the win played, and with the art still
-  in use. The span is over the levels.
-- **Idle frames** — the processor time of `rubout --headless --scene Boot --frames N` for two
-  values of N after level 1 is on screen (300 and 6300 on the null device, 30 and 90 on the
-  GPU), divided by the frames between them, pair by pair; the empty engine frame is
-  `bench_core`'s `BM_EmptyHeadlessFrame`.
-- **Rubbing frames** — the processor time of `--scene Boot --autoplay 1` (level 1 rubbed out by
-  the automatic player) minus that of the start-up, per frame played.
-- **Memory** — the peak resident set of the same runs; after 300 levels on the null device.
-- **Start-up** — the wall time of `--scene Boot --frames 1` (first frame drawn) and
-  `--frames 24` (level 1 starts in frame 23).
-- **Package** — the game binary stripped, and the files a package takes from `assets/` and the
-  build's generated assets.
+### Stage loads
+
+`bench/bench_stage_load` loads real stages (levels {'1 and 25' if a.quick else '1, 10, 25 and 40'}) from the files on disk,
+template and art, including the upload to the GPU, on the calling (main) thread: with nothing
+decoded, with the decoding started one frame (1/60 s) before the load as an addressable load
+does, with the art prefetched while the win played, and with the art still in use. The span is
+over the levels. On a 540x960 back buffer the device gets the 1x art set, on 1080x1920 the 2x set
+(see [art sets](#art-sets)).
+
+### Idle and rubbing frames
+
+- **Idle, whole game** — the processor time of `rubout --headless --scene Boot --frames N` for two
+  values of N after level 1 is on screen (300 and 6300 on the null device, 30 and 90 on the GPU),
+  divided by the frames between them, pair by pair; the empty engine frame is `bench_core`'s
+  `BM_EmptyHeadlessFrame`.
+- **Rubbing, whole game** — the processor time of `--scene Boot --autoplay 1` (level 1 rubbed
+  out by the automatic player) less that of the start-up (`--frames 24`), per frame played.
+
+### Rubbing against a naive eraser
+
+`bench/bench_frame` builds the erasing gameplay as the game scene has it (the erasing rig: both
+cameras, the brush emitter, the pointer, `ErasingLogic`) with one 4 x 4 unit erasable object, and
+times, in one program: the idle frame (no finger), the rubbing frame (a finger sweeping the
+object a tenth of a unit a frame) and the yardstick — the idle frame plus what a naive eraser
+adds to it: a full-resolution RGBA mask on the processor, the brush (1.2 units across) stamped into
+it, the whole mask uploaded with `glTexSubImage2D` and drawn over the back buffer. Each frame ends
+with `glFinish`, so the rasteriser's work is in its real time. Null and offscreen device, 540x960
+and 1080x1920. The goal is a rubbing frame of at most a third of the naive one.
+
+### Memory
+
+- **Peak** — ru_maxrss of `--scene Boot --frames 24` (level 1 on screen).
+- **After level N** — `/proc/PID/smaps` read as `--autoplay` reports level N won, while the game
+  plays on; 300 levels on the GPU device take most of an hour on llvmpipe
+  ({soak_note}). `bench/bench_soak` is the
+  same soak as a standalone program (exit status 1 when memory grows more than 5 % from level 50
+  to 300).
+- **GPU memory** — `bench_frame`'s `BM_GpuMemoryInfo` asks the driver through
+  GL_NVX_gpu_memory_info or GL_ATI_meminfo. Here: "{gpu_memory_note or '–'}". On llvmpipe the
+  textures' driver copies live in the process's own anonymous memory, so they are in the resident
+  figures below.
+
+Where the resident memory goes after level 1 (the game's share is what a phone would count; the
+driver's code is Mesa's llvmpipe and LLVM, which a phone's GPU driver does not put in the game):
+
+| device | all | driver code (llvmpipe, LLVM) | anonymous (textures: ours and the driver's copies, render targets, big buffers) | main heap | other (our code, libraries, fonts) |
+|---|---|---|---|---|---|
+""" + "\n".join(mem_lines) + f"""
+
+What the anonymous memory holds: on the GPU each texture lives once in the driver (llvmpipe keeps
+it in the process's memory, as a phone's shared-memory GPU does in the system's), and its decoded
+processor copy is dropped after the upload (`Texture::Upload`) unless it is readable or made at run
+time; the null device keeps every texture's pixels (it has nowhere else to keep them). The back
+buffer and the erasing render targets are full-screen RGBA (8.3 MB each at 1080x1920). The
+erasing progress grids read each erasable sprite back from the GPU once per stage
+(`Tools::DuplicateTexture`), and `ErasingLogic` keeps those pixels as float colours (16 bytes a
+pixel) until the next stage, although only 256 of them are read: at the 2x set that is about
+5 MB for each 600 x 500 erasable object.
+
+### Start-up
+
+The wall time of `--scene Boot --frames 1` (first frame drawn) and `--frames 24` (level 1
+starts in frame 23). The frames over 33 ms before level 1: the wall time of frame k is that of a
+run of k frames less that of a run of k − 1 (medians of {a.repeats} runs each), for k from 2 to 24.
+
+### A preference write
+
+`bench/bench_preferences`: `BM_SetInt` (a set, kept in memory) and `BM_FrameWithOneSet` (one set
+and the frame's commit: one flush to an SQLite file under /tmp, durable against power loss).
+
+### Package size
+
+What a phone package would carry, as an estimate from this machine: the game binary stripped;
+the libraries it needs that a phone does not have, at the size of Debian's amd64 builds (`ldd`
+on the binary, the files' sizes; a phone's builds of the same libraries differ, and an Android
+build ships libc++ where this one needs libstdc++); and the assembled asset root
+(`build/default/assets`: authored data, the art in both sets, the synthesised sounds, the fonts).
+
+| library | Debian package | size |
+|---|---|---|
+{lib_lines}
+
+Left out (a phone has them, or only the desktop needs them): {left_lines}{', ...' if len(left) > 12 else ''}.
+
+| assets | size |
+|---|---|
+{asset_lines}
+
+The sounds: the two long clips (the tune and the loading scene's waltz) ship as OGG Vorbis, the
+short effects as WAV (tools/synth/clips.h says which); as OGG the effects would take about a
+tenth of their size.
+
+### Art sets
+
+The build rasterises each SVG twice (CMakeLists.txt, `ART_SOURCES`, with rsvg-convert): the 2x
+set at 200 pixels per world unit (`assets/art/...png` in the asset root) and the 1x set at 100
+(`assets/1x/art/...png`), one texel to a pixel of a 540x960 back buffer. The loader
+(`engine::ArtFileOf`) gives a GPU device whose back buffer is under 1080 wide the 1x file, and
+falls back to the 2x file when there is no 1x one; 1080 wide and more, and the null device (whose
+progress grids sample the art and whose trace is the reference), get the 2x set. A 1x texture
+has an art scale of 0.5, so its sprites keep the 2x set's rectangle and world size: the game
+looks the same, only blurrier or sharper. {art_sets}
+A phone build needs only one of the two sets (by its screen), which the package row above does
+not take off.
 """
     with open(a.out, "w") as f:
         f.write(doc)

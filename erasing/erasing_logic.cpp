@@ -121,8 +121,23 @@ void ErasingLogic::ReleaseRenderTextures() {
 }
 
 void ErasingLogic::MergeMarks() {
-    if (_mainRenderTexture && _pointerRenderTexture)
-        engine::Graphics::Blit(_mainRenderTexture.get(), _pointerRenderTexture.get(), materialForCopy.get());
+    // What the erasing camera drew last frame joins the kept marks: the max blend leaves every
+    // pixel outside the brush's box as it was, so only the box is drawn, and nothing when the
+    // camera drew nothing.
+    if (_mainRenderTexture && _pointerRenderTexture && !_mainRenderTexture->Drawn().Empty())
+        engine::Graphics::Blit(_mainRenderTexture.get(), _pointerRenderTexture.get(), materialForCopy.get(),
+                               _mainRenderTexture->Drawn());
+    // The brush is drawn this frame only when one of its particles (just stepped) paints: the
+    // transparent ones it keeps emitting while no press rubs mark nothing, and without them the
+    // erasing camera has nothing to do.
+    if (engine::ParticleSystem* brush = particleForErasing.Get()) brush->renderer.enabled = BrushPaints(*brush);
+}
+
+bool ErasingLogic::BrushPaints(const engine::ParticleSystem& brush) {
+    // The brush shader's mark is the particle's red times its alpha.
+    for (const engine::ParticleSystem::Particle& p : brush.Particles())
+        if (p.color.r > 0 && p.color.a > 0) return true;
+    return false;
 }
 
 // ---- the stage's per-object lists ---------------------------------------------------------------

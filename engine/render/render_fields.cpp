@@ -42,11 +42,9 @@ bool WantsHalfResolutionArt() {
 }
 
 std::filesystem::path ArtFileOf(const AssetDatabase& db, const std::string& path) {
-    if (WantsHalfResolutionArt()) {
-        std::filesystem::path half = db.FileOf(kHalfResolutionArt + path, ".png");
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(half, ec)) return half;
-    }
+    // The 1x file when the asset manifests list it (a phone has no folder to look in).
+    if (WantsHalfResolutionArt() && db.HasFile(kHalfResolutionArt + path + ".png"))
+        return db.FileOf(kHalfResolutionArt + path, ".png");
     return db.FileOf(path, ".png");
 }
 

@@ -385,7 +385,7 @@ int RunFrames(Session& session, const Options& o, std::vector<Command> commands,
     std::unique_ptr<ScriptExecutor> executor;
     if (!o.script.empty())
         executor = std::make_unique<ScriptExecutor>(world, std::move(commands), o.script, screenshot);
-    if (o.autoplay) {
+    else if (o.autoplay) {
         executor = std::make_unique<ScriptExecutor>(world, std::move(commands), "--autoplay", screenshot);
         if (onLevel) {
             executor->SetLevelReporter(onLevel);
