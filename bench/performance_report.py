@@ -393,7 +393,7 @@ def main():
             "≤ 150 ms" if tag == "gpu" else "", 0, "[start-up](#start-up)")
     if prefs:
         plain("a preference write: SetInt / a frame with one set committed to disk",
-              f"{prefs.get('BM_SetInt', 0):.1f} / {prefs.get('BM_FrameWithOneSet', 0):.0f} µs", "≤ 20 µs (SetInt)",
+              f"{prefs.get('BM_SetInt', 0):.2f} / {prefs.get('BM_FrameWithOneSet', 0):.0f} µs", "≤ 20 µs (SetInt)",
               "[preferences](#a-preference-write)")
     row("stripped game binary", "binary_mb", "MB", "", 2, "[package](#package-size)")
     libs_mb = sum(s for _, _, s in carried)
