@@ -1,6 +1,8 @@
 // EventManager: the one place through which the game's parts notify each other. Three groups of
 // callback lists (erasing, settings, adverts), made anew by Init, plus six lists of its own that
-// exist from the start. Every list carries its exact name, so each raise is traced.
+// exist from the start. Every list carries its exact name, so each raise is traced, except the
+// stroke's cues for the drawing sound, raised on every frame of a rub: the sound lines they
+// cause are their trace.
 #pragma once
 
 #include <memory>

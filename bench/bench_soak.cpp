@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
                                      "--data-dir", data.string(), "--log-level", "error"};
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> cargs;
+    cargs.reserve(args.size() + 1);
     for (auto& a : args) cargs.push_back(a.data());
     cargs.push_back(nullptr);
 

@@ -562,6 +562,15 @@ looks the same, only blurrier or sharper. {art_sets}
 A phone build needs only one of the two sets (by its screen), which the package row above does
 not take off.
 """
+    # Figures the helpers measured by hand stay below the marker, as they were.
+    marker = "<!-- Written by hand below this line: bench/performance_report.py keeps it as it is. -->"
+    kept = ""
+    if os.path.exists(a.out):
+        with open(a.out) as f:
+            old = f.read()
+        if marker in old:
+            kept = old[old.index(marker) + len(marker):]
+    doc += "\n" + marker + kept
     with open(a.out, "w") as f:
         f.write(doc)
     print(doc)

@@ -126,7 +126,7 @@ std::optional<LumoDataManager::Clock::time_point> LumoDataManager::ParseMoment(
         return std::nullopt;
     const long long seconds =
         DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
-        hour * 3600 + minute * 60 + second;
+        hour * 3600LL + minute * 60LL + second;
     return Clock::time_point(std::chrono::duration_cast<Clock::duration>(
         std::chrono::seconds(seconds)));
 }

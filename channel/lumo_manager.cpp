@@ -194,7 +194,7 @@ void LumoManager::ShowRewardVideo(const std::string& adName,
     }
     if (LumoAds::IsReady(adName)) {
         engine::Ref<LumoManager> self(this);
-        LumoAds::Open(adName, [self, onComplete](int result, const std::string&) {
+        LumoAds::Open(adName, [self, onComplete = std::move(onComplete)](int result, const std::string&) {
             if (result == LumoAds::kSuccess) {
                 if (onComplete) onComplete(true);
                 return;

@@ -121,8 +121,23 @@ void ErasingLogic::ReleaseRenderTextures() {
 }
 
 void ErasingLogic::MergeMarks() {
-    if (_mainRenderTexture && _pointerRenderTexture)
-        engine::Graphics::Blit(_mainRenderTexture.get(), _pointerRenderTexture.get(), materialForCopy.get());
+    // What the erasing camera drew last frame joins the kept marks: the max blend leaves every
+    // pixel outside the brush's box as it was, so only the box is drawn, and nothing when the
+    // camera drew nothing.
+    if (_mainRenderTexture && _pointerRenderTexture && !_mainRenderTexture->Drawn().Empty())
+        engine::Graphics::Blit(_mainRenderTexture.get(), _pointerRenderTexture.get(), materialForCopy.get(),
+                               _mainRenderTexture->Drawn());
+    // The brush is drawn this frame only when one of its particles (just stepped) paints: the
+    // transparent ones it keeps emitting while no press rubs mark nothing, and without them the
+    // erasing camera has nothing to do.
+    if (engine::ParticleSystem* brush = particleForErasing.Get()) brush->renderer.enabled = BrushPaints(*brush);
+}
+
+bool ErasingLogic::BrushPaints(const engine::ParticleSystem& brush) {
+    // The brush shader's mark is the particle's red times its alpha.
+    for (const engine::ParticleSystem::Particle& p : brush.Particles())
+        if (p.color.r > 0 && p.color.a > 0) return true;
+    return false;
 }
 
 // ---- the stage's per-object lists ---------------------------------------------------------------
@@ -249,10 +264,11 @@ void ErasingLogic::CreateMasks(Grid& grid, const std::vector<engine::Color>& pix
     int& empty = _clearPixelsNumArray.at(static_cast<size_t>(index));
     for (int y = 0; y < kMaskWidth; ++y) {
         for (int x = 0; x < kMaskWidth; ++x) {
-            const size_t at = static_cast<size_t>(static_cast<int>(sy * static_cast<float>(y)) * row +
-                                                  static_cast<int>(sx * static_cast<float>(x)));
+            const int pixel = static_cast<int>(sy * static_cast<float>(y)) * row +
+                              static_cast<int>(sx * static_cast<float>(x));
+            const size_t at = static_cast<size_t>(pixel);
             const bool opaque = at < pixels.size() && pixels[at].a > 0.1f;
-            grid[static_cast<size_t>(y * kMaskWidth + x)] = opaque ? _blue32 : _white32;
+            grid[static_cast<size_t>(y) * kMaskWidth + x] = opaque ? _blue32 : _white32;
             if (!opaque) ++empty;
         }
     }
@@ -436,6 +452,9 @@ void ErasingLogic::Erase(Vector2 world) {
     _previousDragPosition = g;
     const float d = (g - prev).Magnitude();
     const float step = 1.0f / d;
+    // The samples fall where the sums of steps do, which decides the cells a stroke clears:
+    // counting whole steps instead would move them.
+    // NOLINTNEXTLINE(clang-analyzer-security.FloatLoopCounter): see above
     for (float t = 0; t <= 1.0f; t += step) PixelFinder(g + (prev - g) * std::min(t, 1.0f));
 }
 
@@ -459,7 +478,7 @@ void ErasingLogic::PixelFinder(Vector2 g) {
     // Same cells as counting up from trunc(g - s) while below g + s, restricted to the grid.
     for (int y = FirstCell(g.y - s.y); y < kMaskWidth && static_cast<float>(y) < g.y + s.y; ++y) {
         for (int x = FirstCell(g.x - s.x); x < kMaskWidth && static_cast<float>(x) < g.x + s.x; ++x) {
-            Color32& cell = grid[static_cast<size_t>(y * kMaskWidth + x)];
+            Color32& cell = grid[static_cast<size_t>(y) * kMaskWidth + x];
             if (cell.b != 128) continue;
             ++_currentClearPixelsNum;
             cell = kCleared;

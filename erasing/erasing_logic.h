@@ -1,6 +1,8 @@
 // ErasingLogic: the erasing gameplay. What the player sees is drawn on the GPU: an emitter that
-// follows the finger paints marks into a screen-sized R8 target, which is merged every frame into
-// a second target that keeps every mark; the erasable sprites' material hides them where marked.
+// follows the finger paints marks into a screen-sized R8 target, which is merged (the box the
+// brush touched, on the frames it touched one) into a second target that keeps every mark; the
+// erasable sprites' material hides them where marked. While no particle of the brush paints,
+// the erasing camera and the merge do nothing at all.
 // What decides the win is measured on the CPU: each erasable object has a progress grid of
 // kMaskWidth x kMaskWidth cells made from its sprite's alpha at stage start; the brush clears
 // cells; an object is won when the share of clear cells reaches its win fraction. Also the outcomes (step, level, cancel), the
@@ -132,8 +134,10 @@ private:
     void SetErasingMat(engine::SpriteRenderer& renderer);
     void CreateMasks(Grid& grid, const std::vector<engine::Color>& pixels, const engine::Sprite& sprite, int index);
     void ReleaseRenderTextures();
-    // The end-of-frame merge of the camera target into the accumulated one.
+    // Before the cameras: merges what the erasing camera drew last frame into the accumulated
+    // target, and lets the brush be drawn this frame only if it paints.
     void MergeMarks();
+    static bool BrushPaints(const engine::ParticleSystem& brush);
 
     // ---- the stage's per-object lists ----------------------------------------------------------
     // The stage's name for messages (its root object's), or "the stage on screen".

@@ -38,7 +38,7 @@ bool OvrinController::IsInterstitialAvailable(const std::string& placement) {
 }
 
 void OvrinController::ShowInterstitial(const std::string& placement,
-                                       std::function<void()> /*isCloseCallback*/) {
+                                       std::function<void()> /*isCloseCallback*/) {  // NOLINT(performance-unnecessary-value-param): unused; the signature the game calls
     if (dataManager->LevelNum() < kFirstInterstitialLevel) return;
     if (!IsInterstitialAvailable(placement)) return;
     RaiseIfAny(m_eventManager->adEvents->OnInterstitialStarted);

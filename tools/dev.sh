@@ -4,6 +4,11 @@
 #   tools/dev.sh test [preset]         build and run every test (preset: default or asan)
 #   tools/dev.sh build [preset]        build only
 #   tools/dev.sh package               a Release build without tests, made into build/package/*.deb
+#   tools/dev.sh tidy [files...]       clang-tidy (.clang-tidy) over our translation units, in
+#                                      parallel (TIDY_JOBS, default all cores); fails on any finding
+#   tools/dev.sh format [--check]      clang-format every .h/.cpp of ours in place; with --check
+#                                      (or as format-check) change nothing, list the unformatted
+#                                      files and fail if there are any
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -47,6 +52,78 @@ package() {
   (cd build/package && cpack -G DEB)
 }
 
+# Our translation units in the default preset's compile database: every source of the game, the
+# engine, the tools, the benchmarks and the fuzz targets. Not tests/: gtest's macros expand to
+# code the bugprone and analyser checks flag by the hundred, and the tests are half the units,
+# so they would double the time for findings that are almost all in the framework's code.
+tidy_units() {
+  python3 - "$PWD" <<'EOF'
+import json, sys
+root = sys.argv[1].rstrip("/") + "/"
+for entry in json.load(open("build/default/compile_commands.json")):
+    path = entry["file"]
+    rel = path[len(root):] if path.startswith(root) else None
+    if rel and not rel.startswith(("build/", "tests/")):
+        print(path)
+EOF
+}
+
+tidy() {
+  cmake --preset default >/dev/null  # writes build/default/compile_commands.json
+  local jobs="${TIDY_JOBS:-$(nproc)}" log=build/default/clang-tidy.log units
+  if (($#)); then
+    units=$(printf '%s\n' "$@")
+  else
+    units=$(tidy_units)
+  fi
+  echo "clang-tidy: $(wc -l <<<"$units") translation units, $jobs at a time (full output: $log)"
+  set +e
+  # Headers are checked as part of the units that include them; the filter keeps to our folders.
+  xargs -P "$jobs" -n 2 clang-tidy -p build/default --quiet \
+    --header-filter="^$PWD/(app|bench|channel|engine|erasing|feedback|fuzz|levels|publishing|tests|tools|ui)/" \
+    <<<"$units" >"$log" 2>&1
+  local status=$?
+  set -e
+  # A header's finding shows once for every unit that includes it: list each once.
+  local findings
+  findings=$(grep -E '^[^ ].*:[0-9]+:[0-9]+: (warning|error): ' "$log" | sort -u || true)
+  if [[ -n "$findings" || $status -ne 0 ]]; then
+    [[ -n "$findings" ]] && echo "$findings"
+    echo "clang-tidy: $(grep -c . <<<"$findings") findings (clang-tidy exit status $status)" >&2
+    return 1
+  fi
+  echo "clang-tidy: no findings"
+}
+
+# Every .h/.cpp file of ours: tracked by git (so nothing in build/ nor anything generated).
+format_files() {
+  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -- '*.h' '*.cpp'
+  else
+    find . -path ./build -prune -o \( -name '*.h' -o -name '*.cpp' \) -type f -print | sed 's|^\./||' | sort
+  fi
+}
+
+format() {
+  if [[ "${1:-}" == "--check" ]]; then
+    local bad=() file
+    while read -r file; do
+      clang-format --style=file "$file" | cmp -s - "$file" || bad+=("$file")
+    done < <(format_files)
+    if ((${#bad[@]})); then
+      printf '%s\n' "${bad[@]}"
+      echo "clang-format: ${#bad[@]} files are not formatted (tools/dev.sh format fixes them)" >&2
+      return 1
+    fi
+    echo "clang-format: every file is formatted"
+  elif (($#)); then
+    echo "usage: tools/dev.sh format [--check]" >&2
+    return 2
+  else
+    format_files | xargs -P "$(nproc)" -n 16 clang-format --style=file -i
+  fi
+}
+
 cmd="${1:-play}"
 shift || true
 case "$cmd" in
@@ -69,8 +146,20 @@ case "$cmd" in
     install_missing
     package
     ;;
+  tidy)
+    install_missing
+    tidy "$@"
+    ;;
+  format)
+    install_missing
+    format "$@"
+    ;;
+  format-check)
+    install_missing
+    format --check
+    ;;
   *)
-    echo "usage: tools/dev.sh play|test|build|package [args]" >&2
+    echo "usage: tools/dev.sh play|test|build|package|tidy|format|format-check [args]" >&2
     exit 2
     ;;
 esac

@@ -6,12 +6,14 @@
 Every character of every string in the given JSON files (the text tables and the scenes' own
 labels), plus printable ASCII, goes into a subset of Noto Sans CJK SC; Noto Sans keeps Latin,
 Latin-1, the general punctuation and whatever the texts use. Writes OUT_DIR/fonts.json naming
-the files by family, and OUT_DIR/characters.txt with the characters asked for.
+the files by family. OUT_DIR is a folder of the asset root, so nothing else is left there: the
+characters asked for go to pyftsubset in a temporary file.
 """
 import json
 import os
 import subprocess
 import sys
+import tempfile
 
 
 def strings(value):
@@ -38,17 +40,18 @@ def main(argv):
         for text in strings(data):
             chars.update(c for c in text if c >= " ")
     os.makedirs(out_dir, exist_ok=True)
-    text_file = os.path.join(out_dir, "characters.txt")
-    with open(text_file, "w", encoding="utf-8") as f:
-        f.write("".join(sorted(chars)))
-    common = ["--layout-features=*", "--notdef-outline", "--text-file=" + text_file]
     fonts = {
         "Noto Sans": ("NotoSans-Regular.ttf", latin, [], ["--unicodes=U+20-7E,U+A0-24F,U+2000-206F"]),
         "Noto Sans CJK SC": ("NotoSansCJKsc-Regular.otf", cjk, ["--font-number=" + cjk_index], []),
     }
-    for family, (name, source, extra, unicodes) in fonts.items():
-        subprocess.run([pyftsubset, source, "--output-file=" + os.path.join(out_dir, name)]
-                       + common + extra + unicodes, check=True)
+    with tempfile.TemporaryDirectory() as work:
+        text_file = os.path.join(work, "characters.txt")
+        with open(text_file, "w", encoding="utf-8") as f:
+            f.write("".join(sorted(chars)))
+        common = ["--layout-features=*", "--notdef-outline", "--text-file=" + text_file]
+        for family, (name, source, extra, unicodes) in fonts.items():
+            subprocess.run([pyftsubset, source, "--output-file=" + os.path.join(out_dir, name)]
+                           + common + extra + unicodes, check=True)
     with open(os.path.join(out_dir, "fonts.json"), "w", encoding="utf-8") as f:
         json.dump({family: entry[0] for family, entry in fonts.items()}, f, indent=2)
         f.write("\n")

@@ -170,6 +170,7 @@ std::optional<int> ErasingUi::ParseLevelInput(const std::string& text) {
     return static_cast<int>(value);
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): by value, as onEndEdit binds methods taking its value type
 void ErasingUi::OnLvInputChanged(std::string text) {
     const std::optional<int> value = ParseLevelInput(text);
     if (!value || *value <= 0) return;

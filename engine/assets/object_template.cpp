@@ -106,7 +106,7 @@ void CheckNode(const TemplateNode& node, ReadContext& ctx) {
 
 }  // namespace
 
-std::shared_ptr<ObjectTemplate> ObjectTemplate::FromJson(const nlohmann::json& json, std::string file,
+std::shared_ptr<ObjectTemplate> ObjectTemplate::FromJson(const nlohmann::json& json, const std::string& file,
                                                          AssetDatabase* assets, bool isScene) {
     std::shared_ptr<ObjectTemplate> t(new ObjectTemplate());
     t->file_ = file;

@@ -49,7 +49,7 @@ class ObjectTemplate {
 public:
     // Parses and validates `json` read from `file`; throws LoadError on the first fault.
     // A scene file is a template whose root is virtual (its children are the scene's roots).
-    static std::shared_ptr<ObjectTemplate> FromJson(const nlohmann::json& json, std::string file,
+    static std::shared_ptr<ObjectTemplate> FromJson(const nlohmann::json& json, const std::string& file,
                                                     AssetDatabase* assets, bool isScene = false);
 
     const std::string& File() const { return file_; }

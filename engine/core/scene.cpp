@@ -195,7 +195,7 @@ void SceneManager::Activate(SceneLoadOperation& op) {
     if (keepActive) active_ = keepActive;
 }
 
-void SceneManager::Failed(SceneLoadOperation& op, const char* step, std::exception_ptr fault) {
+void SceneManager::Failed(SceneLoadOperation& op, const char* step, const std::exception_ptr& fault) {
     const std::string problem = DescribeException(fault);
     Log::Error(fmt::format("Scene '{}' failed to {}: {}", op.name_, step, problem));
     op.failed_ = true;

@@ -123,7 +123,7 @@ private:
                                               LoadSceneMode mode);
     void Activate(SceneLoadOperation& op);
     void Complete(SceneLoadOperation& op);
-    void Failed(SceneLoadOperation& op, const char* step, std::exception_ptr fault);
+    void Failed(SceneLoadOperation& op, const char* step, const std::exception_ptr& fault);
 
     World& world_;
     std::vector<SceneEntry> buildList_;

@@ -225,6 +225,7 @@ void World::Deactivate(GameObject* go) {
     for (size_t i = 0; i < go->components_.size(); ++i) {
         Component* c = go->components_[i].get();
         if (auto* b = dynamic_cast<Behaviour*>(c)) scheduler_.StopOwnedBy(b);
+        // NOLINTNEXTLINE(clang-analyzer-core.NullDereference): an object holds no null components
         if (!c->enableCalled_) continue;
         c->enableCalled_ = false;
         Guarded([&] { c->OnDisable(); });

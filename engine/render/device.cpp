@@ -33,14 +33,15 @@ void SetEsAttributes() {
 std::shared_ptr<Texture> MakeParticleTexture() {
     constexpr int kSize = 64;
     auto t = std::make_shared<Texture>(kSize, kSize, true);
-    std::vector<Color32> px(kSize * kSize);
+    std::vector<Color32> px(static_cast<size_t>(kSize) * kSize);
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x) {
             float dx = (static_cast<float>(x) + 0.5f) / kSize * 2 - 1;
             float dy = (static_cast<float>(y) + 0.5f) / kSize * 2 - 1;
             float d = std::sqrt(dx * dx + dy * dy);
             float a = std::clamp((1.0f - d) / 0.25f, 0.0f, 1.0f);
-            px[static_cast<size_t>(y * kSize + x)] = {255, 255, 255, static_cast<uint8_t>(a * 255 + 0.5f)};
+            // NOLINTNEXTLINE(bugprone-incorrect-roundings): a is in [0, 1], so adding a half rounds
+            px[static_cast<size_t>(y) * kSize + x] = {255, 255, 255, static_cast<uint8_t>(a * 255 + 0.5f)};
         }
     t->SetPixels32(px);
     t->SetName("Default-Particle");
@@ -173,7 +174,7 @@ void GraphicsDevice::InitGl() {
     gl::BindVertexArray(vao_);
     gl::BindBuffer(GL_ARRAY_BUFFER, vbo_);
     gl::BufferData(GL_ARRAY_BUFFER,
-                   static_cast<GLsizeiptr>(kMaxQuadsPerDraw * 4 * sizeof(SceneRenderer::Vertex)), nullptr,
+                   static_cast<GLsizeiptr>(static_cast<size_t>(kMaxQuadsPerDraw) * 4 * sizeof(SceneRenderer::Vertex)), nullptr,
                    GL_DYNAMIC_DRAW);
     std::vector<uint16_t> indices(static_cast<size_t>(kMaxQuadsPerDraw) * 6);
     for (int q = 0; q < kMaxQuadsPerDraw; ++q) {
@@ -259,6 +260,42 @@ void GraphicsDevice::Clear(Color c) {
     }
     gl::ClearColor(c.r, c.g, c.b, c.a);
     gl::Clear(GL_COLOR_BUFFER_BIT);
+    boundTarget_->NoteCleared(c);
+}
+
+void GraphicsDevice::ClearBox(const PixelBox& box, Color c) {
+    if (kind_ == DeviceKind::Null) return;
+    const PixelBox inside = box.ClampedTo(boundTarget_->Width(), boundTarget_->Height());
+    const bool wasClear = boundTarget_->ClearedTo() == c;
+    if (!inside.Empty()) {
+        BeginScissor(inside);
+        gl::ClearColor(c.r, c.g, c.b, c.a);
+        gl::Clear(GL_COLOR_BUFFER_BIT);
+        EndScissor();
+    }
+    // Only what was drawn since the last clear to `color` differed from it; this box covered it.
+    if (wasClear && boundTarget_->Drawn().Union(inside) == inside) boundTarget_->NoteCleared(c);
+}
+
+void GraphicsDevice::BeginScissor(const PixelBox& box) {
+    if (kind_ == DeviceKind::Null) return;
+    gl::Enable(GL_SCISSOR_TEST);
+    gl::Scissor(box.x0, box.y0, box.Width(), box.Height());
+}
+
+void GraphicsDevice::EndScissor() {
+    if (kind_ == DeviceKind::Null) return;
+    gl::Disable(GL_SCISSOR_TEST);
+}
+
+void GraphicsDevice::CountDrawCall() {
+    ++drawCalls_;
+    if (boundTarget_) boundTarget_->NoteDrawnAll();
+}
+
+void GraphicsDevice::CountDrawCall(const PixelBox& touched) {
+    ++drawCalls_;
+    if (boundTarget_) boundTarget_->NoteDrawn(touched);
 }
 
 void GraphicsDevice::SetBlend(BlendMode mode) {
@@ -288,6 +325,7 @@ void GraphicsDevice::ReadBackBuffer(std::vector<uint8_t>& rgba) {
     rgba.resize(static_cast<size_t>(width_) * height_ * 4);
     if (kind_ == DeviceKind::Null) {
         Color c = backBuffer_->NullClearColor();
+        // NOLINTNEXTLINE(bugprone-incorrect-roundings): clamped to [0, 1], so adding a half rounds
         auto q = [](float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); };
         for (size_t i = 0; i < rgba.size(); i += 4) {
             rgba[i] = q(c.r); rgba[i + 1] = q(c.g); rgba[i + 2] = q(c.b); rgba[i + 3] = q(c.a);

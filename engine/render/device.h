@@ -17,6 +17,7 @@ namespace engine {
 
 class RenderTexture;
 class Texture;
+struct PixelBox;
 enum class BlendMode;
 
 enum class DeviceKind { Null, Offscreen, Window };
@@ -71,13 +72,22 @@ public:
     // Draw calls issued since the counter was last reset (a draw = one glDrawElements).
     int DrawCalls() const { return drawCalls_; }
     void ResetDrawCalls() { drawCalls_ = 0; }
-    void CountDrawCall() { ++drawCalls_; }
+    // Counts a draw into the bound target and notes there what it may have changed: all of the
+    // target, or no more than `touched` (pixels of the target).
+    void CountDrawCall();
+    void CountDrawCall(const PixelBox& touched);
 
     // ---- state used by the renderer (engine/render only) ------------------------------------
     // Binds `target` (nullptr = back buffer) for drawing and sets the viewport to all of it.
     void BindTarget(RenderTexture* target);
     RenderTexture* BoundTarget() const { return boundTarget_; }
     void Clear(Color color);
+    // Clears only `box` of the bound target (GL scissor); a target that held `color` outside it
+    // then holds only `color`.
+    void ClearBox(const PixelBox& box, Color color);
+    // Limits the draws that follow to `box` of the bound target (GL scissor); EndScissor lifts it.
+    void BeginScissor(const PixelBox& box);
+    void EndScissor();
     void SetBlend(BlendMode mode);
     // A 1x1 white and a 1x1 transparent-black texture.
     Texture& WhiteTexture() { return *white_; }

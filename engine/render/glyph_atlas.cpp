@@ -116,7 +116,7 @@ void GlyphAtlas::Rasterise(const Font& font, int raster, char32_t cp, Glyph& g) 
     }
     SDL_LockSurface(argb);
     auto alphaAt = [&](int x, int y) {
-        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) + y * argb->pitch);
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) + static_cast<ptrdiff_t>(y) * argb->pitch);
         return static_cast<uint8_t>(row[x] >> 24);
     };
     int left = argb->w, right = -1, top = argb->h, bottom = -1;

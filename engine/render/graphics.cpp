@@ -34,13 +34,22 @@ void Graphics::ClearTarget(RenderTexture* target, Color color) {
     device->BindTarget(was == &device->BackBuffer() ? nullptr : was);
 }
 
-void Graphics::Blit(Texture* source, RenderTexture* dest, Material* material) {
+namespace {
+
+// Blit's draw; `region` (pixels of the target), when given, limits it.
+void BlitQuad(Texture* source, RenderTexture* dest, Material* material, const PixelBox* region) {
     GraphicsDevice* device = GraphicsDevice::Current();
     if (!device) return;
     RenderTexture::SetActive(dest);
     device->BindTarget(dest);
     if (device->Kind() == DeviceKind::Null) return;
-    Material& m = material ? *material : *CopyMaterial();
+    PixelBox box;
+    if (region) {
+        RenderTexture& target = *device->BoundTarget();
+        box = region->ClampedTo(target.Width(), target.Height());
+        if (box.Empty()) return;
+    }
+    Material& m = material ? *material : *Graphics::CopyMaterial();
     // A source that is the target itself is not sampled (BindMaterialForDraw reads it as black).
     using V = SceneRenderer::Vertex;
     const V quad[4] = {{-1, -1, 0, 0, 0, 255, 255, 255, 255},
@@ -51,8 +60,24 @@ void Graphics::Blit(Texture* source, RenderTexture* dest, Material* material) {
     gl::BindVertexArray(device->VertexArray());
     gl::BindBuffer(GL_ARRAY_BUFFER, device->VertexBuffer());
     gl::BufferSubData(GL_ARRAY_BUFFER, 0, sizeof quad, quad);
+    if (region) device->BeginScissor(box);
     gl::DrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
-    device->CountDrawCall();
+    if (region) {
+        device->EndScissor();
+        device->CountDrawCall(box);
+    } else {
+        device->CountDrawCall();
+    }
+}
+
+}  // namespace
+
+void Graphics::Blit(Texture* source, RenderTexture* dest, Material* material) {
+    BlitQuad(source, dest, material, nullptr);
+}
+
+void Graphics::Blit(Texture* source, RenderTexture* dest, Material* material, const PixelBox& region) {
+    BlitQuad(source, dest, material, &region);
 }
 
 }  // namespace engine

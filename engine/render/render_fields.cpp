@@ -42,11 +42,9 @@ bool WantsHalfResolutionArt() {
 }
 
 std::filesystem::path ArtFileOf(const AssetDatabase& db, const std::string& path) {
-    if (WantsHalfResolutionArt()) {
-        // Known from the asset root's manifest, as on a phone (no file system to ask).
-        const std::string half = kHalfResolutionArt + path + ".png";
-        if (db.ReaderOf(half).Exists(half)) return db.FileOf(kHalfResolutionArt + path, ".png");
-    }
+    // The 1x file when the asset manifests list it (a phone has no folder to look in).
+    if (WantsHalfResolutionArt() && db.HasFile(kHalfResolutionArt + path + ".png"))
+        return db.FileOf(kHalfResolutionArt + path, ".png");
     return db.FileOf(path, ".png");
 }
 

@@ -78,6 +78,9 @@ void RenderTexture::Upload() {
     if (!restoring) {
         gl::ClearColor(0, 0, 0, 0);
         gl::Clear(GL_COLOR_BUFFER_BIT);
+        NoteCleared({0, 0, 0, 0});
+    } else {
+        NoteDrawnAll();
     }
     std::vector<uint8_t>().swap(kept_);
     dirty_ = false;

@@ -27,6 +27,7 @@ const BuiltIns& Ids() {
     return ids;
 }
 
+// NOLINTNEXTLINE(bugprone-incorrect-roundings): clamped to [0, 1], so adding a half rounds
 uint8_t Byte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
 }  // namespace
@@ -167,10 +168,32 @@ void SceneRenderer::Collect(Camera& camera) {
 void SceneRenderer::DrawCamera(Camera& camera) {
     GraphicsDevice* device = GraphicsDevice::Current();
     if (!device) return;
-    device->BindTarget(camera.targetTexture.get());
-    if (camera.clearFlags == CameraClearFlags::SolidColor) device->Clear(camera.backgroundColor);
-    if (device->Kind() == DeviceKind::Null) return;
+    RenderTexture* target = camera.targetTexture.get();
+    const bool clears = camera.clearFlags == CameraClearFlags::SolidColor;
+    if (device->Kind() == DeviceKind::Null) {
+        device->BindTarget(target);
+        if (clears) device->Clear(camera.backgroundColor);
+        return;
+    }
     Collect(camera);
+    // A camera's own target that holds only the camera's clear colour, with nothing to draw into
+    // it, already shows this frame's picture; one drawn only in a box since that clear needs no
+    // more than the box cleared. (The back buffer is drawn whole every frame.)
+    if (target && target != &device->BackBuffer()) {
+        const bool clean = target->Drawn().Empty() && target->ClearedTo() == camera.backgroundColor;
+        if (items_.empty() && (clean || !clears)) return;
+        device->BindTarget(target);
+        if (clears) {
+            if (target->ClearedTo() == camera.backgroundColor) {
+                device->ClearBox(target->Drawn(), camera.backgroundColor);
+            } else {
+                device->Clear(camera.backgroundColor);
+            }
+        }
+    } else {
+        device->BindTarget(target);
+        if (clears) device->Clear(camera.backgroundColor);
+    }
     Begin(camera.ViewProjection());
     for (const Item& item : items_) DrawItem(item);
     Flush();
@@ -233,6 +256,26 @@ void SceneRenderer::DrawItem(const Item& item) {
     }
 }
 
+PixelBox SceneRenderer::PixelsCovered(const RenderTexture& target) const {
+    // The world box of the pending quads, its eight corners through the view, a pixel of margin
+    // for the rasteriser's rounding and the filtering of whoever samples the target.
+    Vector3 lo{vertices_[0].x, vertices_[0].y, vertices_[0].z}, hi = lo;
+    for (const Vertex& v : vertices_) {
+        lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+        hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+    }
+    float x0 = 1, y0 = 1, x1 = -1, y1 = -1;  // clip space
+    for (int i = 0; i < 8; ++i) {
+        const Vector3 c = viewProjection_.MultiplyPoint({i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z});
+        x0 = std::min(x0, c.x), y0 = std::min(y0, c.y), x1 = std::max(x1, c.x), y1 = std::max(y1, c.y);
+    }
+    const float w = static_cast<float>(target.Width()), h = static_cast<float>(target.Height());
+    auto px = [](float clip, float size) { return (clip * 0.5f + 0.5f) * size; };
+    return PixelBox{static_cast<int>(std::floor(px(x0, w))) - 1, static_cast<int>(std::floor(px(y0, h))) - 1,
+                    static_cast<int>(std::ceil(px(x1, w))) + 1, static_cast<int>(std::ceil(px(y1, h))) + 1}
+        .ClampedTo(target.Width(), target.Height());
+}
+
 void SceneRenderer::Quad(Material& material, Texture* texture, const Vertex* corners) {
     if (&material != batchMaterial_ || material.Version() != batchVersion_ || texture != batchTexture_ ||
         vertices_.size() + 4 > static_cast<size_t>(GraphicsDevice::kMaxQuadsPerDraw) * 4) {
@@ -258,7 +301,12 @@ void SceneRenderer::Flush() {
         gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)),
                           vertices_.data());
         gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(vertices_.size() / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
-        device->CountDrawCall();
+        RenderTexture* target = device->BoundTarget();
+        if (target && target != &device->BackBuffer()) {
+            device->CountDrawCall(PixelsCovered(*target));
+        } else {
+            device->CountDrawCall();
+        }
     }
     vertices_.clear();
     batchMaterial_ = nullptr;

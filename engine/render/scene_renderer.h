@@ -12,6 +12,7 @@
 
 #include "engine/core/world.h"
 #include "engine/render/material.h"
+#include "engine/render/render_texture.h"
 
 namespace engine {
 
@@ -72,6 +73,8 @@ private:
     void Collect(Camera& camera);
     void DrawItem(const Item& item);
     void BindMaterial(Material& material, Texture* mainTexture);
+    // The pixels of `target` the pending quads may cover.
+    PixelBox PixelsCovered(const RenderTexture& target) const;
 
     World& world_;
     SceneRenderer* previous_ = nullptr;

@@ -147,18 +147,19 @@ void Texture::ReadPixels(Rect source, int destX, int destY) {
     if (pixels_.empty()) pixels_.assign(static_cast<size_t>(width_) * height_, Color32{});
     if (!GraphicsDevice::HasGpu()) {
         Color c = from->NullClearColor();
+        // NOLINTNEXTLINE(bugprone-incorrect-roundings): clamped to [0, 1], so adding a half rounds
         auto q = [](float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); };
         Color32 fill{q(c.r), q(c.g), q(c.b), q(c.a)};
         if (from->Format() == TextureFormat::R8) fill = {fill.r, 0, 0, 255};
         for (int y = 0; y < h; ++y)
-            std::fill_n(pixels_.begin() + static_cast<long>((destY + y) * width_ + destX), w, fill);
+            std::fill_n(pixels_.begin() + static_cast<long>(destY + y) * width_ + destX, w, fill);
     } else {
         std::vector<Color32> rows(static_cast<size_t>(w) * h);
         gl::BindFramebuffer(GL_FRAMEBUFFER, from->GlFramebuffer());
         gl::ReadPixels(sx, sy, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
         for (int y = 0; y < h; ++y)
             std::copy_n(rows.begin() + static_cast<long>(y) * w, w,
-                        pixels_.begin() + static_cast<long>((destY + y) * width_ + destX));
+                        pixels_.begin() + static_cast<long>(destY + y) * width_ + destX);
         device->BindTarget(device->BoundTarget());
     }
     dirty_ = true;

@@ -57,8 +57,10 @@ public:
     float ArtScale() const { return artScale_; }
     void SetArtScale(float scale) { artScale_ = scale > 0 ? scale : 1.0f; }
     // The size in the art's own pixels (the full-resolution file's size): what sprite rects use.
+    // NOLINTBEGIN(bugprone-incorrect-roundings): sizes and scale are positive, so adding a half rounds
     int ArtWidth() const { return static_cast<int>(static_cast<float>(width_) / artScale_ + 0.5f); }
     int ArtHeight() const { return static_cast<int>(static_cast<float>(height_) / artScale_ + 0.5f); }
+    // NOLINTEND(bugprone-incorrect-roundings)
     const std::string& Name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
 

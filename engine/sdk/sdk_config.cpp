@@ -164,7 +164,7 @@ std::string KnownKeys(const ConfigSchema& schema, const std::string& prefix) {
 void Walk(const ConfigSchema& schema, const nlohmann::json& object, const std::string& prefix,
           const std::string& path, const std::string& file, std::vector<ConfigValue>& out) {
     for (const auto& [name, value] : object.items()) {
-        std::string key = prefix.empty() ? name : prefix + "." + name;
+        std::string key = prefix.empty() ? name : fmt::format("{}.{}", prefix, name);
         std::string at = JsonPath(path, name);
         if (name.empty() || name.find('.') != std::string::npos) {
             throw LoadError(file, at,

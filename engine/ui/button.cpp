@@ -3,6 +3,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/trace.h"
 #include "engine/ui/canvas_group.h"
+#include "engine/ui/ui_cache.h"
 
 namespace engine {
 
@@ -10,9 +11,18 @@ void Button::Awake() {
     if (!targetGraphic) targetGraphic = GetComponent<Graphic>();
 }
 
-bool Button::IsInteractable() const {
-    return interactable && IsActiveAndEnabled() && CanvasGroup::AllowsInteraction(gameObject());
+bool Button::GroupsAllowInteraction() const {
+    if (groupsTree_ != Transform::Revision() || groupsContent_ != UiCache::ContentRevision()) {
+        groupsAllow_ = CanvasGroup::AllowsInteraction(gameObject());
+        groupsTree_ = Transform::Revision();
+        groupsContent_ = UiCache::ContentRevision();
+    } else if (UiCache::Checking() && groupsAllow_ != CanvasGroup::AllowsInteraction(gameObject())) {
+        UiCache::ReportMismatch("the canvas groups above '" + gameObject()->Path() + "' changed what they allow");
+    }
+    return groupsAllow_;
 }
+
+bool Button::IsInteractable() const { return interactable && IsActiveAndEnabled() && GroupsAllowInteraction(); }
 
 void Button::SetInteractable(bool on) {
     interactable = on;

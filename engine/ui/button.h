@@ -52,7 +52,12 @@ protected:
 
 private:
     void ApplyState();
+    // What the canvas groups above allow, kept while the tree and the UI fields stay the same
+    // (the tint is applied every frame, the groups asked only after a change).
+    bool GroupsAllowInteraction() const;
     bool pointerInside_ = false, pointerDown_ = false;
+    mutable uint64_t groupsTree_ = 0, groupsContent_ = 0;
+    mutable bool groupsAllow_ = true;
 };
 
 }  // namespace engine

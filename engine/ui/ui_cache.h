@@ -64,6 +64,7 @@ public:
     Tracked(const T& value) : value_(value) {}  // NOLINT(google-explicit-constructor): a field's default
     Tracked(Note note, const T& value) : value_(value), note_(note) {}
     Tracked(const Tracked&) = default;
+    // NOLINTNEXTLINE(misc-unconventional-assign-operator): returns *this from the value assignment
     Tracked& operator=(const Tracked& other) { return *this = other.value_; }
 
     Tracked& operator=(const T& value) {

@@ -98,7 +98,8 @@ TEST_F(EventManagerTest, InitEmptiesTheGroupsAndKeepsTheTopLevelLists) {
         return std::vector<CallbackList*>{
             &e.LoadLevel,       &e.OnLevelLoaded, &e.OnLevelStarted, &e.StartGameSegment,
             &e.OnStepWon,       &e.OnLevelWon,    &e.OnLevelWon2,    &e.OnAttemptCanceled,
-            &e.OnLevelFinished, &e.OnHintClicked};
+            &e.OnLevelFinished, &e.OnHintClicked, &e.OnDrawingStarted, &e.OnDrawingVolumeChanged,
+            &e.OnDrawingStopped};
     };
     auto settings = [&] {
         auto& s = *events.settingsEvents;

@@ -12,6 +12,8 @@
 namespace game::erasingtest {
 namespace {
 
+using engine::PixelBox;
+
 class ErasingOnGpu : public ErasingFixture {
 protected:
     std::unique_ptr<engine::GraphicsDevice> MakeDevice() override {
@@ -129,6 +131,69 @@ TEST_F(ErasingOnGpu, AfterAResetBothTargetsReadZeroEverywhere) {
     Release();
     world->Step();
     EXPECT_TRUE(IsSprite(PixelAt({0, 0}))) << "no erasable sprite shows a hole";
+}
+
+// Without a press the brush paints nothing: the frames after a stroke draw nothing for the
+// erasing (no merge, the erasing camera's target left clear) and keep the picture as it was.
+TEST_F(ErasingOnGpu, IdleFramesAfterAStrokeDoNoErasingWorkAndKeepThePicture) {
+    BuildWideSprite();
+    int drawsBeforeCameras = -1;  // the merge's draws: this hook runs right after it
+    renderer->AddBeforeCameras([&] { drawsBeforeCameras = device->DrawCalls(); });
+    auto frame = [&] {
+        device->ResetDrawCalls();
+        world->Step();
+    };
+    frame();
+    const std::vector<uint8_t> before = Grab();
+    StrokeAcross();
+    frame();
+    EXPECT_EQ(drawsBeforeCameras, 1) << "a stroke frame merges";
+    Release();
+    frame();
+    const std::vector<uint8_t> released = Grab();
+    EXPECT_EQ(released, before) << "the cancel made the sprite whole again";
+    for (int i = 0; i < 5; ++i) {
+        frame();
+        SCOPED_TRACE("idle frame " + std::to_string(i));
+        EXPECT_EQ(drawsBeforeCameras, 0) << "no merge";
+        EXPECT_FALSE(emitter->renderer.enabled) << "the transparent brush is not drawn";
+        EXPECT_TRUE(Access::CameraTarget(*logic).Drawn().Empty()) << "the erasing camera's target stays clear";
+        EXPECT_EQ(Grab(), released);
+    }
+    EXPECT_EQ(MaxTexel(Access::MarksTarget(*logic)), 0);
+}
+
+// A stroke over the sprite's corner merges only the brush's box, and the picture changes only
+// there.
+TEST_F(ErasingOnGpu, AStrokeOverACornerChangesOnlyThePictureAroundIt) {
+    BuildWideSprite();
+    world->Step();
+    const std::vector<uint8_t> before = Grab();
+    PixelBox merged;  // every box merged into the kept marks during the stroke
+    renderer->AddBeforeCameras([&] { merged = merged.Union(Access::CameraTarget(*logic).Drawn()); });
+    Press({1.7f, 0.7f});
+    for (float x = 1.7f; x <= 1.9f + 1e-4f; x += 0.05f) MoveTo({x, 0.7f});
+    MoveTo({1.9f, 0.7f}, 4);
+    const std::vector<uint8_t> during = Grab();
+    ASSERT_TRUE(IsBeneath(PixelIn(during, {1.8f, 0.7f}))) << "the corner is rubbed";
+    ASSERT_FALSE(merged.Empty());
+    EXPECT_LT(merged.Width() * merged.Height(), width * height / 20) << "the merges stayed near the brush";
+    // Every changed pixel of the picture lies inside the boxes merged (rows of the grab run from the top).
+    PixelBox changed;
+    for (int row = 0; row < height; ++row)
+        for (int x = 0; x < width; ++x) {
+            const size_t at = (static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+            if (!std::equal(&before[at], &before[at] + 4, &during[at])) {
+                const int y = height - 1 - row;
+                changed = changed.Union({x, y, x + 1, y + 1});
+            }
+        }
+    ASSERT_FALSE(changed.Empty());
+    EXPECT_EQ(merged.Union(changed), merged) << "changed pixels x " << changed.x0 << ".." << changed.x1 << ", y "
+                                             << changed.y0 << ".." << changed.y1 << " outside the merged box x "
+                                             << merged.x0 << ".." << merged.x1 << ", y " << merged.y0 << ".."
+                                             << merged.y1;
+    Release();
 }
 
 TEST_F(ErasingOnGpu, AStillPressMakesARoundHoleNotTheBrushQuad) {

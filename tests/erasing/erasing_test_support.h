@@ -27,8 +27,7 @@
 #include "erasing/interactable_area.h"
 #include "levels/level_sequence.h"
 #include "tests/support/erasing_rig.h"
-#include "tests/support/scratch_dir.h"
-#include "tests/support/scratch_prefs.h"
+#include "tests/support/game_rig.h"
 
 namespace game::erasingtest {
 
@@ -52,8 +51,11 @@ std::shared_ptr<engine::Texture> MakeTexture(int w, int h, F opaque) {
 }
 
 // The rig's objects (eraseCam, emitter, logic, ...) are the fixture's own members.
-class ErasingFixture : public ::testing::Test, protected testsupport::ErasingRig {
+class ErasingFixture : public ::testing::Test,
+                       protected testsupport::ErasingRig,
+                       public testsupport::GameRig {
 protected:
+    ErasingFixture() : GameRig("erasing") {}
     void SetUp() override {
         engine::RegisterEngineTypes();
         RegisterGameTypes();
@@ -61,9 +63,6 @@ protected:
         world = std::make_unique<engine::World>();
         db = std::make_unique<engine::AssetDatabase>(RUBOUT_DEFAULT_ASSET_DIR, RUBOUT_GENERATED_ASSET_DIR);
         engine::RegisterRenderResources(*db);
-        events.Init();
-        data.eventManager = &events;
-        data.levelSequence = &sequence;
         engine::Log::SetEcho(false);
 
         static_cast<testsupport::ErasingRig&>(*this) = testsupport::BuildErasingRig(*db, events, data);
@@ -195,14 +194,9 @@ protected:
     }
     int Count(const std::string& name) const { return static_cast<int>(std::count(raised.begin(), raised.end(), name)); }
 
-    engine::testsupport::ScratchDir dir{"erasing"};
-    engine::testsupport::ScratchPrefs store{dir};
     std::unique_ptr<engine::GraphicsDevice> device;
     std::unique_ptr<engine::World> world;
     std::unique_ptr<engine::AssetDatabase> db;
-    EventManager events;
-    DataManager data;
-    LevelSequence sequence;
     GameObject* stage = nullptr;
     std::vector<std::string> raised;
     std::vector<std::string> rewardedAsked;

@@ -10,6 +10,7 @@
 #include "erasing/cancel_cue.h"
 
 #include "engine/core/input.h"
+#include "tests/support/log_capture.h"
 
 namespace game::erasingtest {
 namespace {
@@ -80,10 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Fractions, WinFractionTest,
 // per non-playable object in each of theirs. A stage whose lists disagree does not start: the
 // error names the stage and the list, the game segment stays shut, a press rubs nothing.
 TEST_F(ErasingFixture, AStageWhoseListsDisagreeDoesNotStartAndNamesTheList) {
-    std::vector<std::string> errors;
-    const engine::Log::ListenerId listener = engine::Log::AddListener([&](engine::LogLevel level, std::string_view m) {
-        if (level >= engine::LogLevel::Error) errors.emplace_back(m);
-    });
+    engine::testsupport::LogCapture log(engine::testsupport::LogCapture::Echo::Keep);
     struct Case {
         const char* list;  // nullptr: the lists agree
         std::function<void(LevelData&)> spoil;
@@ -106,17 +104,17 @@ TEST_F(ErasingFixture, AStageWhoseListsDisagreeDoesNotStartAndNamesTheList) {
         BuildStage({{.position = {-1.5f, 0}}, {.position = {1.5f, 0}}}, {{.position = {0, 2.5f}}}, {}, false);
         stage->SetName("Level07");
         c.spoil(data.levelData);
-        errors.clear();
+        log.Clear();
         events.erasingEvents->OnLevelLoaded.Raise();
         if (!c.list) {
-            EXPECT_TRUE(errors.empty()) << errors.front();
+            EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();
             EXPECT_EQ(Count("OnLevelStarted"), 1);
             EXPECT_TRUE(data.GameSegment());
             continue;
         }
-        ASSERT_EQ(errors.size(), 1u);
-        EXPECT_NE(errors[0].find("'Level07'"), std::string::npos) << errors[0];
-        EXPECT_NE(errors[0].find(c.list), std::string::npos) << errors[0];
+        ASSERT_EQ(log.Errors().size(), 1u);
+        EXPECT_NE(log.Errors()[0].find("'Level07'"), std::string::npos) << log.Errors()[0];
+        EXPECT_NE(log.Errors()[0].find(c.list), std::string::npos) << log.Errors()[0];
         EXPECT_EQ(Count("OnLevelStarted"), 0);
         EXPECT_FALSE(data.GameSegment());
         Press({-1.5f, 0});
@@ -133,7 +131,6 @@ TEST_F(ErasingFixture, AStageWhoseListsDisagreeDoesNotStartAndNamesTheList) {
         EXPECT_NE(std::string(e.what()).find("ArrayOfErasingSpriteRenderers"), std::string::npos) << e.what();
     }
     EXPECT_THROW((void)logic->NonPlayableZone(1), std::out_of_range);
-    engine::Log::RemoveListener(listener);
 }
 
 TEST_F(ErasingFixture, AnObjectWithNothingToRubIsWonByAnyPressThatChoosesIt) {

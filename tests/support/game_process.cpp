@@ -24,12 +24,16 @@ std::string ShellQuoted(const fs::path& path) {
     return "'" + path.string() + "'";
 }
 
-std::string GameCommand() {
-    const char* binary = std::getenv("RUBOUT_BINARY");
+std::string ProgramCommand(const fs::path& program) {
     const char* emulator = std::getenv("RUBOUT_EMULATOR");
     std::string cmd = emulator ? emulator : RUBOUT_EMULATOR;
     if (!cmd.empty()) cmd += ' ';
-    return cmd + ShellQuoted(binary && *binary ? binary : RUBOUT_BINARY);
+    return cmd + ShellQuoted(program);
+}
+
+std::string GameCommand() {
+    const char* binary = std::getenv("RUBOUT_BINARY");
+    return ProgramCommand(binary && *binary ? binary : RUBOUT_BINARY);
 }
 
 GameRun RunCommand(const std::string& command) {

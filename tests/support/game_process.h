@@ -20,8 +20,12 @@ struct GameRun {
 // `path` in single quotes for the shell (test paths hold no quote).
 std::string ShellQuoted(const std::filesystem::path& path);
 
+// The shell command that starts `program`, a program built for the tests' machine: behind
+// $RUBOUT_EMULATOR (or the build's cross-compiling emulator) when there is one.
+std::string ProgramCommand(const std::filesystem::path& program);
+
 // The shell command that starts the game: $RUBOUT_BINARY when set, else the one built beside the
-// tests, behind $RUBOUT_EMULATOR (or the build's cross-compiling emulator) when there is one.
+// tests, as ProgramCommand starts it.
 std::string GameCommand();
 
 // Runs `rubout --headless --data-dir <dataDir> <args>` on the build's asset folder (whatever

@@ -186,7 +186,10 @@ bool InkInside(const engine::SpriteRenderer& r, const engine::Rect& area) {
 
 std::string PathOf(const engine::GameObject* o) {
     std::string path;
-    for (const engine::Transform* t = o->transform(); t; t = t->Parent()) path = "/" + t->gameObject()->Name() + path;
+    for (const engine::Transform* t = o->transform(); t; t = t->Parent()) {
+        path.insert(0, t->gameObject()->Name());
+        path.insert(0, 1, '/');
+    }
     return path;
 }
 
@@ -335,6 +338,7 @@ std::vector<Problem> PlayLevels(const std::filesystem::path& assetsDir, const st
         args.push_back("--no-gpu");
     }
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     const int status = runner::RunRubout(static_cast<int>(args.size()), argv.data(), [&](const runner::LevelReport& r) {

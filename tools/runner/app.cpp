@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <future>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -236,9 +237,24 @@ struct Session {
     // Every scene of the build list is part of the start: the first that fails to load or build
     // is told here, and ends the run with status 1.
     std::string startFault;
+    // Why the off-screen GL context could not be made (headless on a GPU), logged with the devices.
+    std::string offscreenFault;
 
     Session(const Options& o, StartInputs& in) {
-        OpenProgress(o);
+        if (o.headless && !o.noGpu) {
+            // Mesa's off-screen context takes tens of milliseconds, as does SQLite making or
+            // checking the save: the save opens on a worker meanwhile. Nothing else runs then, and
+            // the device's fault is logged where it always was, so the log and trace keep their order.
+            std::future<void> progress = std::async(std::launch::async, [&] { OpenProgress(o); });
+            try {
+                device = engine::GraphicsDevice::CreateOffscreen(in.width, in.height);
+            } catch (const std::exception& e) {
+                offscreenFault = e.what();
+            }
+            progress.get();
+        } else {
+            OpenProgress(o);
+        }
         OpenAssets(in);
         MakeWorld(o, in);
         OpenDevices(o, in);
@@ -312,13 +328,9 @@ void Session::OpenDevices(const Options& o, const StartInputs& in) {
             throw std::runtime_error(fmt::format("no display to open a window on ({}); run with --headless to play without one", e.what()));
         }
         window->SetIcon(in.assetDir / "icon.png");
-    } else if (!o.noGpu) {
-        try {
-            device = engine::GraphicsDevice::CreateOffscreen(width, height);
-        } catch (const std::exception& e) {
-            engine::Log::Warning(std::string("no GL context, drawing nothing: ") + e.what());
-            device = engine::GraphicsDevice::CreateNull(width, height);
-        }
+    } else if (!o.noGpu && !device) {
+        engine::Log::Warning("no GL context, drawing nothing: " + offscreenFault);
+        device = engine::GraphicsDevice::CreateNull(width, height);
     }
     engine::RegisterRenderResources(*assets);
     engine::StartupProfile::Mark("graphics device");
@@ -373,7 +385,7 @@ int RunFrames(Session& session, const Options& o, std::vector<Command> commands,
     std::unique_ptr<ScriptExecutor> executor;
     if (!o.script.empty())
         executor = std::make_unique<ScriptExecutor>(world, std::move(commands), o.script, screenshot);
-    if (o.autoplay) {
+    else if (o.autoplay) {
         executor = std::make_unique<ScriptExecutor>(world, std::move(commands), "--autoplay", screenshot);
         if (onLevel) {
             executor->SetLevelReporter(onLevel);

@@ -37,7 +37,7 @@ std::vector<Vector2> PlanSweep(const Bounds& zone, Vector2 brush, Vector2 cleara
         for (int i = 0; i < nx; ++i) {
             const Vector2 p = at(i, j);
             const Bounds box{{p.x, p.y, 0}, {clearance.x, clearance.y, 0}};
-            free[static_cast<size_t>(j * nx + i)] =
+            free[static_cast<size_t>(j) * nx + i] =
                 std::none_of(forbidden.begin(), forbidden.end(),
                              [&](const Bounds& f) { return Overlaps2D(box, f); });
         }

@@ -230,6 +230,53 @@ TEST_F(MaskMerge, BlitOfATargetIntoItselfNeverSamplesIt) {
     EXPECT_EQ(RenderTexture::Active(), accumulated.get()) << "a blit leaves its target active";
 }
 
+// A blit limited to a box changes only the box: the merge of a stroke frame touches no more of
+// the accumulated target than the brush's box, and an empty box draws nothing.
+TEST_F(MaskMerge, ABlitOfABoxChangesOnlyTheBox) {
+    Graphics::ClearTarget(cameraTarget.get(), {1, 1, 1, 1});  // marks everywhere
+    Graphics::ClearTarget(accumulated.get(), {0, 0, 0, 0});
+    GraphicsDevice& device = *GraphicsDevice::Current();
+    const int draws = device.DrawCalls();
+    Graphics::Blit(cameraTarget.get(), accumulated.get(), copy.get(), PixelBox{});
+    EXPECT_EQ(device.DrawCalls(), draws) << "an empty box draws nothing";
+    const PixelBox box{100, 200, 140, 260};
+    Graphics::Blit(cameraTarget.get(), accumulated.get(), copy.get(), box);
+    auto merged = ReadTarget(accumulated.get());
+    struct Case {
+        int x, y;
+        int mark;
+    };
+    for (Case c : {Case{100, 200, 255}, Case{139, 259, 255}, Case{120, 230, 255}, Case{99, 230, 0},
+                   Case{140, 230, 0}, Case{120, 199, 0}, Case{120, 260, 0}, Case{0, 0, 0}, Case{kWidth - 1, kHeight - 1, 0}})
+        EXPECT_EQ(merged->GetPixel(c.x, c.y).r, c.mark) << "pixel " << c.x << ", " << c.y;
+    EXPECT_EQ(accumulated->Drawn(), box) << "the target knows what was drawn into it";
+}
+
+// A camera's own target remembers what the camera drew: a frame with nothing to draw clears the
+// last brush's box (the target reads clear everywhere again), and one with a new background
+// colour clears all of it even with nothing to draw.
+TEST_F(MaskMerge, ACameraWithNothingToDrawLeavesItsTargetClearAndHonoursANewColour) {
+    emitter->transform()->SetLocalPosition({1, 1, 0});
+    emitter->Emit(1);
+    world->Step();
+    ASSERT_EQ(MaskAt(ReadTarget(cameraTarget.get()), {1, 1, 0}), 255);
+    EXPECT_FALSE(cameraTarget->Drawn().Empty());
+    EXPECT_LT(cameraTarget->Drawn().Width(), kWidth / 4) << "a box around the particle, not the target";
+    emitter->Clear();
+    world->Step();
+    auto camera = ReadTarget(cameraTarget.get());
+    int most = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) most = std::max<int>(most, camera->GetPixel(x, y).r);
+    EXPECT_EQ(most, 0) << "the particle's box was cleared";
+    EXPECT_TRUE(cameraTarget->Drawn().Empty());
+    world->Step();  // nothing to draw, nothing to clear
+    EXPECT_EQ(MaskAt(ReadTarget(cameraTarget.get()), {1, 1, 0}), 0);
+    erasingCamera->backgroundColor = {0.5f, 0, 0, 0};
+    world->Step();
+    EXPECT_NEAR(MaskAt(ReadTarget(cameraTarget.get()), {-2, 3, 0}), 128, 1) << "cleared to the new colour";
+}
+
 TEST_F(MaskMerge, MaskedCameraDrawsParticlesOnlyAndTheMainCameraNone) {
     AddSprite("Picture", SolidTexture(100, 100, {255, 255, 255, 255}), {1, 1, 0});
     emitter->transform()->SetLocalPosition({-1, -1, 0});

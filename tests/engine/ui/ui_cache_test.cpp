@@ -212,3 +212,31 @@ TEST_F(UiCacheTest, TheCheckingReportsAKeptAnswerThatWentOutOfDate) {
 
 }  // namespace
 }  // namespace engine::uitest
+
+namespace engine::uitest {
+namespace {
+
+// A button asks the canvas groups above it only after a change, and still follows every one.
+TEST_F(UiCacheTest, AButtonFollowsWhatTheGroupsAboveAllow) {
+    UiCache::SetChecking(true);
+    Button* button = MakeButton("Button", {0, 0}, child->transform());
+    world->Step();
+    EXPECT_TRUE(button->IsInteractable());
+    const std::vector<std::pair<std::function<void()>, bool>> steps = {
+        {[&] { group->interactable = false; }, false},
+        {[&] { group->SetEnabled(false); }, true},
+        {[&] { group->SetEnabled(true); }, false},
+        {[&] { child->gameObject()->AddComponent<CanvasGroup>()->ignoreParentGroups = true; }, true},
+        {[&] { button->transform()->SetParent(sibling->transform()); }, true},
+        {[&] { button->gameObject()->AddComponent<CanvasGroup>()->interactable = false; }, false},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        steps[i].first();
+        world->Step();
+        EXPECT_EQ(button->IsInteractable(), steps[i].second) << "after step " << i;
+    }
+    EXPECT_EQ(UiCache::Mismatches(), 0);
+}
+
+}  // namespace
+}  // namespace engine::uitest

@@ -132,7 +132,7 @@ TEST_F(RunnerTest, TheProgramFindsItsAssetsWhereverItIsInstalled) {
                           Case{"RUBOUT_ASSETS=" + root, alone, 0, ""},
                           Case{"-u RUBOUT_ASSETS", alone, 1, "pass --assets DIR or set RUBOUT_ASSETS"}}) {
         GameRun r = RunCommand("cd " + ShellQuoted(dir_ / "cwd") + " && env " + c.environment + " " +
-                               ShellQuoted(c.program) + " --headless --no-gpu --frames 30 --data-dir " +
+                               ProgramCommand(c.program) + " --headless --no-gpu --frames 30 --data-dir " +
                                ShellQuoted(dir_ / "data"));
         EXPECT_EQ(r.status, c.status) << c.program << " " << c.environment << "\n" << r.output;
         EXPECT_NE(r.output.find(c.words), std::string::npos) << r.output;
