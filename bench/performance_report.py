@@ -393,7 +393,7 @@ def main():
             "≤ 150 ms" if tag == "gpu" else "", 0, "[start-up](#start-up)")
     if prefs:
         plain("a preference write: SetInt / a frame with one set committed to disk",
-              f"{prefs.get('BM_SetInt', 0):.1f} / {prefs.get('BM_FrameWithOneSet', 0):.0f} µs", "≤ 20 µs (SetInt)",
+              f"{prefs.get('BM_SetInt', 0):.2f} / {prefs.get('BM_FrameWithOneSet', 0):.0f} µs", "≤ 20 µs (SetInt)",
               "[preferences](#a-preference-write)")
     row("stripped game binary", "binary_mb", "MB", "", 2, "[package](#package-size)")
     libs_mb = sum(s for _, _, s in carried)
@@ -562,6 +562,15 @@ looks the same, only blurrier or sharper. {art_sets}
 A phone build needs only one of the two sets (by its screen), which the package row above does
 not take off.
 """
+    # Figures the helpers measured by hand stay below the marker, as they were.
+    marker = "<!-- Written by hand below this line: bench/performance_report.py keeps it as it is. -->"
+    kept = ""
+    if os.path.exists(a.out):
+        with open(a.out) as f:
+            old = f.read()
+        if marker in old:
+            kept = old[old.index(marker) + len(marker):]
+    doc += "\n" + marker + kept
     with open(a.out, "w") as f:
         f.write(doc)
     print(doc)
