@@ -37,8 +37,9 @@ bool OvrinController::IsInterstitialAvailable(const std::string& placement) {
     return OvrinSdk::IsInterstitialAvailable(placement) && !OvrinSdk::IsPremium();
 }
 
+// The callback is unused; the signature is the one the game calls.
 void OvrinController::ShowInterstitial(const std::string& placement,
-                                       std::function<void()> /*isCloseCallback*/) {  // NOLINT(performance-unnecessary-value-param): unused; the signature the game calls
+                                       std::function<void()> /*isCloseCallback*/) {  // NOLINT(performance-unnecessary-value-param)
     if (dataManager->LevelNum() < kFirstInterstitialLevel) return;
     if (!IsInterstitialAvailable(placement)) return;
     RaiseIfAny(m_eventManager->adEvents->OnInterstitialStarted);

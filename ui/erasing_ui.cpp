@@ -170,7 +170,8 @@ std::optional<int> ErasingUi::ParseLevelInput(const std::string& text) {
     return static_cast<int>(value);
 }
 
-// NOLINTNEXTLINE(performance-unnecessary-value-param): by value, as onEndEdit binds methods taking its value type
+// By value: onEndEdit binds methods that take its value type.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void ErasingUi::OnLvInputChanged(std::string text) {
     const std::optional<int> value = ParseLevelInput(text);
     if (!value || *value <= 0) return;

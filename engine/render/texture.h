@@ -57,7 +57,8 @@ public:
     float ArtScale() const { return artScale_; }
     void SetArtScale(float scale) { artScale_ = scale > 0 ? scale : 1.0f; }
     // The size in the art's own pixels (the full-resolution file's size): what sprite rects use.
-    // NOLINTBEGIN(bugprone-incorrect-roundings): sizes and scale are positive, so adding a half rounds
+    // Sizes and scale are positive, so adding a half rounds.
+    // NOLINTBEGIN(bugprone-incorrect-roundings)
     int ArtWidth() const { return static_cast<int>(static_cast<float>(width_) / artScale_ + 0.5f); }
     int ArtHeight() const { return static_cast<int>(static_cast<float>(height_) / artScale_ + 0.5f); }
     // NOLINTEND(bugprone-incorrect-roundings)
