@@ -23,7 +23,7 @@ class OvrinController;
 class AnalyticsManager;
 
 class AppManager : public engine::ConfigAsset {
-public:
+  public:
     engine::AssetPtr<LevelManager> levelManager;
     engine::AssetPtr<EventManager> eventManager;
     engine::AssetPtr<DataManager> dataManager;

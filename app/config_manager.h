@@ -13,7 +13,7 @@ class DataManager;
 class LocalizationStyleConfig;
 
 class ConfigManager : public engine::ConfigAsset {
-public:
+  public:
     engine::AssetPtr<DataManager> dataManager;
     // Text styles: entry 0 English, entry 1 Chinese (assets, alive for the run).
     std::vector<LocalizationStyleConfig*> localizationStyleConfig;

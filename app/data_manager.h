@@ -17,7 +17,7 @@ class LevelSequence;
 class LocalizationStyleConfig;
 
 class DataManager : public engine::ConfigAsset {
-public:
+  public:
     // Editor references.
     engine::AssetPtr<LevelSequence> levelSequence;
     engine::AssetPtr<EventManager> eventManager;
@@ -80,9 +80,11 @@ public:
     int LevelNum() const;
     int LevelIndexWithUpdateFix() const;
     LocalizationStyleConfig* LocalizationConfig() const;
-    void SetLocalizationConfig(LocalizationStyleConfig* config) { _localizationStyleConfig = config; }
+    void SetLocalizationConfig(LocalizationStyleConfig* config) {
+        _localizationStyleConfig = config;
+    }
 
-private:
+  private:
     int _stageIndex = 0;
     bool _gameSegment = false;
     LocalizationStyleConfig* _localizationStyleConfig = nullptr;

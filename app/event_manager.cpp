@@ -7,7 +7,9 @@ void ErasingEvents::FinishStage() {
     LoadLevel.Raise();
 }
 
-void ErasingEvents::StartNextStage() { LoadLevel.Raise(); }
+void ErasingEvents::StartNextStage() {
+    LoadLevel.Raise();
+}
 
 void EventManager::Init() {
     _erasingEvents = std::make_unique<ErasingEvents>();

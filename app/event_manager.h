@@ -15,7 +15,7 @@ namespace game {
 using engine::CallbackList;
 
 class ErasingEvents : public engine::Object {
-public:
+  public:
     ErasingEvents() : engine::Object("ErasingEvents") {}
 
     CallbackList LoadLevel{"LoadLevel"};
@@ -43,7 +43,7 @@ public:
 };
 
 class SettingsEvents : public engine::Object {
-public:
+  public:
     SettingsEvents() : engine::Object("SettingsEvents") {}
 
     CallbackList VibroStateChanged{"VibroStateChanged"};
@@ -55,7 +55,7 @@ public:
 };
 
 class AdEvents : public engine::Object {
-public:
+  public:
     AdEvents() : engine::Object("AdEvents") {}
 
     CallbackList PingResolved{"PingResolved"};
@@ -74,7 +74,7 @@ public:
 };
 
 class EventManager : public engine::ConfigAsset {
-public:
+  public:
     // The groups: empty references until Init makes them (reaching through one then throws
     // MissingReferenceError); Init replaces them, dropping every handler they had.
     engine::Ref<ErasingEvents> erasingEvents;
@@ -91,7 +91,7 @@ public:
     // Creates the three groups anew, all their lists empty; the six lists above keep theirs.
     void Init();
 
-private:
+  private:
     std::unique_ptr<ErasingEvents> _erasingEvents;
     std::unique_ptr<SettingsEvents> _settingsEvents;
     std::unique_ptr<AdEvents> _adEvents;

@@ -14,7 +14,8 @@ void LoadingScene::Update() {
 }
 
 void LoadingScene::GotoGame() {
-    loading = engine::World::Current().Scenes().LoadSceneAsync("Game", engine::LoadSceneMode::Single);
+    loading =
+        engine::World::Current().Scenes().LoadSceneAsync("Game", engine::LoadSceneMode::Single);
 }
 
 void ErasingModule::Init() {

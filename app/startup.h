@@ -16,19 +16,19 @@ class ErasingLogic;
 class ErasingUi;
 
 class LoadingScene : public engine::Behaviour {
-public:
+  public:
     // The pending load of the game scene; empty until it starts.
     std::shared_ptr<engine::SceneLoadOperation> loading;
 
     // Starts loading "Game" in single mode (it replaces the boot scene).
     void GotoGame();
 
-protected:
+  protected:
     void Update() override;
 };
 
 class ErasingModule : public engine::Behaviour {
-public:
+  public:
     engine::Ref<ErasingLogic> erasingLogic;
     engine::Ref<ErasingUi> erasingUi;  // the game screen
 
@@ -37,11 +37,11 @@ public:
 };
 
 class Loader : public engine::Behaviour {
-public:
+  public:
     engine::AssetPtr<AppManager> appManager;
     engine::Ref<ErasingModule> _erasingModule;
 
-protected:
+  protected:
     void Start() override;
 };
 

@@ -14,7 +14,7 @@ class EventManager;
 class ConfigManager;
 
 class UiManager : public engine::ConfigAsset {
-public:
+  public:
     engine::AssetPtr<DataManager> dataManager;
     engine::AssetPtr<EventManager> eventManager;
     engine::AssetPtr<ConfigManager> configManager;

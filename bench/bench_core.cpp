@@ -21,13 +21,16 @@ void BM_EmptyHeadlessFrame(benchmark::State& state) {
     for (int i = 0; i < 10; ++i) world.Step();
     for (auto _ : state) world.Step();
 }
-BENCHMARK(BM_EmptyHeadlessFrame)->MeasureProcessCPUTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_EmptyHeadlessFrame)
+    ->MeasureProcessCPUTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 class Spinner : public Behaviour {
-public:
+  public:
     float speed = 0;
 
-protected:
+  protected:
     void Update() override {}
 };
 
@@ -59,7 +62,10 @@ void BM_Instantiate10000(benchmark::State& state) {
     }
     state.counters["objects"] = static_cast<double>(t->ObjectCount());
 }
-BENCHMARK(BM_Instantiate10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Instantiate10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

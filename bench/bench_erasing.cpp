@@ -19,14 +19,15 @@ using engine::bench::ErasingScene;
 
 // The erasing logic, timing its own frame update.
 class TimedErasingLogic : public game::ErasingLogic {
-public:
+  public:
     double updateSeconds = 0;
 
-protected:
+  protected:
     void Update() override {
         const auto t0 = std::chrono::steady_clock::now();
         ErasingLogic::Update();
-        updateSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        updateSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
 };
 
@@ -35,7 +36,8 @@ TimedErasingLogic& Timed(ErasingScene& scene) {
 }
 
 void BM_StrokeFrameAllocations(benchmark::State& state) {
-    ErasingScene scene(engine::bench::OffscreenOrNullDevice(), std::make_unique<TimedErasingLogic>());
+    ErasingScene scene(engine::bench::OffscreenOrNullDevice(),
+                       std::make_unique<TimedErasingLogic>());
     for (int i = 0; i < 60; ++i) scene.StrokeFrame();  // the first frames may size pools
     long frames = 0;
     const long before = engine::bench::AllocationCount();
@@ -50,7 +52,8 @@ void BM_StrokeFrameAllocations(benchmark::State& state) {
 BENCHMARK(BM_StrokeFrameAllocations)->Iterations(600)->Unit(benchmark::kMicrosecond);
 
 void BM_StrokeLogicPerFrame(benchmark::State& state) {
-    ErasingScene scene(engine::bench::OffscreenOrNullDevice(), std::make_unique<TimedErasingLogic>());
+    ErasingScene scene(engine::bench::OffscreenOrNullDevice(),
+                       std::make_unique<TimedErasingLogic>());
     for (int i = 0; i < 60; ++i) scene.StrokeFrame();
     for (auto _ : state) {
         scene.StrokeFrame();
@@ -62,14 +65,16 @@ void BM_StrokeLogicPerFrame(benchmark::State& state) {
 BENCHMARK(BM_StrokeLogicPerFrame)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
 void BM_MergeDrawsPerFrame(benchmark::State& state) {
-    ErasingScene scene(engine::bench::OffscreenOrNullDevice(), std::make_unique<TimedErasingLogic>());
+    ErasingScene scene(engine::bench::OffscreenOrNullDevice(),
+                       std::make_unique<TimedErasingLogic>());
     for (int i = 0; i < 10; ++i) scene.StrokeFrame();
     engine::GraphicsDevice& device = *engine::GraphicsDevice::Current();
     long merges = 0, frameDraws = 0, frames = 0;
     for (auto _ : state) {
         device.ResetDrawCalls();
         scene.StrokeFrame();
-        merges += scene.DrawsBeforeCameras();  // the stroke frame draws nothing else before the cameras
+        merges +=
+            scene.DrawsBeforeCameras();  // the stroke frame draws nothing else before the cameras
         frameDraws += device.DrawCalls();
         ++frames;
     }

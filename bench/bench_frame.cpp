@@ -39,18 +39,23 @@ const char* const kModeNames[] = {"idle", "rubbing", "naive_eraser"};
 // The naive eraser: a mask the size of the back buffer, opaque where the stage is still covered;
 // the brush clears a disc of it, and the whole mask goes to the GPU and over the screen.
 class NaiveEraser {
-public:
+  public:
     NaiveEraser(int width, int height)
-        : width_(width), height_(height), mask_(std::make_shared<engine::Texture>(width, height, true)),
+        : width_(width),
+          height_(height),
+          mask_(std::make_shared<engine::Texture>(width, height, true)),
           pixels_(static_cast<size_t>(width) * height, engine::Color32{255, 255, 255, 255}) {
         mask_->SetPixels32(pixels_);
         mask_->GlTexture();  // allocated once; each frame replaces its contents
     }
 
-    // Clears a disc of `radius` pixels at (cx, cy) (origin bottom left), uploads and draws the mask.
+    // Clears a disc of `radius` pixels at (cx, cy) (origin bottom left), uploads and draws the
+    // mask.
     void Frame(float cx, float cy, float radius) {
-        const int y0 = std::max(0, static_cast<int>(cy - radius)), y1 = std::min(height_ - 1, static_cast<int>(cy + radius));
-        const int x0 = std::max(0, static_cast<int>(cx - radius)), x1 = std::min(width_ - 1, static_cast<int>(cx + radius));
+        const int y0 = std::max(0, static_cast<int>(cy - radius)),
+                  y1 = std::min(height_ - 1, static_cast<int>(cy + radius));
+        const int x0 = std::max(0, static_cast<int>(cx - radius)),
+                  x1 = std::min(width_ - 1, static_cast<int>(cx + radius));
         const float r2 = radius * radius;
         for (int y = y0; y <= y1; ++y)
             for (int x = x0; x <= x1; ++x) {
@@ -59,13 +64,14 @@ public:
             }
         if (engine::GraphicsDevice::HasGpu()) {
             engine::gl::BindTexture(GL_TEXTURE_2D, mask_->GlTexture());
-            engine::gl::TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE,
-                                      pixels_.data());
+            engine::gl::TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_RGBA,
+                                      GL_UNSIGNED_BYTE, pixels_.data());
         }
-        engine::Graphics::Blit(mask_.get(), nullptr, engine::Graphics::DefaultSpriteMaterial().get());
+        engine::Graphics::Blit(mask_.get(), nullptr,
+                               engine::Graphics::DefaultSpriteMaterial().get());
     }
 
-private:
+  private:
     int width_, height_;
     std::shared_ptr<engine::Texture> mask_;
     std::vector<engine::Color32> pixels_;
@@ -79,8 +85,9 @@ void BM_GameFrame(benchmark::State& state) {
     const auto device = static_cast<Device>(state.range(0));
     const auto mode = static_cast<Mode>(state.range(1));
     const int width = static_cast<int>(state.range(2)), height = width * 16 / 9;
-    std::unique_ptr<engine::GraphicsDevice> gd = device == kNull ? engine::GraphicsDevice::CreateNull(width, height)
-                                                                 : engine::bench::OffscreenDeviceOrSkip(state, width, height);
+    std::unique_ptr<engine::GraphicsDevice> gd =
+        device == kNull ? engine::GraphicsDevice::CreateNull(width, height)
+                        : engine::bench::OffscreenDeviceOrSkip(state, width, height);
     if (!gd) return;
     ErasingScene scene(std::move(gd));
     for (int i = 0; i < 30; ++i) scene.StrokeFrame();  // the stroke under way, pools sized
@@ -104,7 +111,8 @@ void BM_GameFrame(benchmark::State& state) {
         }
         EndFrame();
     }
-    state.SetLabel(std::string(kModeNames[mode]) + " " + std::to_string(width) + "x" + std::to_string(height) + " " +
+    state.SetLabel(std::string(kModeNames[mode]) + " " + std::to_string(width) + "x" +
+                   std::to_string(height) + " " +
                    (scene.Device().Kind() == engine::DeviceKind::Null ? "null" : "gpu"));
 }
 BENCHMARK(BM_GameFrame)

@@ -24,7 +24,8 @@ void BM_StageLoad(benchmark::State& state) {
     const int level = static_cast<int>(state.range(0));
     engine::RegisterEngineTypes();
     game::RegisterGameTypes();
-    auto dir = std::filesystem::temp_directory_path() / ("rubout-bench-levels-" + std::to_string(::getpid()));
+    auto dir = std::filesystem::temp_directory_path() /
+               ("rubout-bench-levels-" + std::to_string(::getpid()));
     auto store = engine::PreferenceStore::Open(dir / "prefs.db");
     engine::PlayerPrefs::Use(store.get());
     engine::AssetDatabase db(RUBOUT_DEFAULT_ASSET_DIR, RUBOUT_GENERATED_ASSET_DIR);
@@ -54,7 +55,11 @@ void BM_StageLoad(benchmark::State& state) {
     engine::PlayerPrefs::Use(nullptr);
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_StageLoad)->DenseRange(1, 12)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StageLoad)
+    ->DenseRange(1, 12)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -18,9 +18,9 @@ namespace fs = std::filesystem;
 
 // A store in a fresh folder under /tmp, holding a few keys like the game's; removed afterwards.
 class BenchStore {
-public:
-    explicit BenchStore(engine::PreferenceDurability durability =
-                            engine::PreferenceDurability::PowerLoss)
+  public:
+    explicit BenchStore(
+        engine::PreferenceDurability durability = engine::PreferenceDurability::PowerLoss)
         : dir_(fmt::format("/tmp/rubout-bench-prefs-{}", getpid())) {
         fs::remove_all(dir_);
         store_ = engine::PreferenceStore::Open(dir_ / "prefs.db", durability);
@@ -37,7 +37,7 @@ public:
     engine::PreferenceStore& operator*() { return *store_; }
     engine::PreferenceStore* operator->() { return store_.get(); }
 
-private:
+  private:
     fs::path dir_;
     std::unique_ptr<engine::PreferenceStore> store_;
 };
@@ -125,8 +125,7 @@ void BM_FrameWithOneSetNotFlushed(benchmark::State& state) {
 
 // A write goes through the kernel and (by default) waits on the disk: measure the wall clock,
 // not just this thread's CPU time.
-#define PREFS_BENCHMARK(fn) \
-    BENCHMARK(fn)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime()
+#define PREFS_BENCHMARK(fn) BENCHMARK(fn)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime()
 
 PREFS_BENCHMARK(BM_GetIntExisting);
 PREFS_BENCHMARK(BM_GetIntMissing);

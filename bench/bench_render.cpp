@@ -32,7 +32,8 @@ void BM_SpritesAndParticlesFrame(benchmark::State& state) {
     std::shared_ptr<Texture> textures[4];
     for (int t = 0; t < 4; ++t) {
         textures[t] = std::make_shared<Texture>(64, 64, true);
-        std::vector<Color32> px(static_cast<size_t>(64) * 64, Color32{static_cast<uint8_t>(60 * t), 200, 100, 255});
+        std::vector<Color32> px(static_cast<size_t>(64) * 64,
+                                Color32{static_cast<uint8_t>(60 * t), 200, 100, 255});
         textures[t]->SetPixels32(px);
     }
     for (int i = 0; i < 200; ++i) {
@@ -65,7 +66,8 @@ void BM_SpritesAndParticlesFrame(benchmark::State& state) {
     state.counters["drawCalls"] = renderer.LastDrawCalls();
     state.counters["quads"] = renderer.LastQuads();
     state.counters["particles"] = ps->ParticleCount();
-    state.counters["allocsPerFrame"] = frames ? static_cast<double>(allocations) / static_cast<double>(frames) : 0;
+    state.counters["allocsPerFrame"] =
+        frames ? static_cast<double>(allocations) / static_cast<double>(frames) : 0;
 }
 // Main-thread time (our frame: simulation, sorting, batching, GL calls) and the whole process's
 // (with llvmpipe's rasteriser threads).

@@ -1,9 +1,9 @@
 // Soak: plays 300 levels headless on the offscreen GPU device (the real `rubout` program with
 // --autoplay, as a player's long session would) and prints the game's resident memory after
 // level 1, level 50 and level 300, with the part of it in the main heap and the part in the
-// graphics driver's code (Mesa's llvmpipe and LLVM, which a phone's driver does not carry). The goal is that memory stays flat:
-// growth from level 50 to level 300 of at most 5 %. Exit status 1 when it grows more, 2 when the
-// game could not be run or stopped early.
+// graphics driver's code (Mesa's llvmpipe and LLVM, which a phone's driver does not carry). The
+// goal is that memory stays flat: growth from level 50 to level 300 of at most 5 %. Exit status 1
+// when it grows more, 2 when the game could not be run or stopped early.
 //   build/default/bench/bench_soak [--levels N] [game options, e.g. --size 270x480]
 #include <spawn.h>
 #include <sys/wait.h>
@@ -34,7 +34,8 @@ struct Resident {
 };
 
 bool IsDriverLibrary(const std::string& mapping) {
-    for (const char* name : {"libLLVM", "swrast_dri", "libgallium", "kms_swrast", "libglapi", "libEGL_mesa", "libGLX_mesa"})
+    for (const char* name : {"libLLVM", "swrast_dri", "libgallium", "kms_swrast", "libglapi",
+                             "libEGL_mesa", "libGLX_mesa"})
         if (mapping.find(name) != std::string::npos) return true;
     return false;
 }
@@ -49,9 +50,11 @@ Resident ResidentOf(pid_t pid) {
     for (std::string line; std::getline(maps, line);) {
         // A mapping's header starts with its address range ("5612...-5613... r-xp ...").
         const size_t dash = line.find('-');
-        if (dash != std::string::npos && dash > 0 && line.find(':') > dash && std::isxdigit(static_cast<unsigned char>(line[0])) &&
-            !line.starts_with("Rss:")) {
-            in = line.find(" [heap]") != std::string::npos ? kHeap : IsDriverLibrary(line) ? kDriver : kOther;
+        if (dash != std::string::npos && dash > 0 && line.find(':') > dash &&
+            std::isxdigit(static_cast<unsigned char>(line[0])) && !line.starts_with("Rss:")) {
+            in = line.find(" [heap]") != std::string::npos ? kHeap
+                 : IsDriverLibrary(line)                   ? kDriver
+                                                           : kOther;
         } else if (line.starts_with("Rss:")) {
             const long kb = std::atol(line.c_str() + 4);
             if (in == kHeap) r.heap += kb;
@@ -62,8 +65,8 @@ Resident ResidentOf(pid_t pid) {
 }
 
 void Print(int level, const Resident& r) {
-    std::printf("level %3d: resident %7.1f MB, main heap %7.1f MB, graphics driver code %6.1f MB\n", level,
-                r.total / 1024.0, r.heap / 1024.0, r.driverCode / 1024.0);
+    std::printf("level %3d: resident %7.1f MB, main heap %7.1f MB, graphics driver code %6.1f MB\n",
+                level, r.total / 1024.0, r.heap / 1024.0, r.driverCode / 1024.0);
     std::fflush(stdout);
 }
 
@@ -73,18 +76,21 @@ int main(int argc, char** argv) {
     int levels = kDefaultLevels;
     std::vector<std::string> extra;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--levels") == 0 && i + 1 < argc) levels = std::atoi(argv[++i]);
-        else extra.emplace_back(argv[i]);
+        if (std::strcmp(argv[i], "--levels") == 0 && i + 1 < argc)
+            levels = std::atoi(argv[++i]);
+        else
+            extra.emplace_back(argv[i]);
     }
     if (levels <= kFirstSample) {
         std::fprintf(stderr, "bench_soak: --levels must be more than %d\n", kFirstSample);
         return 2;
     }
-    const std::filesystem::path data =
-        std::filesystem::temp_directory_path() / ("rubout-bench-soak-" + std::to_string(::getpid()));
+    const std::filesystem::path data = std::filesystem::temp_directory_path() /
+                                       ("rubout-bench-soak-" + std::to_string(::getpid()));
     // One level more than measured, so the last sample is taken while the game still plays.
-    std::vector<std::string> args = {RUBOUT_BINARY, "--headless", "--autoplay", std::to_string(levels + 1),
-                                     "--data-dir", data.string(), "--log-level", "error"};
+    std::vector<std::string> args = {
+        RUBOUT_BINARY, "--headless",  "--autoplay",  std::to_string(levels + 1),
+        "--data-dir",  data.string(), "--log-level", "error"};
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> cargs;
     cargs.reserve(args.size() + 1);
@@ -125,11 +131,13 @@ int main(int argc, char** argv) {
     ::waitpid(pid, &status, 0);
     std::filesystem::remove_all(data);
     if (played <= levels || last.total == 0) {
-        std::fprintf(stderr, "bench_soak: the game stopped after %d of %d levels\n", played, levels);
+        std::fprintf(stderr, "bench_soak: the game stopped after %d of %d levels\n", played,
+                     levels);
         return 2;
     }
-    const double growth = static_cast<double>(last.total - first.total) / static_cast<double>(first.total);
-    std::printf("growth from level %d to level %d: %+.1f %% (goal: at most %+.0f %%)\n", kFirstSample, levels,
-                growth * 100, kGoalGrowth * 100);
+    const double growth =
+        static_cast<double>(last.total - first.total) / static_cast<double>(first.total);
+    std::printf("growth from level %d to level %d: %+.1f %% (goal: at most %+.0f %%)\n",
+                kFirstSample, levels, growth * 100, kGoalGrowth * 100);
     return growth <= kGoalGrowth ? 0 : 1;
 }

@@ -80,8 +80,9 @@ void BM_StageLoadFromDisk(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(stage);
     }
-    state.SetLabel(std::string(name) + " " + kCaseNames[which] + " " + std::to_string(art.size()) + " PNG " +
-                   std::to_string(pixels / 1000) + " kpx " + (engine::GraphicsDevice::HasGpu() ? "gpu" : "null") +
+    state.SetLabel(std::string(name) + " " + kCaseNames[which] + " " + std::to_string(art.size()) +
+                   " PNG " + std::to_string(pixels / 1000) + " kpx " +
+                   (engine::GraphicsDevice::HasGpu() ? "gpu" : "null") +
                    (engine::WantsHalfResolutionArt() ? " 1x" : " 2x"));
     keep.clear();
     db.UnloadUnused();

@@ -21,14 +21,19 @@ void BM_CachedLabelsFrame(benchmark::State& state) {
     FontMaterial header;
     header.outlineWidth = 2;
     header.shadowOffset = {2, -3};
-    const std::string labels[] = {"Level 12", "Rub out the ink to find what is hidden", "加载中", "请稍候，马上就好。"};
+    const std::string labels[] = {"Level 12", "Rub out the ink to find what is hidden", "加载中",
+                                  "请稍候，马上就好。"};
     auto frame = [&] {
         device->BindTarget(nullptr);
         device->Clear({0, 0, 0, 1});
         for (int i = 0; i < 20; ++i) {
             Rect rect{20, 900.0f - 44.0f * static_cast<float>(i), 500, 40};
-            if (i % 2) TextRenderer::Draw(labels[i % 4], *latin, 28, {1, 1, 1, 1}, &header, rect, TextAlign::Center);
-            else TextRenderer::Draw(labels[i % 4], *chinese, 24, {1, 1, 1, 1}, nullptr, rect, TextAlign::Left);
+            if (i % 2)
+                TextRenderer::Draw(labels[i % 4], *latin, 28, {1, 1, 1, 1}, &header, rect,
+                                   TextAlign::Center);
+            else
+                TextRenderer::Draw(labels[i % 4], *chinese, 24, {1, 1, 1, 1}, nullptr, rect,
+                                   TextAlign::Left);
         }
     };
     frame();  // glyphs and layouts made once
@@ -41,7 +46,8 @@ void BM_CachedLabelsFrame(benchmark::State& state) {
         ++frames;
     }
     state.counters["drawCalls"] = device->DrawCalls();
-    state.counters["allocsPerFrame"] = frames ? static_cast<double>(allocations) / static_cast<double>(frames) : 0;
+    state.counters["allocsPerFrame"] =
+        frames ? static_cast<double>(allocations) / static_cast<double>(frames) : 0;
     TextRenderer::ReleaseCaches();
 }
 BENCHMARK(BM_CachedLabelsFrame)->Unit(benchmark::kMicrosecond);

@@ -4,7 +4,9 @@
 
 namespace game {
 
-void AnalyticsSdk::Initialize() { engine::sdk::StandIns::Current().GetAnalytics().Initialize(); }
+void AnalyticsSdk::Initialize() {
+    engine::sdk::StandIns::Current().GetAnalytics().Initialize();
+}
 
 void AnalyticsSdk::DesignEvent(const std::string& name) {
     engine::sdk::StandIns::Current().GetAnalytics().DesignEvent(name);

@@ -8,7 +8,7 @@
 namespace game {
 
 class AnalyticsSdk {
-public:
+  public:
     static void Initialize();
     // A design event named `name` (e.g. "Error", "Exception"); nothing else is passed on.
     static void DesignEvent(const std::string& name);

@@ -1,8 +1,8 @@
 #include "channel/channel_types.h"
 
 #include "app/event_manager.h"
-#include "channel/lumo_channel.h"
 #include "channel/lumo_advert_card.h"
+#include "channel/lumo_channel.h"
 #include "channel/lumo_data_manager.h"
 #include "channel/lumo_manager.h"
 #include "channel/lumo_screens.h"

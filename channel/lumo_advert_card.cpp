@@ -26,7 +26,8 @@ void LumoAdvertCard::Update() {
         shownCard.SetActive(true);
     }
     const double seconds = engine::Settings::GetDouble("channel.ad_seconds");
-    const int left = std::max(0, static_cast<int>(std::ceil(seconds - (engine::Time::UnscaledTime() - _openedAt))));
+    const int left = std::max(
+        0, static_cast<int>(std::ceil(seconds - (engine::Time::UnscaledTime() - _openedAt))));
     if (left != _secondsLeft && countdown) {
         _secondsLeft = left;
         const std::string number = std::to_string(left);

@@ -15,9 +15,9 @@ namespace game {
 class LumoAdvertCard : public engine::Behaviour {
   public:
     // ---- editor fields ------------------------------------------------------------------------
-    engine::Ref<engine::GameObject> card;         // shown while an advert is open (required)
-    engine::Ref<engine::TextLabel> placement;     // "Advert: <position>"
-    engine::Ref<engine::TextLabel> countdown;     // whole seconds left
+    engine::Ref<engine::GameObject> card;      // shown while an advert is open (required)
+    engine::Ref<engine::TextLabel> placement;  // "Advert: <position>"
+    engine::Ref<engine::TextLabel> countdown;  // whole seconds left
 
     static constexpr const char* kPlacementKey = "advert_card_placement";
     static constexpr const char* kCountdownKey = "advert_card_countdown";

@@ -23,7 +23,9 @@ LumoDataManager::ClockSource& ClockHook() {
     return clock;
 }
 
-std::string Key(const char* prefix, int index) { return prefix + std::to_string(index); }
+std::string Key(const char* prefix, int index) {
+    return prefix + std::to_string(index);
+}
 
 // Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's days_from_civil).
 long long DaysFromCivil(long long y, unsigned m, unsigned d) {
@@ -49,7 +51,9 @@ int DaysInMonth(int year, int month) {
     return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
-std::string TwoDigits(int v) { return fmt::format("{:02}", v); }
+std::string TwoDigits(int v) {
+    return fmt::format("{:02}", v);
+}
 
 std::string DateText(const std::tm& tm) {
     std::string year = std::to_string(tm.tm_year + 1900);
@@ -61,19 +65,21 @@ std::string DateText(const std::tm& tm) {
 
 engine::Ref<LumoDataManager> LumoDataManager::instance;
 
-void LumoDataManager::SetClock(ClockSource clock) { ClockHook() = std::move(clock); }
+void LumoDataManager::SetClock(ClockSource clock) {
+    ClockHook() = std::move(clock);
+}
 
 void LumoDataManager::DeclareSettings() {
-    engine::Settings::Declare(kClockSetting, "",
-                              "start of the channel's clock, YYYY-MM-DDTHH:MM:SSZ (empty: system clock)",
-                              [] {
-                                  const std::string& text = engine::Settings::Get(kClockSetting);
-                                  if (!text.empty() && !ParseMoment(text))
-                                      throw engine::SettingsError(fmt::format(
-                                          "setting '{}' must be a moment YYYY-MM-DDTHH:MM:SSZ "
-                                          "(for example 2026-12-25T08:00:00Z), got '{}'",
-                                          kClockSetting, text));
-                              });
+    engine::Settings::Declare(
+        kClockSetting, "",
+        "start of the channel's clock, YYYY-MM-DDTHH:MM:SSZ (empty: system clock)", [] {
+            const std::string& text = engine::Settings::Get(kClockSetting);
+            if (!text.empty() && !ParseMoment(text))
+                throw engine::SettingsError(
+                    fmt::format("setting '{}' must be a moment YYYY-MM-DDTHH:MM:SSZ "
+                                "(for example 2026-12-25T08:00:00Z), got '{}'",
+                                kClockSetting, text));
+        });
 }
 
 LumoDataManager::Clock::time_point LumoDataManager::Now() {
@@ -118,8 +124,7 @@ std::optional<LumoDataManager::Clock::time_point> LumoDataManager::ParseMoment(
         return std::nullopt;
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     if (!Digits(text, 0, 4, year) || !Digits(text, 5, 2, month) || !Digits(text, 8, 2, day) ||
-        !Digits(text, 11, 2, hour) || !Digits(text, 14, 2, minute) ||
-        !Digits(text, 17, 2, second))
+        !Digits(text, 11, 2, hour) || !Digits(text, 14, 2, minute) || !Digits(text, 17, 2, second))
         return std::nullopt;
     if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 ||
         minute > 59 || second > 59)
@@ -127,18 +132,22 @@ std::optional<LumoDataManager::Clock::time_point> LumoDataManager::ParseMoment(
     const long long seconds =
         DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
         hour * 3600LL + minute * 60LL + second;
-    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(
-        std::chrono::seconds(seconds)));
+    return Clock::time_point(
+        std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(seconds)));
 }
 
-std::string LumoDataManager::Today() { return FormatDay(Now()); }
+std::string LumoDataManager::Today() {
+    return FormatDay(Now());
+}
 
 void LumoDataManager::Awake() {
     if (!instance) instance = this;
     CheckSlTime();
 }
 
-void LumoDataManager::OnDestroy() { timeCo.reset(); }
+void LumoDataManager::OnDestroy() {
+    timeCo.reset();
+}
 
 // ---- login day and seven-day gift ---------------------------------------------------------------
 
@@ -151,16 +160,22 @@ bool LumoDataManager::CheckSlTime() {
     return true;
 }
 
-bool LumoDataManager::IfTodayGotSLGift() { return PlayerPrefs::GetInt(todayGotSLGift) == 1; }
+bool LumoDataManager::IfTodayGotSLGift() {
+    return PlayerPrefs::GetInt(todayGotSLGift) == 1;
+}
 
 void LumoDataManager::TodayGotSLGift() {
     PlayerPrefs::SetInt(todayGotSLGift, 1);
     AddSLGiftDays(1);
 }
 
-void LumoDataManager::ResetTodayGotSLGift() { PlayerPrefs::SetInt(todayGotSLGift, 0); }
+void LumoDataManager::ResetTodayGotSLGift() {
+    PlayerPrefs::SetInt(todayGotSLGift, 0);
+}
 
-int LumoDataManager::GotSLGiftDays() { return PlayerPrefs::GetInt(sevenLoginGiftKey, -1); }
+int LumoDataManager::GotSLGiftDays() {
+    return PlayerPrefs::GetInt(sevenLoginGiftKey, -1);
+}
 
 void LumoDataManager::AddSLGiftDays(int val) {
     PlayerPrefs::SetInt(sevenLoginGiftKey, val + GotSLGiftDays());
@@ -180,7 +195,9 @@ void LumoDataManager::AddItemBuyCount(const std::string& type) {
     PlayerPrefs::SetInt(type, PlayerPrefs::GetInt(type) + 1);
 }
 
-int LumoDataManager::GetItemBuyCount(const std::string& type) { return PlayerPrefs::GetInt(type); }
+int LumoDataManager::GetItemBuyCount(const std::string& type) {
+    return PlayerPrefs::GetInt(type);
+}
 
 int LumoDataManager::GetItemPriceMultiple(const std::string& type) {
     const int count = GetItemBuyCount(type);
@@ -198,21 +215,27 @@ int LumoDataManager::GetShopVideoGift() {
 
 // ---- fans ---------------------------------------------------------------------------------------
 
-int LumoDataManager::GetFans() { return PlayerPrefs::GetInt(kFansCount); }
+int LumoDataManager::GetFans() {
+    return PlayerPrefs::GetInt(kFansCount);
+}
 
 void LumoDataManager::AddFans(int val) {
     PlayerPrefs::SetInt(kFansCount, val + GetFans());
     if (val > 0) LumoGameEvent::CheckInsRed.Raise();
 }
 
-int LumoDataManager::GetLastFansCount() { return PlayerPrefs::GetInt(kLastFansCount); }
+int LumoDataManager::GetLastFansCount() {
+    return PlayerPrefs::GetInt(kLastFansCount);
+}
 
 void LumoDataManager::SetLastFansCount() {
     PlayerPrefs::SetInt(kLastFansCount, GetFans());
     LumoGameEvent::CheckInsRed.Raise();
 }
 
-int LumoDataManager::GetFansCount() { return GetFans() - GetLastFansCount(); }
+int LumoDataManager::GetFansCount() {
+    return GetFans() - GetLastFansCount();
+}
 
 void LumoDataManager::SetLastOnlineTime() {
     PlayerPrefs::SetString(kLastOnlineTime, FormatMoment(Now()));
@@ -231,7 +254,8 @@ void LumoDataManager::StartTimeLoop() {
 }
 
 void LumoDataManager::GetOfflineFans() {
-    const std::optional<Clock::time_point> last = ParseMoment(PlayerPrefs::GetString(kLastOnlineTime));
+    const std::optional<Clock::time_point> last =
+        ParseMoment(PlayerPrefs::GetString(kLastOnlineTime));
     if (!last) return;
     const long long minutes =
         std::chrono::duration_cast<std::chrono::minutes>(Now() - *last).count();
@@ -251,7 +275,9 @@ engine::Coroutine LumoDataManager::TimeLoop() {
 
 // ---- post markers -------------------------------------------------------------------------------
 
-void LumoDataManager::SetInsDate(int index) { PlayerPrefs::SetString(Key(kInsDate, index), Today()); }
+void LumoDataManager::SetInsDate(int index) {
+    PlayerPrefs::SetString(Key(kInsDate, index), Today());
+}
 
 std::string LumoDataManager::GetInsDate(int index) {
     return PlayerPrefs::GetString(Key(kInsDate, index));

@@ -194,14 +194,15 @@ void LumoManager::ShowRewardVideo(const std::string& adName,
     }
     if (LumoAds::IsReady(adName)) {
         engine::Ref<LumoManager> self(this);
-        LumoAds::Open(adName, [self, onComplete = std::move(onComplete)](int result, const std::string&) {
-            if (result == LumoAds::kSuccess) {
-                if (onComplete) onComplete(true);
-                return;
-            }
-            if (onComplete) onComplete(false);
-            self->ShowFloatText("视频播放失败!");
-        });
+        LumoAds::Open(adName,
+                      [self, onComplete = std::move(onComplete)](int result, const std::string&) {
+                          if (result == LumoAds::kSuccess) {
+                              if (onComplete) onComplete(true);
+                              return;
+                          }
+                          if (onComplete) onComplete(false);
+                          self->ShowFloatText("视频播放失败!");
+                      });
         return;
     }
     ShowFloatText("暂无视频广告，请稍后重试!");

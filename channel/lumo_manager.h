@@ -40,7 +40,7 @@ class LumoManager : public Singleton<LumoManager> {
     engine::Ref<engine::GameObject> vivoFkObj;    // the vivo feedback panel
     engine::Ref<engine::TextLabel> vivoEmail;     // the panel's e-mail text
     engine::Ref<UIFloatText> floatText;           // toasts
-    engine::Ref<engine::GameObject> Banner;       // banner placeholder: in the editor and windowed runs
+    engine::Ref<engine::GameObject> Banner;  // banner placeholder: in the editor and windowed runs
     engine::AssetPtr<EventManager> m_eventManager;
     // The dialog's and panel's buttons: bound to CloseQuit, QuitGame and HideVivoFk when created.
     engine::Ref<engine::Button> quitCloseButton;

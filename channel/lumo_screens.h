@@ -38,8 +38,8 @@ class LumoLoadingScene : public engine::Behaviour {
     static constexpr int kNextScene = 1;         // build position of the scene to load
 
     // ---- editor references --------------------------------------------------------------------
-    engine::Ref<engine::TextLabel> txt;      // "加载中...N%"
-    engine::Ref<engine::Image> fillImg;      // the bar: fill amount N / 100
+    engine::Ref<engine::TextLabel> txt;  // "加载中...N%"
+    engine::Ref<engine::Image> fillImg;  // the bar: fill amount N / 100
     // ---- run-time state -------------------------------------------------------------------------
     int currentProgress = 0;  // percentage shown, 0..100; never goes down
     int targetProgress = 0;   // percentage to count up to
@@ -86,8 +86,8 @@ class LumoStartUI : public engine::Behaviour {
 // Oppo's more-games button: shown only on the oppo channel, labelled with the server's "serve".
 class LumoOppoMoreGameBtn : public engine::Behaviour {
   public:
-    engine::Ref<engine::Button> btnCom;       // required
-    engine::Ref<engine::TextLabel> oppoTxt;   // optional label
+    engine::Ref<engine::Button> btnCom;      // required
+    engine::Ref<engine::TextLabel> oppoTxt;  // optional label
 
     void OnClick();
 
@@ -167,7 +167,7 @@ class LumoAudioManager : public engine::Behaviour {
 
     engine::Ref<engine::AudioSource> audioSource;  // the player (required)
     bool isPlayingMusic = false;
-    bool openSound = false;                  // music switched on
+    bool openSound = false;                   // music switched on
     std::shared_ptr<engine::AudioClip> clip;  // loaded on first use
 
     // Switches the music on (starts it unless playing) or off (stops it).

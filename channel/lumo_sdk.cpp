@@ -7,7 +7,9 @@
 namespace game {
 namespace {
 
-engine::sdk::Channel& Sdk() { return engine::sdk::StandIns::Current().GetChannel(); }
+engine::sdk::Channel& Sdk() {
+    return engine::sdk::StandIns::Current().GetChannel();
+}
 
 // Who is told about full-screen adverts, and how many of those opened since it was set are not yet
 // answered (each one opened ends with exactly one result). A new listener starts a new count, so
@@ -24,18 +26,26 @@ std::shared_ptr<FullScreenWatch> fullScreenWatch = std::make_shared<FullScreenWa
 
 void LumoAds::Open(const std::string& position, ResultCallback onResult) {
     engine::sdk::Channel& sdk = Sdk();
-    auto watch = std::make_shared<std::shared_ptr<FullScreenWatch>>();  // set if it takes the screen
-    sdk.Open(position, [watch, onResult = std::move(onResult)](int code, const std::string& details) {
-        // One advert opened over another ends the first; the screen is free after the last.
-        if (FullScreenWatch* w = watch->get(); w && --w->open == 0 && w->listener) w->listener(false);
-        if (onResult) onResult(code, details);
-    });
+    auto watch =
+        std::make_shared<std::shared_ptr<FullScreenWatch>>();  // set if it takes the screen
+    sdk.Open(position,
+             [watch, onResult = std::move(onResult)](int code, const std::string& details) {
+                 // One advert opened over another ends the first; the screen is free after the
+                 // last.
+                 if (FullScreenWatch* w = watch->get(); w && --w->open == 0 && w->listener)
+                     w->listener(false);
+                 if (onResult) onResult(code, details);
+             });
     if (sdk.OpenAdvert() != position) return;
     *watch = fullScreenWatch;
     if (fullScreenWatch->open++ == 0 && fullScreenWatch->listener) fullScreenWatch->listener(true);
 }
-void LumoAds::Close(const std::string& position) { Sdk().Close(position); }
-bool LumoAds::IsReady(const std::string& position) { return Sdk().IsReady(position); }
+void LumoAds::Close(const std::string& position) {
+    Sdk().Close(position);
+}
+bool LumoAds::IsReady(const std::string& position) {
+    return Sdk().IsReady(position);
+}
 void LumoAds::OpenNativeInRect(engine::Rect rect, const std::string& position) {
     Sdk().OpenNativeInRect(rect, position);
 }
@@ -45,22 +55,36 @@ void LumoAds::OpenNativeInRectWhenReady(engine::Rect rect, const std::string& po
 bool LumoAds::IsEnabledAtLevel(const std::string& position, int levelIndex) {
     return Sdk().IsEnabledAtLevel(position, levelIndex);
 }
-std::string LumoAds::OpenFullScreen() { return Sdk().OpenAdvert(); }
+std::string LumoAds::OpenFullScreen() {
+    return Sdk().OpenAdvert();
+}
 void LumoAds::SetFullScreenListener(std::function<void(bool covered)> listener) {
     fullScreenWatch = std::make_shared<FullScreenWatch>(FullScreenWatch{std::move(listener), 0});
 }
 
 // ---- core ---------------------------------------------------------------------------------------
 
-std::string LumoCore::Channel() { return Sdk().ChannelName(); }
+std::string LumoCore::Channel() {
+    return Sdk().ChannelName();
+}
 void LumoCore::SetGameConfigCallback(std::function<void(bool success)> callback) {
     Sdk().SetGameConfigCallback(std::move(callback));
 }
-void LumoCore::RequestGameConfig(int version) { Sdk().RequestGameConfig(version); }
-std::string LumoCore::ConfigValue(const std::string& key) { return Sdk().ConfigValue(key); }
-std::string LumoCore::GameConfigXmlValue(const std::string& key) { return Sdk().GameConfigXmlValue(key); }
-void LumoCore::OpenPrivacyPolicy() { Sdk().OpenPrivacyPolicy(); }
-void LumoCore::OpenUserAgreement() { Sdk().OpenUserAgreement(); }
+void LumoCore::RequestGameConfig(int version) {
+    Sdk().RequestGameConfig(version);
+}
+std::string LumoCore::ConfigValue(const std::string& key) {
+    return Sdk().ConfigValue(key);
+}
+std::string LumoCore::GameConfigXmlValue(const std::string& key) {
+    return Sdk().GameConfigXmlValue(key);
+}
+void LumoCore::OpenPrivacyPolicy() {
+    Sdk().OpenPrivacyPolicy();
+}
+void LumoCore::OpenUserAgreement() {
+    Sdk().OpenUserAgreement();
+}
 
 // ---- statistics ---------------------------------------------------------------------------------
 
@@ -71,7 +95,9 @@ void LumoStatistics::CustomEvent(const std::string& id,
                                  const std::map<std::string, std::string>& attributes) {
     Sdk().CustomEvent(id, attributes);
 }
-void LumoStatistics::LevelStarted(const std::string& level) { Sdk().LevelStarted(level); }
+void LumoStatistics::LevelStarted(const std::string& level) {
+    Sdk().LevelStarted(level);
+}
 void LumoStatistics::LevelFinished(const std::string& level, const std::string& score) {
     Sdk().LevelFinished(level, score);
 }
@@ -81,8 +107,14 @@ void LumoStatistics::LevelFailed(const std::string& level, const std::string& sc
 
 // ---- store --------------------------------------------------------------------------------------
 
-bool LumoStore::SupportsExitDialog() { return Sdk().SupportsExitDialog(); }
-void LumoStore::OpenExitDialog() { Sdk().OpenExitDialog(); }
-void LumoStore::OpenMoreGames() { Sdk().OpenMoreGames(); }
+bool LumoStore::SupportsExitDialog() {
+    return Sdk().SupportsExitDialog();
+}
+void LumoStore::OpenExitDialog() {
+    Sdk().OpenExitDialog();
+}
+void LumoStore::OpenMoreGames() {
+    Sdk().OpenMoreGames();
+}
 
 }  // namespace game

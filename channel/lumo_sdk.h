@@ -14,7 +14,7 @@ namespace game {
 
 // Advert positions, results and native slots.
 class LumoAds {
-public:
+  public:
     static constexpr int kSuccess = 0, kFailed = 1, kNotReady = -1;
     // result: kSuccess, kFailed or kNotReady; the details text is for diagnostics only.
     using ResultCallback = std::function<void(int result, const std::string& details)>;
@@ -38,7 +38,7 @@ public:
 
 // Channel name, server configuration and web pages.
 class LumoCore {
-public:
+  public:
     static std::string Channel();  // the store channel name, e.g. "vivo"
     // The callback RequestGameConfig ends with; kept until replaced.
     static void SetGameConfigCallback(std::function<void(bool success)> callback);
@@ -51,9 +51,10 @@ public:
 
 // Statistics events.
 class LumoStatistics {
-public:
+  public:
     static void CustomEvent(const std::string& id, const std::string& label);
-    static void CustomEvent(const std::string& id, const std::map<std::string, std::string>& attributes);
+    static void CustomEvent(const std::string& id,
+                            const std::map<std::string, std::string>& attributes);
     static void LevelStarted(const std::string& level);  // level as decimal text
     static void LevelFinished(const std::string& level, const std::string& score = "");
     static void LevelFailed(const std::string& level, const std::string& score = "");
@@ -61,7 +62,7 @@ public:
 
 // The store's own pages.
 class LumoStore {
-public:
+  public:
     static bool SupportsExitDialog();
     static void OpenExitDialog();
     static void OpenMoreGames();

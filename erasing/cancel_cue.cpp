@@ -16,7 +16,9 @@ void CancelCue::Awake() {
     eventManager->erasingEvents->OnLevelStarted.Add(this, &CancelCue::Settle);
 }
 
-void CancelCue::OnDestroy() { Settle(); }
+void CancelCue::OnDestroy() {
+    Settle();
+}
 
 void CancelCue::OnAttemptCanceled() {
     if (!erasingLogic) return;

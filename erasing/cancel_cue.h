@@ -17,7 +17,7 @@ class ErasingLogic;
 class SoundManager;
 
 class CancelCue : public engine::Behaviour {
-public:
+  public:
     engine::AssetPtr<EventManager> eventManager;
     engine::Ref<ErasingLogic> erasingLogic;
     engine::AssetPtr<SoundManager> soundManager;  // optional
@@ -35,12 +35,12 @@ public:
     // Puts the object back as it was and stops (a new stage, a new cue, the end).
     void Settle();
 
-protected:
+  protected:
     void Awake() override;
     void Update() override;
     void OnDestroy() override;
 
-private:
+  private:
     engine::Ref<engine::SpriteRenderer> target_;
     engine::Vector3 restPosition_{};
     engine::Color restColor_{1, 1, 1, 1};

@@ -116,7 +116,8 @@ void ErasingLogic::ResetData() {
 }
 
 void ErasingLogic::ReleaseRenderTextures() {
-    engine::Graphics::Blit(_pointerRenderTexture.get(), _pointerRenderTexture.get(), blackMaterial.get());
+    engine::Graphics::Blit(_pointerRenderTexture.get(), _pointerRenderTexture.get(),
+                           blackMaterial.get());
     engine::Graphics::Blit(_mainRenderTexture.get(), _mainRenderTexture.get(), blackMaterial.get());
 }
 
@@ -125,12 +126,13 @@ void ErasingLogic::MergeMarks() {
     // pixel outside the brush's box as it was, so only the box is drawn, and nothing when the
     // camera drew nothing.
     if (_mainRenderTexture && _pointerRenderTexture && !_mainRenderTexture->Drawn().Empty())
-        engine::Graphics::Blit(_mainRenderTexture.get(), _pointerRenderTexture.get(), materialForCopy.get(),
-                               _mainRenderTexture->Drawn());
+        engine::Graphics::Blit(_mainRenderTexture.get(), _pointerRenderTexture.get(),
+                               materialForCopy.get(), _mainRenderTexture->Drawn());
     // The brush is drawn this frame only when one of its particles (just stepped) paints: the
     // transparent ones it keeps emitting while no press rubs mark nothing, and without them the
     // erasing camera has nothing to do.
-    if (engine::ParticleSystem* brush = particleForErasing.Get()) brush->renderer.enabled = BrushPaints(*brush);
+    if (engine::ParticleSystem* brush = particleForErasing.Get())
+        brush->renderer.enabled = BrushPaints(*brush);
 }
 
 bool ErasingLogic::BrushPaints(const engine::ParticleSystem& brush) {
@@ -144,10 +146,11 @@ bool ErasingLogic::BrushPaints(const engine::ParticleSystem& brush) {
 
 std::string ErasingLogic::StageName() const {
     const LevelData& data = dataManager->levelData;
-    const engine::GameObject* inside = data.DisableWhenErased ? data.DisableWhenErased.Get()
-                                       : !data.ArrayOfErasingSpriteRenderers.empty() && data.ArrayOfErasingSpriteRenderers[0]
-                                           ? data.ArrayOfErasingSpriteRenderers[0]->gameObject()
-                                           : nullptr;
+    const engine::GameObject* inside =
+        data.DisableWhenErased ? data.DisableWhenErased.Get()
+        : !data.ArrayOfErasingSpriteRenderers.empty() && data.ArrayOfErasingSpriteRenderers[0]
+            ? data.ArrayOfErasingSpriteRenderers[0]->gameObject()
+            : nullptr;
     if (!inside) return "(the stage on screen)";
     const engine::Transform* root = inside->transform();
     while (root->Parent()) root = root->Parent();
@@ -165,11 +168,13 @@ std::string ErasingLogic::StageListsProblem(const LevelData& data) const {
     const char* erasable = "erasable object (ArrayOfErasingSpriteRenderers)";
     expect(data.EnableWhenErasedArray.size(), "EnableWhenErasedArray", n, erasable);
     expect(data.DisableWhenErasedPerIndex.size(), "DisableWhenErasedPerIndex", n, erasable);
-    expect(data.NonPlayableErasingObjectsPerIndex.size(), "NonPlayableErasingObjectsPerIndex", n, erasable);
+    expect(data.NonPlayableErasingObjectsPerIndex.size(), "NonPlayableErasingObjectsPerIndex", n,
+           erasable);
     expect(data.ExtendedZonesArray.size(), "ExtendedZonesArray", n, erasable);
     expect(data.OffsetPosArray.size(), "OffsetPosArray", n, erasable);
     expect(data.CustomErasingPercent.size(), "CustomErasingPercent", n, erasable);
-    // Without a non-playable container the zone lists are never read (they may be a former stage's).
+    // Without a non-playable container the zone lists are never read (they may be a former
+    // stage's).
     if (data.HasNonPlayableErasingObjects) {
         const size_t m = data.NonPlayableErasingObjects.size();
         const char* decoy = "non-playable object (NonPlayableErasingObjects)";
@@ -182,16 +187,17 @@ std::string ErasingLogic::StageListsProblem(const LevelData& data) const {
 template <class T>
 const T& ErasingLogic::StageEntry(const std::vector<T>& list, const char* name, size_t i) const {
     if (i >= list.size())
-        throw std::out_of_range(
-            fmt::format("stage {}: {} has {} entries, none for object {}", StageName(), name, list.size(), i));
+        throw std::out_of_range(fmt::format("stage {}: {} has {} entries, none for object {}",
+                                            StageName(), name, list.size(), i));
     return list[i];
 }
 
 void ErasingLogic::HideWonChildren(const LevelData& data, size_t i) {
-    if (const GameObjectRef& hide = StageEntry(data.DisableWhenErasedPerIndex, "DisableWhenErasedPerIndex", i))
+    if (const GameObjectRef& hide =
+            StageEntry(data.DisableWhenErasedPerIndex, "DisableWhenErasedPerIndex", i))
         hide->SetActive(false);
-    if (const GameObjectRef& inners =
-            StageEntry(data.NonPlayableErasingObjectsPerIndex, "NonPlayableErasingObjectsPerIndex", i))
+    if (const GameObjectRef& inners = StageEntry(data.NonPlayableErasingObjectsPerIndex,
+                                                 "NonPlayableErasingObjectsPerIndex", i))
         inners->SetActive(false);
 }
 
@@ -220,11 +226,13 @@ void ErasingLogic::GetStageData() {
             _arrayOfErasingSpritePixels[i] = copy->GetPixels();
         }
         SetErasingMat(r);
-        if (r.sprite) CreateMasks(grid, _arrayOfErasingSpritePixels[i], *r.sprite, static_cast<int>(i));
-        const GameObjectRef& inners =
-            StageEntry(data.NonPlayableErasingObjectsPerIndex, "NonPlayableErasingObjectsPerIndex", i);
+        if (r.sprite)
+            CreateMasks(grid, _arrayOfErasingSpritePixels[i], *r.sprite, static_cast<int>(i));
+        const GameObjectRef& inners = StageEntry(data.NonPlayableErasingObjectsPerIndex,
+                                                 "NonPlayableErasingObjectsPerIndex", i);
         if (r.transform()->ChildCount() > 2 && inners)
-            for (engine::SpriteRenderer* inner : inners->GetComponentsInChildren<engine::SpriteRenderer>(false))
+            for (engine::SpriteRenderer* inner :
+                 inners->GetComponentsInChildren<engine::SpriteRenderer>(false))
                 SetErasingMat(*inner);
     }
     if (data.HasNonPlayableErasingObjects)
@@ -238,10 +246,13 @@ void ErasingLogic::SetDefaultMat() {
     const LevelData& data = dataManager->levelData;
     engine::Transform* root = data.DisableWhenErased.Required()->transform()->Parent();
     if (!root) return;
-    for (engine::SpriteRenderer* r : root->gameObject()->GetComponentsInChildren<engine::SpriteRenderer>(true))
+    for (engine::SpriteRenderer* r :
+         root->gameObject()->GetComponentsInChildren<engine::SpriteRenderer>(true))
         r->SetSharedMaterial(defaultSpriteMaterial);
-    for (engine::ParticleSystem* p : root->gameObject()->GetComponentsInChildren<engine::ParticleSystem>(true))
-        p->renderer.material = p->textureSheetAnimation.enabled ? defaultSpriteMaterial : defaultParticlesMaterial;
+    for (engine::ParticleSystem* p :
+         root->gameObject()->GetComponentsInChildren<engine::ParticleSystem>(true))
+        p->renderer.material =
+            p->textureSheetAnimation.enabled ? defaultSpriteMaterial : defaultParticlesMaterial;
 }
 
 void ErasingLogic::SetErasingMat(engine::SpriteRenderer& r) {
@@ -255,11 +266,12 @@ void ErasingLogic::SetErasingMat(engine::SpriteRenderer& r) {
     r.Material()->SetVector(MaxPos(), {hi.x / X, hi.y / Y, 0, 0});
 }
 
-void ErasingLogic::CreateMasks(Grid& grid, const std::vector<engine::Color>& pixels, const engine::Sprite& sprite,
-                               int index) {
+void ErasingLogic::CreateMasks(Grid& grid, const std::vector<engine::Color>& pixels,
+                               const engine::Sprite& sprite, int index) {
     const engine::Rect rect = sprite.rect();
     const float xMax = rect.x + rect.width, yMax = rect.y + rect.height;
-    const float sx = xMax / static_cast<float>(kMaskWidth), sy = yMax / static_cast<float>(kMaskWidth);
+    const float sx = xMax / static_cast<float>(kMaskWidth),
+                sy = yMax / static_cast<float>(kMaskWidth);
     const int row = static_cast<int>(xMax);
     int& empty = _clearPixelsNumArray.at(static_cast<size_t>(index));
     for (int y = 0; y < kMaskWidth; ++y) {
@@ -290,8 +302,8 @@ void ErasingLogic::Update() {
             if (!_objectToEraseChose) ChooseObjectToErase();
             if (!_isHintActive) CheckBounds();
             emitter.main.startColor = {1, 0, 0, 1};
-            const Vector2 pointer =
-                Tools::PointerPos({screen.x, screen.y, 0}, *_mainCam.Required(), engine::Input::PointerIsMouse());
+            const Vector2 pointer = Tools::PointerPos({screen.x, screen.y, 0}, *_mainCam.Required(),
+                                                      engine::Input::PointerIsMouse());
             _oldPosForLerp = emitterTransform.Position().XY();
             _lerpPos = Tools::LerpPointerPos(_oldPosForLerp, pointer);
             emitterTransform.SetPosition({_lerpPos.x, _lerpPos.y, 0});
@@ -299,8 +311,8 @@ void ErasingLogic::Update() {
             UpdateDrawingSound(!_blockProgress && _objectToEraseChose);
         } else {
             emitter.main.startColor = {0, 0, 0, 0};
-            const Vector2 pointer =
-                Tools::PointerPos({screen.x, screen.y, 0}, *_mainCam.Required(), engine::Input::PointerIsMouse());
+            const Vector2 pointer = Tools::PointerPos({screen.x, screen.y, 0}, *_mainCam.Required(),
+                                                      engine::Input::PointerIsMouse());
             emitterTransform.SetPosition({pointer.x, pointer.y, 0});
             _previousDragPosition = {0, 0};
             emitter.Clear();
@@ -316,15 +328,17 @@ void ErasingLogic::Update() {
         _previousDragPosition = {0, 0};
         // The win fraction of the chosen object (none chosen: nothing is won, whatever it says).
         float f = _objectToEraseChose
-                      ? StageEntry(data.CustomErasingPercent, "CustomErasingPercent", static_cast<size_t>(_currentIndex))
+                      ? StageEntry(data.CustomErasingPercent, "CustomErasingPercent",
+                                   static_cast<size_t>(_currentIndex))
                       : 0.0f;
         if (!(f > 0)) f = 1;
         if (_currentMaskPixelsArray && _objectToEraseChose &&
-            f * static_cast<float>(kMaskCells) <= static_cast<float>(_currentClearPixelsNum) && !_blockProgress) {
+            f * static_cast<float>(kMaskCells) <= static_cast<float>(_currentClearPixelsNum) &&
+            !_blockProgress) {
             OnStageWon();
         } else {
             _lastCanceled.spoilt = _blockProgress;
-            _lastCanceled.touched = _blockProgress ? _spoiler
+            _lastCanceled.touched = _blockProgress        ? _spoiler
                                     : _objectToEraseChose ? _erasingSpriteRenderer
                                                           : engine::Ref<engine::SpriteRenderer>{};
             CancelAttempt();
@@ -339,7 +353,8 @@ void ErasingLogic::Update() {
 Bounds ErasingLogic::ErasableZone(int index) const {
     const LevelData& data = dataManager->levelData;
     const size_t i = static_cast<size_t>(index);
-    Bounds b = StageEntry(data.ArrayOfErasingSpriteRenderers, "ArrayOfErasingSpriteRenderers", i)->Bounds();
+    Bounds b = StageEntry(data.ArrayOfErasingSpriteRenderers, "ArrayOfErasingSpriteRenderers", i)
+                   ->Bounds();
     b.center = b.center + StageEntry(data.OffsetPosArray, "OffsetPosArray", i);
     const Vector2 grow = StageEntry(data.ExtendedZonesArray, "ExtendedZonesArray", i);
     b.Expand({grow.x, grow.y, 0});
@@ -374,7 +389,8 @@ void ErasingLogic::ChooseObjectToErase() {
         }
     }
     if (picked >= 0)
-        AssignErasingVariablesAfterChoose(*data.ArrayOfErasingSpriteRenderers[static_cast<size_t>(picked)], picked);
+        AssignErasingVariablesAfterChoose(
+            *data.ArrayOfErasingSpriteRenderers[static_cast<size_t>(picked)], picked);
 }
 
 void ErasingLogic::AssignErasingVariablesAfterChoose(engine::SpriteRenderer& r, int index) {
@@ -392,10 +408,12 @@ void ErasingLogic::AssignErasingVariablesAfterChoose(engine::SpriteRenderer& r, 
     const Vector3 ps = pointerTransform->LossyScale();
     const Vector3 os = r.transform()->LossyScale();
     auto half = [](float pointerPx, float pointerScale, float objectPx, float objectScale) {
-        const float v = (pointerPx * pointerScale) / (objectPx * objectScale) * static_cast<float>(kMaskWidth) * 0.5f;
+        const float v = (pointerPx * pointerScale) / (objectPx * objectScale) *
+                        static_cast<float>(kMaskWidth) * 0.5f;
         return std::isnan(v) ? 1.0f : std::clamp(v, 1.0f, 1000.0f);
     };
-    _logicPixelScale = {half(pr.width, ps.x, rect.width, os.x), half(pr.height, ps.y, rect.height, os.y)};
+    _logicPixelScale = {half(pr.width, ps.x, rect.width, os.x),
+                        half(pr.height, ps.y, rect.height, os.y)};
 
     const size_t i = static_cast<size_t>(index);
     _currentMaskPixelsArray = &_arrayOfMaskPixels.at(i);
@@ -408,9 +426,10 @@ void ErasingLogic::AssignErasingVariablesAfterChoose(engine::SpriteRenderer& r, 
 void ErasingLogic::CheckBounds() {
     const LevelData& data = dataManager->levelData;
     const Bounds pointer = pointerSpriteRenderer->Bounds();
-    const bool onChosen = static_cast<size_t>(_currentIndex) < data.ArrayOfErasingSpriteRenderers.size() &&
-                          data.ArrayOfErasingSpriteRenderers[static_cast<size_t>(_currentIndex)] &&
-                          pointer.Intersects(ErasableZone(_currentIndex));
+    const bool onChosen =
+        static_cast<size_t>(_currentIndex) < data.ArrayOfErasingSpriteRenderers.size() &&
+        data.ArrayOfErasingSpriteRenderers[static_cast<size_t>(_currentIndex)] &&
+        pointer.Intersects(ErasableZone(_currentIndex));
     if (onChosen) {
         if (!data.HasBlockBounds) return;
         for (const auto& block : data.BlockBounds)
@@ -432,12 +451,15 @@ void ErasingLogic::CheckBounds() {
 }
 
 Vector2 ErasingLogic::GridPosition(Vector2 world) const {
-    // The sprite's centre is the grid's; its half-width (in pixels, from the pivot) is half the grid.
+    // The sprite's centre is the grid's; its half-width (in pixels, from the pivot) is half the
+    // grid.
     constexpr float half = static_cast<float>(kMaskWidth) * 0.5f;
-    const float gx = half + ((world.x - _erasingSpritePos.x) / _erasingSpriteScale.x / _erasingSpriteCenterInPixels.x *
-                             static_cast<float>(_pixelsPerUnit)) * half;
-    const float gy = half + ((world.y - _erasingSpritePos.y) / _erasingSpriteScale.y / _erasingSpriteCenterInPixels.y *
-                             static_cast<float>(_pixelsPerUnit)) * half;
+    const float gx = half + ((world.x - _erasingSpritePos.x) / _erasingSpriteScale.x /
+                             _erasingSpriteCenterInPixels.x * static_cast<float>(_pixelsPerUnit)) *
+                                half;
+    const float gy = half + ((world.y - _erasingSpritePos.y) / _erasingSpriteScale.y /
+                             _erasingSpriteCenterInPixels.y * static_cast<float>(_pixelsPerUnit)) *
+                                half;
     return {gx, gy};
 }
 
@@ -477,7 +499,8 @@ void ErasingLogic::PixelFinder(Vector2 g) {
     const Vector2 s = _logicPixelScale;
     // Same cells as counting up from trunc(g - s) while below g + s, restricted to the grid.
     for (int y = FirstCell(g.y - s.y); y < kMaskWidth && static_cast<float>(y) < g.y + s.y; ++y) {
-        for (int x = FirstCell(g.x - s.x); x < kMaskWidth && static_cast<float>(x) < g.x + s.x; ++x) {
+        for (int x = FirstCell(g.x - s.x); x < kMaskWidth && static_cast<float>(x) < g.x + s.x;
+             ++x) {
             Color32& cell = grid[static_cast<size_t>(y) * kMaskWidth + x];
             if (cell.b != 128) continue;
             ++_currentClearPixelsNum;
@@ -506,7 +529,8 @@ void ErasingLogic::ShowIntermediateResult() {
     stepCheckmark->SetActive(false);
     stepCheckmark->transform()->SetPosition(StepBadgePosition(_erasingSpriteRenderer->Bounds()));
     stepCheckmark->SetActive(true);
-    if (_erasingObjectTransform->ChildCount() > 2) HideWonChildren(data, static_cast<size_t>(_currentIndex));
+    if (_erasingObjectTransform->ChildCount() > 2)
+        HideWonChildren(data, static_cast<size_t>(_currentIndex));
     CancelAttempt();
     eventManager->erasingEvents->OnStepWon.Raise();
 }
@@ -585,11 +609,13 @@ void ErasingLogic::OnRewarded(bool result) {
 void ErasingLogic::HintAnim(int alp) {
     const LevelData& data = dataManager->levelData;
     if (data.ArrayOfErasingSpriteRenderers.empty()) return;
-    const float v = alp != 0 ? 1.0f : animationCurve.Evaluate(static_cast<float>(engine::Time::GameTime()));
+    const float v =
+        alp != 0 ? 1.0f : animationCurve.Evaluate(static_cast<float>(engine::Time::GameTime()));
     for (size_t i = 0; i < data.ArrayOfErasingSpriteRenderers.size(); ++i) {
         engine::SpriteRenderer* r = data.ArrayOfErasingSpriteRenderers[i].Get();
         if (!r) break;
-        r->Material()->SetFloat(HintAlphaAnimation(), static_cast<int>(i) <= _currentQuantityObjForWin ? v : 1.0f);
+        r->Material()->SetFloat(HintAlphaAnimation(),
+                                static_cast<int>(i) <= _currentQuantityObjForWin ? v : 1.0f);
     }
 }
 
@@ -614,8 +640,12 @@ float ErasingLogic::DrawingVolumeForSpeed(float speed) {
     return std::sqrt(std::min(share, 1.0f));
 }
 
-void ErasingLogic::OpenGameSegment() { dataManager->SetGameSegment(true); }
-void ErasingLogic::CloseGameSegment() { dataManager->SetGameSegment(false); }
+void ErasingLogic::OpenGameSegment() {
+    dataManager->SetGameSegment(true);
+}
+void ErasingLogic::CloseGameSegment() {
+    dataManager->SetGameSegment(false);
+}
 
 void ErasingLogic::RequestInterstitial() {
     if (showInterstitial) showInterstitial(kAfterLevelInterstitial);

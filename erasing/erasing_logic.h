@@ -5,8 +5,8 @@
 // the erasing camera and the merge do nothing at all.
 // What decides the win is measured on the CPU: each erasable object has a progress grid of
 // kMaskWidth x kMaskWidth cells made from its sprite's alpha at stage start; the brush clears
-// cells; an object is won when the share of clear cells reaches its win fraction. Also the outcomes (step, level, cancel), the
-// rewarded hint and the game-segment switch.
+// cells; an object is won when the share of clear cells reaches its win fraction. Also the outcomes
+// (step, level, cancel), the rewarded hint and the game-segment switch.
 #pragma once
 
 #include <array>
@@ -44,7 +44,7 @@ struct ErasingLogicTestAccess;  // the tests' and benchmarks' window on the run-
 }
 
 class ErasingLogic : public engine::Behaviour {
-public:
+  public:
     using Color32 = engine::Color32;
     // The progress grid of one object: kMaskWidth x kMaskWidth cells, row by row from the bottom.
     static constexpr int kMaskWidth = 16;
@@ -117,22 +117,26 @@ public:
 
     const CanceledAttempt& LastCanceled() const { return _lastCanceled; }
     // The progress grid of object `index` of the stage on screen.
-    const Grid& MaskOf(int index) const { return _arrayOfMaskPixels.at(static_cast<size_t>(index)); }
+    const Grid& MaskOf(int index) const {
+        return _arrayOfMaskPixels.at(static_cast<size_t>(index));
+    }
 
-protected:
+  protected:
     void Update() override;
     void OnDestroy() override;
 
-private:
+  private:
     friend struct testsupport::ErasingLogicTestAccess;
 
-    // ---- start-up and stage start ----------------------------------------------------------------
+    // ---- start-up and stage start
+    // ----------------------------------------------------------------
     void SetBasicLevelData();
     void ResetData();
     void GetStageData();
     void SetDefaultMat();
     void SetErasingMat(engine::SpriteRenderer& renderer);
-    void CreateMasks(Grid& grid, const std::vector<engine::Color>& pixels, const engine::Sprite& sprite, int index);
+    void CreateMasks(Grid& grid, const std::vector<engine::Color>& pixels,
+                     const engine::Sprite& sprite, int index);
     void ReleaseRenderTextures();
     // Before the cameras: merges what the erasing camera drew last frame into the accumulated
     // target, and lets the brush be drawn this frame only if it paints.
@@ -185,7 +189,8 @@ private:
     std::vector<int> _clearPixelsNumArray;
     int _currentClearPixelsNum = 0;
     engine::Vector2 _previousDragPosition{}, _oldPosForLerp{}, _lerpPos{};
-    engine::Vector2 _logicPixelScale{}, _erasingSpriteScale{}, _erasingSpritePos{}, _erasingSpriteCenterInPixels{};
+    engine::Vector2 _logicPixelScale{}, _erasingSpriteScale{}, _erasingSpritePos{},
+        _erasingSpriteCenterInPixels{};
     engine::Ref<engine::Transform> _erasingObjectTransform;
     engine::Ref<engine::SpriteRenderer> _erasingSpriteRenderer;
     engine::Ref<engine::GameObject> _enableWhenErased, _disableWhenErased;

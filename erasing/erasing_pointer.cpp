@@ -33,7 +33,8 @@ void ErasingPointer::Update() {
     const bool mouse = engine::Input::PointerIsMouse();
     const engine::Vector2 screen = engine::Input::PointerPosition();
     if (interactableArea->inInteractableArea && engine::Input::PointerHeld()) {
-        engine::Vector2 target = Tools::PointerPos({screen.x, screen.y, 0}, *_mainCam.Required(), mouse);
+        engine::Vector2 target =
+            Tools::PointerPos({screen.x, screen.y, 0}, *_mainCam.Required(), mouse);
         pos = {target.x, target.y, 0};
         if (_wasInPlayableZone) {
             oldPos = pointerTransform->Position();
@@ -57,7 +58,8 @@ void ErasingPointer::Update() {
         engine::Input::State().SetCursorHidden(true);
     } else if (OverPlayArea(screen)) {
         engine::Input::State().SetCursorHidden(true);
-        const engine::Vector2 at = Tools::PointerPos({screen.x, screen.y, 0}, *_mainCam.Required(), true);
+        const engine::Vector2 at =
+            Tools::PointerPos({screen.x, screen.y, 0}, *_mainCam.Required(), true);
         pointerTransform->SetPosition({at.x, at.y, 0});
         _spriteRenderer->SetEnabled(true);
     } else {

@@ -1,6 +1,7 @@
 // ErasingPointer: the eraser sprite that floats one world unit above the finger (right at a mouse
-// cursor, which it then stands in for) while a press on the play area lasts, trailing it (30 % of the way each frame) and wobbling between -31 and -14
-// degrees. Its sprite's size is also the brush. The debug panel cycles its looks.
+// cursor, which it then stands in for) while a press on the play area lasts, trailing it (30 % of
+// the way each frame) and wobbling between -31 and -14 degrees. Its sprite's size is also the
+// brush. The debug panel cycles its looks.
 #pragma once
 
 #include <memory>
@@ -22,7 +23,7 @@ class EventManager;
 class InteractableArea;
 
 class ErasingPointer : public engine::Behaviour {
-public:
+  public:
     engine::AssetPtr<EventManager> eventManager;
     std::vector<std::shared_ptr<engine::Sprite>> eraserIcons;
     engine::Ref<InteractableArea> interactableArea;
@@ -41,12 +42,12 @@ public:
     void ChangeEraserIcon();
     void EraserAnim();
 
-protected:
+  protected:
     void Awake() override;
     void OnEnable() override;
     void Update() override;
 
-private:
+  private:
     bool OverPlayArea(engine::Vector2 screen) const;
 };
 

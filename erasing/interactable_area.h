@@ -12,7 +12,7 @@ namespace game {
 class InteractableArea : public engine::Behaviour,
                          public engine::IPointerDownHandler,
                          public engine::IPointerUpHandler {
-public:
+  public:
     bool inInteractableArea = false;
 
     void OnPointerDown(engine::PointerEventData&) override { inInteractableArea = true; }

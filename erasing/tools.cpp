@@ -7,7 +7,8 @@
 
 namespace game {
 
-engine::Vector2 Tools::PointerPos(engine::Vector3 mousePos, const engine::Camera& mainCam, bool mouse) {
+engine::Vector2 Tools::PointerPos(engine::Vector3 mousePos, const engine::Camera& mainCam,
+                                  bool mouse) {
     engine::Vector3 world = mainCam.ScreenToWorldPoint(mousePos);
     return {world.x, world.y + (mouse ? 0.0f : kTouchLift)};
 }
@@ -20,7 +21,8 @@ std::shared_ptr<engine::Texture> Tools::DuplicateTexture(engine::Texture& source
     // Without a GPU every texture still holds its pixels: the copy is exact.
     if (!engine::GraphicsDevice::HasGpu()) {
         auto kept = source.CopyOfKeptPixels();
-        return kept ? kept : std::make_shared<engine::Texture>(source.Width(), source.Height(), true);
+        return kept ? kept
+                    : std::make_shared<engine::Texture>(source.Width(), source.Height(), true);
     }
     // At the art's own size, which sprite rects use: a texture from the half-resolution set is
     // scaled up to it.

@@ -16,10 +16,11 @@ class Texture;
 namespace game {
 
 class Tools {
-public:
+  public:
     // The world point `mainCam` maps `mousePos` (pixels; z passed through) to, one unit higher
     // for a touch; for a mouse (`mouse`) the point itself.
-    static engine::Vector2 PointerPos(engine::Vector3 mousePos, const engine::Camera& mainCam, bool mouse = false);
+    static engine::Vector2 PointerPos(engine::Vector3 mousePos, const engine::Camera& mainCam,
+                                      bool mouse = false);
     static constexpr float kTouchLift = 1.0f;  // world units between a finger and its eraser
     // oldPos + (newPos - oldPos) * 0.3: covers 30 % of the remaining way each frame.
     static engine::Vector2 LerpPointerPos(engine::Vector2 oldPos, engine::Vector2 newPos);

@@ -26,7 +26,8 @@ void TutorialHand::OnLevelStarted() {
     Hide();
     if (!renderer_ || !dataManager || dataManager->LevelNum() != kLevel) return;
     const LevelData& data = dataManager->levelData;
-    if (data.ArrayOfErasingSpriteRenderers.empty() || !data.ArrayOfErasingSpriteRenderers[0]) return;
+    if (data.ArrayOfErasingSpriteRenderers.empty() || !data.ArrayOfErasingSpriteRenderers[0])
+        return;
     // Across the middle of the first object, a little below its centre line.
     const engine::Bounds b = data.ArrayOfErasingSpriteRenderers[0]->Bounds();
     const float reach = b.extents.x * 0.55f;
@@ -46,7 +47,8 @@ void TutorialHand::Hide() {
 
 void TutorialHand::Update() {
     if (!showing_) return;
-    if (interactableArea && interactableArea->inInteractableArea) {  // the first press on the picture
+    if (interactableArea &&
+        interactableArea->inInteractableArea) {  // the first press on the picture
         Hide();
         return;
     }
@@ -60,7 +62,8 @@ void TutorialHand::Update() {
         alpha = press;
     } else if (t < 1.75f) {
         const float u = (t - 0.35f) / 1.4f;
-        along = 0.5f - 0.5f * std::cos(u * 2.0f * 3.14159265f * 0.75f);  // across, and a little back
+        along =
+            0.5f - 0.5f * std::cos(u * 2.0f * 3.14159265f * 0.75f);  // across, and a little back
         press = 1;
     } else if (t < 2.1f) {
         along = 0.5f - 0.5f * std::cos(2.0f * 3.14159265f * 0.75f);
@@ -73,7 +76,8 @@ void TutorialHand::Update() {
     engine::Transform& tr = *transform();
     const float scale = 0.5f * (1.0f - 0.12f * press);  // a press squashes it a little
     tr.SetLocalScale({scale, scale, 1});
-    tr.SetPosition({tip.x - kTipFromCentre.x * scale, tip.y - kTipFromCentre.y * scale + 0.15f * (1.0f - press), 0});
+    tr.SetPosition({tip.x - kTipFromCentre.x * scale,
+                    tip.y - kTipFromCentre.y * scale + 0.15f * (1.0f - press), 0});
     renderer_->color.a = alpha;
     renderer_->SetEnabled(alpha > 0);
 }

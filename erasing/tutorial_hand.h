@@ -19,12 +19,12 @@ class EventManager;
 class InteractableArea;
 
 class TutorialHand : public engine::Behaviour {
-public:
+  public:
     engine::AssetPtr<EventManager> eventManager;
     engine::AssetPtr<DataManager> dataManager;
     engine::Ref<InteractableArea> interactableArea;  // a press that reaches it ends the lesson
 
-    static constexpr int kLevel = 1;            // the level number that shows it
+    static constexpr int kLevel = 1;  // the level number that shows it
     static constexpr float kCycleSeconds = 2.6f;
     // Where the fingertip is, from the sprite's centre, in the sprite's own units (times scale).
     static constexpr engine::Vector2 kTipFromCentre{-0.4f, 1.34f};
@@ -33,11 +33,11 @@ public:
     void OnLevelStarted();
     void Hide();
 
-protected:
+  protected:
     void Awake() override;
     void Update() override;
 
-private:
+  private:
     engine::SpriteRenderer* renderer_ = nullptr;
     engine::Vector2 from_{}, to_{};
     float elapsed_ = 0;

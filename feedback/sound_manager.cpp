@@ -168,7 +168,8 @@ void SoundManager::DrawingSound() {
 
 void SoundManager::StopDrawingSound() {
     engine::AudioSource* drawing = audioSourceForDrawing.Get();
-    if (!drawing || !dataManager->IsSoundOn() || !(drawing->isPlaying() || drawing->isPaused())) return;
+    if (!drawing || !dataManager->IsSoundOn() || !(drawing->isPlaying() || drawing->isPaused()))
+        return;
     drawingClipTime = static_cast<float>(drawing->time());
     drawing->Stop();  // a scratch held by an advert ends too
 }
@@ -180,6 +181,8 @@ void SoundManager::ChangedDrawingVolume(float volume) {
     drawing->volume += (target - drawing->volume) * kDrawingVolumeSmoothing;
 }
 
-void SoundManager::FollowDrawingVolume() { ChangedDrawingVolume(eventManager->erasingEvents->drawingVolume); }
+void SoundManager::FollowDrawingVolume() {
+    ChangedDrawingVolume(eventManager->erasingEvents->drawingVolume);
+}
 
 }  // namespace game

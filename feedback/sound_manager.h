@@ -82,7 +82,8 @@ class SoundManager : public engine::ConfigAsset {
     // While the scratch plays: moves the drawing volume 40% of the way to `volume` clamped to
     // 0 ... drawingMaxVolume. The stroke decides the volume it wants.
     void ChangedDrawingVolume(float volume);
-    // The stroke's OnDrawingVolumeChanged: ChangedDrawingVolume to the erasing events' drawingVolume.
+    // The stroke's OnDrawingVolumeChanged: ChangedDrawingVolume to the erasing events'
+    // drawingVolume.
     void FollowDrawingVolume();
 
   private:

@@ -36,13 +36,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// ---- a scratch copy of the assets folder -----------------------------------------------------------
-// Links to every file of the real assets folder, so that what an input refers to ("asset:
-// LevelManager", "sprite:art/level01/cloud") is found, and a place to write the input itself:
-// data/Fuzz.json, materials/fuzz.json, addressables.json. Made on first use, removed at exit.
+// ---- a scratch copy of the assets folder
+// ----------------------------------------------------------- Links to every file of the real
+// assets folder, so that what an input refers to ("asset: LevelManager",
+// "sprite:art/level01/cloud") is found, and a place to write the input itself: data/Fuzz.json,
+// materials/fuzz.json, addressables.json. Made on first use, removed at exit.
 
 class ScratchAssets {
-public:
+  public:
     static ScratchAssets& Get() {
         static ScratchAssets scratch;
         return scratch;
@@ -56,10 +57,11 @@ public:
         if (!out) throw std::runtime_error("cannot write the scratch asset " + relative);
     }
 
-private:
+  private:
     ScratchAssets() {
         std::string pattern = (fs::temp_directory_path() / "rubout-fuzz-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch assets folder");
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a scratch assets folder");
         root_ = pattern;
         // A folder of links made here, with no manifest: read as it stands on disk.
         engine::AssetReader::AllowRootsWithoutManifest(true);
@@ -75,12 +77,16 @@ private:
                 fs::create_symlink(entry.path(), root_ / name);
             }
         }
-        std::atexit([] { std::error_code ignored; fs::remove_all(Get().root_, ignored); });
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(Get().root_, ignored);
+        });
     }
     fs::path root_;
 };
 
-// ---- the world an input lives in ---------------------------------------------------------------------
+// ---- the world an input lives in
+// ---------------------------------------------------------------------
 
 void RegisterEveryType() {
     static bool done = false;
@@ -116,7 +122,8 @@ struct GameRig {
         engine::RegisterRenderResources(assets);
         renderer = std::make_unique<engine::SceneRenderer>(world);
         ui = std::make_unique<engine::UiSystem>(world, renderer.get());
-        mixer = std::make_unique<engine::AudioMixer>(world, engine::AudioMixerOptions{.openDevice = false});
+        mixer = std::make_unique<engine::AudioMixer>(
+            world, engine::AudioMixerOptions{.openDevice = false});
     }
     ~GameRig() { world.Scenes().UnloadAll(); }
 };
@@ -126,7 +133,7 @@ constexpr int kFramesToLive = 3;
 // ---- object templates with the engine's types and a component of every field kind ---------------
 
 class FuzzPart : public engine::Behaviour {
-public:
+  public:
     int count = 0;
     float weight = 0;
     bool flag = false;
@@ -162,7 +169,8 @@ int Template(const uint8_t* data, size_t size) {
     RegisterFuzzPart();
     std::shared_ptr<engine::ObjectTemplate> t;
     try {
-        t = engine::ObjectTemplate::FromJson(engine::ParseJson(AsText(data, size), "fuzz.json"), "fuzz.json", nullptr);
+        t = engine::ObjectTemplate::FromJson(engine::ParseJson(AsText(data, size), "fuzz.json"),
+                                             "fuzz.json", nullptr);
     } catch (const engine::LoadError&) {
         return 0;
     }
@@ -172,20 +180,23 @@ int Template(const uint8_t* data, size_t size) {
     return 0;
 }
 
-// ---- scene files, loaded the way the runner loads its first scene ---------------------------------
+// ---- scene files, loaded the way the runner loads its first scene
+// ---------------------------------
 
 int SceneFile(const uint8_t* data, size_t size) {
     GameRig rig;
     std::shared_ptr<const engine::ObjectTemplate> scene;
     try {
-        scene = engine::ObjectTemplate::FromJson(engine::ParseJson(AsText(data, size), "scenes/fuzz.json"),
-                                                 "scenes/fuzz.json", &rig.assets, true);
+        scene = engine::ObjectTemplate::FromJson(
+            engine::ParseJson(AsText(data, size), "scenes/fuzz.json"), "scenes/fuzz.json",
+            &rig.assets, true);
     } catch (const engine::LoadError&) {
         return 0;
     }
     rig.world.Scenes().SetBuildList({{"Fuzz", "scenes/fuzz"}});
     rig.world.Scenes().SetResolver([scene](const std::string&) {
-        return std::function<void(engine::Scene&)>([scene](engine::Scene& target) { scene->InstantiateInto(target); });
+        return std::function<void(engine::Scene&)>(
+            [scene](engine::Scene& target) { scene->InstantiateInto(target); });
     });
     try {
         rig.world.Scenes().LoadSceneNow(0);
@@ -196,7 +207,8 @@ int SceneFile(const uint8_t* data, size_t size) {
     return 0;
 }
 
-// ---- data assets, materials, the addressable catalogue -------------------------------------------------
+// ---- data assets, materials, the addressable catalogue
+// -------------------------------------------------
 
 int DataAsset(const uint8_t* data, size_t size) {
     GameRig rig;
@@ -204,7 +216,8 @@ int DataAsset(const uint8_t* data, size_t size) {
     try {
         (void)rig.assets.GetConfig("Fuzz");
     } catch (const engine::LoadError&) {
-        if (rig.assets.LoadedConfigs().contains("Fuzz")) throw std::logic_error("a failed asset was left behind");
+        if (rig.assets.LoadedConfigs().contains("Fuzz"))
+            throw std::logic_error("a failed asset was left behind");
     }
     return 0;
 }
@@ -226,7 +239,8 @@ int Catalogue(const uint8_t* data, size_t size) {
     engine::LoadHandle init = rig.addressables.InitializeAsync();
     for (int frame = 0; frame < 10 && !init->IsDone(); ++frame) rig.world.Step();
     if (!init->IsDone()) throw std::logic_error("the catalogue never finished reading");
-    if (init->Status() != engine::LoadStatus::Succeeded || rig.addressables.Keys().empty()) return 0;
+    if (init->Status() != engine::LoadStatus::Succeeded || rig.addressables.Keys().empty())
+        return 0;
     engine::LoadHandle load = rig.addressables.LoadAssetAsync(rig.addressables.Keys().front());
     for (int frame = 0; frame < 10 && !load->IsDone(); ++frame) rig.world.Step();
     if (load->Status() == engine::LoadStatus::Succeeded) rig.addressables.Release(load);

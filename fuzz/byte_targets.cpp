@@ -23,7 +23,9 @@ namespace fuzzing {
 namespace {
 
 // A broken promise of a reader: reported as a finding, never caught by the targets.
-[[noreturn]] void Broken(const std::string& what) { throw std::logic_error("fuzz check failed: " + what); }
+[[noreturn]] void Broken(const std::string& what) {
+    throw std::logic_error("fuzz check failed: " + what);
+}
 
 int Png(const uint8_t* data, size_t size) {
     int width = -1, height = -1;
@@ -48,8 +50,12 @@ int Sound(const uint8_t* data, size_t size, const char* file) {
     return 0;
 }
 
-int Wav(const uint8_t* data, size_t size) { return Sound(data, size, "fuzz.wav"); }
-int Ogg(const uint8_t* data, size_t size) { return Sound(data, size, "fuzz.ogg"); }
+int Wav(const uint8_t* data, size_t size) {
+    return Sound(data, size, "fuzz.wav");
+}
+int Ogg(const uint8_t* data, size_t size) {
+    return Sound(data, size, "fuzz.ogg");
+}
 
 int Script(const uint8_t* data, size_t size) {
     try {
@@ -128,7 +134,8 @@ int FromJson(const uint8_t* data, size_t size, const char* file, Read read) {
 
 int BuildList(const uint8_t* data, size_t size) {
     return FromJson(data, size, "build.json", [](const nlohmann::json& json) {
-        if (runner::ParseBuildList(json, "build.json").empty()) Broken("an accepted build list has scenes");
+        if (runner::ParseBuildList(json, "build.json").empty())
+            Broken("an accepted build list has scenes");
     });
 }
 
@@ -136,7 +143,8 @@ int SdkConfig(const uint8_t* data, size_t size) {
     return FromJson(data, size, "config/fuzz.json", [](const nlohmann::json& json) {
         for (const engine::sdk::ConfigSchema* schema : engine::sdk::AllSchemas()) {
             try {
-                if (engine::sdk::CheckConfig(*schema, json, "config/fuzz.json").size() != schema->keys.size())
+                if (engine::sdk::CheckConfig(*schema, json, "config/fuzz.json").size() !=
+                    schema->keys.size())
                     Broken("a checked config gives a value for every key of its schema");
             } catch (const engine::LoadError&) {
             }
@@ -145,8 +153,9 @@ int SdkConfig(const uint8_t* data, size_t size) {
 }
 
 int TextTable(const uint8_t* data, size_t size) {
-    return FromJson(data, size, "texts/fuzz.json",
-                    [](const nlohmann::json& json) { (void)engine::sdk::ParseTextTable(json, "texts/fuzz.json"); });
+    return FromJson(data, size, "texts/fuzz.json", [](const nlohmann::json& json) {
+        (void)engine::sdk::ParseTextTable(json, "texts/fuzz.json");
+    });
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The libFuzzer program: one binary holding every target of fuzz_targets.h, chosen by the
 // RUBOUT_FUZZ_TARGET environment variable, which libFuzzer's -jobs, -fork and -merge pass on to
 // the processes they start; every libFuzzer option works as usual:
-//   RUBOUT_FUZZ_TARGET=png build/fuzz/fuzz/rubout_fuzz NEW_INPUTS fuzz/corpus/png -max_total_time=60
+//   RUBOUT_FUZZ_TARGET=png build/fuzz/fuzz/rubout_fuzz NEW_INPUTS fuzz/corpus/png
+//   -max_total_time=60
 #include <cstdio>
 #include <cstdlib>
 
@@ -14,7 +15,8 @@ const fuzzing::FuzzTarget* g_target = nullptr;
 
 void ListTargets() {
     std::fprintf(stderr, "targets:");
-    for (const auto& t : fuzzing::FuzzTargets()) std::fprintf(stderr, " %.*s", int(t.name.size()), t.name.data());
+    for (const auto& t : fuzzing::FuzzTargets())
+        std::fprintf(stderr, " %.*s", int(t.name.size()), t.name.data());
     std::fprintf(stderr, "\n");
 }
 
@@ -24,13 +26,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const char* name = std::getenv("RUBOUT_FUZZ_TARGET");
     g_target = name ? fuzzing::FindFuzzTarget(name) : nullptr;
     if (!g_target) {
-        if (name) std::fprintf(stderr, "rubout_fuzz: no fuzz target '%s'\n", name);
-        else std::fprintf(stderr, "rubout_fuzz: set RUBOUT_FUZZ_TARGET to the target to run\n");
+        if (name)
+            std::fprintf(stderr, "rubout_fuzz: no fuzz target '%s'\n", name);
+        else
+            std::fprintf(stderr, "rubout_fuzz: set RUBOUT_FUZZ_TARGET to the target to run\n");
         ListTargets();
         std::exit(2);
     }
-    engine::Log::SetEcho(false);  // the readers' own messages are expected and would drown the output
+    engine::Log::SetEcho(
+        false);  // the readers' own messages are expected and would drown the output
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return g_target->run(data, size); }
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return g_target->run(data, size);
+}

@@ -14,7 +14,7 @@
 namespace fuzzing {
 
 struct FuzzTarget {
-    std::string_view name;                      // also its seed folder: fuzz/corpus/<name>
+    std::string_view name;                         // also its seed folder: fuzz/corpus/<name>
     int (*run)(const uint8_t* data, size_t size);  // returns 0, libFuzzer's convention
 };
 

@@ -19,9 +19,12 @@ using engine::Log;
 
 void LevelManager::Init() {
     CopyLevelSequence();
-    if (WasContentUpdated()) OnContentUpdate();
-    else if (WasContentShortened()) OnContentShortened();
-    eventManager->OnGameLoaded.Add(eventManager->erasingEvents.Required(), &ErasingEvents::StartNextStage);
+    if (WasContentUpdated())
+        OnContentUpdate();
+    else if (WasContentShortened())
+        OnContentShortened();
+    eventManager->OnGameLoaded.Add(eventManager->erasingEvents.Required(),
+                                   &ErasingEvents::StartNextStage);
     eventManager->erasingEvents->LoadLevel.Add(this, &LevelManager::LoadStage);
     eventManager->erasingEvents->OnLevelFinished.Add(this, &LevelManager::OnStageFinished);
     eventManager->erasingEvents->OnLevelWon.Add(this, &LevelManager::LevelNumRaising);
@@ -52,7 +55,9 @@ void LevelManager::OnContentUpdate() {
         d.SetProgress({.savedLength = n});
         return;
     }
-    d.SetProgress({.savedLength = n, .levelNumUpdateFix = fix + index + saved * (lap - 1), .lap = 0,
+    d.SetProgress({.savedLength = n,
+                   .levelNumUpdateFix = fix + index + saved * (lap - 1),
+                   .lap = 0,
                    .levelIndex = saved});
 }
 
@@ -73,13 +78,17 @@ void LevelManager::OnContentShortened() {
     const int newIndex = index > n - 1 ? index % n : index;
     // The correction takes up what the shorter laps no longer count, so the number stays put and
     // the next win adds one; a later growth then starts from this length.
-    d.SetProgress({.savedLength = n, .levelNumUpdateFix = shown - (newIndex + newLap * n + 1),
-                   .lap = newLap, .levelIndex = newIndex});
+    d.SetProgress({.savedLength = n,
+                   .levelNumUpdateFix = shown - (newIndex + newLap * n + 1),
+                   .lap = newLap,
+                   .levelIndex = newIndex});
 }
 
 // ---- the level loop -----------------------------------------------------------------------------
 
-void LevelManager::LoadStage() { engine::World::Current().StartAsync(LoadStageAsync()); }
+void LevelManager::LoadStage() {
+    engine::World::Current().StartAsync(LoadStageAsync());
+}
 
 engine::Async LevelManager::LoadStageAsync() {
     DataManager& d = *dataManager;
@@ -97,21 +106,24 @@ engine::Async LevelManager::LoadStageAsync() {
     const int position = PositionOf(index, lap);
     _curIndex = position;
     if (position < 0 || position >= static_cast<int>(levelSequence.size()))
-        throw std::out_of_range(fmt::format("level position {} is outside the sequence of {} entries",
-                                            position, levelSequence.size()));
-    _asset = engine::Addressables::Current().LoadAssetAsync(levelSequence[static_cast<size_t>(position)]->level);
+        throw std::out_of_range(
+            fmt::format("level position {} is outside the sequence of {} entries", position,
+                        levelSequence.size()));
+    _asset = engine::Addressables::Current().LoadAssetAsync(
+        levelSequence[static_cast<size_t>(position)]->level);
     d.curLevelIndex = _curIndex;
     engine::LoadHandle load = _asset;
     co_await load;
     if (load->Status() != engine::LoadStatus::Succeeded)
-        throw std::runtime_error(fmt::format("the stage of level position {} did not load: {}", position,
-                                             load->Error()));
+        throw std::runtime_error(fmt::format("the stage of level position {} did not load: {}",
+                                             position, load->Error()));
     _currentStage = load->Result()->Instantiate();
     TransferStageDataToDataManager();
 }
 
 int LevelManager::PositionOf(int index, int lap) {
-    return lap >= 1 && index >= kLapShiftFirst && index <= kLapShiftLast ? index + kLapShift : index;
+    return lap >= 1 && index >= kLapShiftFirst && index <= kLapShiftLast ? index + kLapShift
+                                                                         : index;
 }
 
 void LevelManager::PrefetchNextStage() {
@@ -121,7 +133,8 @@ void LevelManager::PrefetchNextStage() {
     const int stored = d.LevelIndex();
     const int position = PositionOf(stored % n, stored > n - 1 ? d.Lap() + 1 : d.Lap());
     if (position >= 0 && position < static_cast<int>(levelSequence.size()))
-        engine::Addressables::Current().Prefetch(levelSequence[static_cast<size_t>(position)]->level);
+        engine::Addressables::Current().Prefetch(
+            levelSequence[static_cast<size_t>(position)]->level);
 }
 
 void LevelManager::LevelNumRaising() {
@@ -190,7 +203,8 @@ Settings SettingsOf(engine::GameObject* go) {
 void LevelManager::TransferStageDataToDataManager() {
     engine::GameObject* stage = _currentStage.Get();
     if (!stage) return;
-    const std::string file = _asset && _asset->Result() ? _asset->Result()->File() : std::string("(stage)");
+    const std::string file =
+        _asset && _asset->Result() ? _asset->Result()->File() : std::string("(stage)");
     // A template that breaks the authoring rules is reported and taken down: no masks, no
     // OnLevelLoaded, nothing left instantiated.
     std::vector<StageProblem> problems = CheckStageRules(stage);
@@ -205,7 +219,8 @@ void LevelManager::TransferStageDataToDataManager() {
     auto* sc = stage->GetComponent<StageComponent>();
     _stageComponent = sc;
     if (sc->hasAdditionalOptions)
-        if (auto* options = stage->GetComponent<AdditionalLevelOptions>()) options->DoAdditionalActions();
+        if (auto* options = stage->GetComponent<AdditionalLevelOptions>())
+            options->DoAdditionalActions();
     const auto& erasables = sc->arrayOfErasingObjects;
 
     // 3-10.
@@ -237,7 +252,8 @@ void LevelManager::TransferStageDataToDataManager() {
         }
     }
     data.HasBlockBounds = static_cast<bool>(sc->blockBounds);
-    data.BlockBounds = sc->blockBounds ? ActiveRenderers(sc->blockBounds.Get()) : std::vector<SpriteRendererRef>{};
+    data.BlockBounds =
+        sc->blockBounds ? ActiveRenderers(sc->blockBounds.Get()) : std::vector<SpriteRendererRef>{};
     data.DisableWhenErased = sc->disableWhenErased;
     for (size_t i = 0; i < n; ++i) {
         engine::Transform* t = erasables[i]->transform();

@@ -21,7 +21,7 @@ class LevelObject;
 class StageComponent;
 
 class LevelManager : public engine::ConfigAsset {
-public:
+  public:
     static constexpr const char* kAnchorKey = "Assets/Game Objects Level/AddressablesAnchor.prefab";
     // In every lap after the first, sequence positions 0..8 are replaced by 41..49.
     static constexpr int kLapShiftFirst = 0, kLapShiftLast = 8, kLapShift = 41;
@@ -67,7 +67,7 @@ public:
     // breaks the authoring rules is reported (file and object path) and taken down instead.
     void TransferStageDataToDataManager();
 
-private:
+  private:
     engine::Async LoadStageAsync();
     void DropStage();
 };

@@ -10,12 +10,12 @@
 namespace game {
 
 class LevelObject : public engine::ConfigAsset {
-public:
+  public:
     std::string level;  // addressable key of the stage template
 };
 
 class LevelSequence : public engine::ConfigAsset {
-public:
+  public:
     std::vector<LevelObject*> levels;
 };
 

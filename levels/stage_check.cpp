@@ -16,7 +16,8 @@ std::vector<engine::SpriteRenderer*> Erasables(StageComponent& sc, bool withVari
     if (withVariants)
         if (auto* lang = sc.GetComponent<LevelWithLocalizeText>())
             for (const auto& r : lang->erasingObjPerLanguage)
-                if (r && std::find(out.begin(), out.end(), r.Get()) == out.end()) out.push_back(r.Get());
+                if (r && std::find(out.begin(), out.end(), r.Get()) == out.end())
+                    out.push_back(r.Get());
     return out;
 }
 
@@ -32,12 +33,16 @@ std::vector<StageProblem> CheckStageRules(engine::GameObject* stage) {
         if (auto* lang = stage->GetComponent<LevelWithLocalizeText>()) {
             auto check = [&](const auto& list, const char* name) {
                 if (list.size() != LevelWithLocalizeText::kSlots) {
-                    problems.push_back({root, fmt::format("LevelWithLocalizeText.{} has {} entries, needs {}", name,
-                                                          list.size(), LevelWithLocalizeText::kSlots)});
+                    problems.push_back(
+                        {root, fmt::format("LevelWithLocalizeText.{} has {} entries, needs {}",
+                                           name, list.size(), LevelWithLocalizeText::kSlots)});
                     return;
                 }
                 for (size_t i = 0; i < list.size(); ++i)
-                    if (!list[i]) problems.push_back({root, fmt::format("LevelWithLocalizeText.{}[{}] is not set", name, i)});
+                    if (!list[i])
+                        problems.push_back(
+                            {root,
+                             fmt::format("LevelWithLocalizeText.{}[{}] is not set", name, i)});
             };
             check(lang->erasingObjPerLanguage, "erasingObjPerLanguage");
             check(lang->nonPlayObjPerLanguage, "nonPlayObjPerLanguage");
@@ -47,12 +52,15 @@ std::vector<StageProblem> CheckStageRules(engine::GameObject* stage) {
         problems.push_back({root, "StageComponent.arrayOfErasingObjects is empty"});
     for (size_t i = 0; i < sc->arrayOfErasingObjects.size(); ++i)
         if (!sc->arrayOfErasingObjects[i])
-            problems.push_back({root, fmt::format("StageComponent.arrayOfErasingObjects[{}] is not set", i)});
+            problems.push_back(
+                {root, fmt::format("StageComponent.arrayOfErasingObjects[{}] is not set", i)});
     for (engine::SpriteRenderer* r : Erasables(*sc, true)) {
         const int children = r->transform()->ChildCount();
         if (children < 1 || children == 3)
-            problems.push_back({r->gameObject()->Path(),
-                                fmt::format("an erasable object needs 1, 2 or at least 4 children, it has {}", children)});
+            problems.push_back(
+                {r->gameObject()->Path(),
+                 fmt::format("an erasable object needs 1, 2 or at least 4 children, it has {}",
+                             children)});
     }
     if (!sc->disableWhenErased) {
         problems.push_back({root, "StageComponent.disableWhenErased is not set"});
@@ -81,11 +89,14 @@ std::vector<StageProblem> CheckSpriteConventions(engine::GameObject* stage) {
         if (s.NormalizedPivot() != engine::Vector2(0.5f, 0.5f))
             problems.push_back({path, "the sprite's pivot must be its centre"});
         if (s.pixelsPerUnit() != 100.0f)
-            problems.push_back({path, fmt::format("the sprite must have 100 pixels per unit, has {}", s.pixelsPerUnit())});
+            problems.push_back(
+                {path, fmt::format("the sprite must have 100 pixels per unit, has {}",
+                                   s.pixelsPerUnit())});
         for (engine::Transform* t2 = r->transform(); t2; t2 = t2->Parent()) {
             engine::Vector3 e = t2->LocalEulerAngles();
             if (std::fabs(e.x) > 1e-4f || std::fabs(e.y) > 1e-4f || std::fabs(e.z) > 1e-4f) {
-                problems.push_back({path, "an erasable object must not be rotated (nor any of its parents)"});
+                problems.push_back(
+                    {path, "an erasable object must not be rotated (nor any of its parents)"});
                 break;
             }
         }

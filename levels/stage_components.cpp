@@ -8,18 +8,28 @@ using engine::SystemLanguage;
 
 int LevelWithLocalizeText::SlotOf(SystemLanguage language) {
     switch (language) {
-        case SystemLanguage::Russian: return 1;
-        case SystemLanguage::German: return 2;
-        case SystemLanguage::French: return 3;
-        case SystemLanguage::Spanish: return 4;
-        case SystemLanguage::Italian: return 5;
-        case SystemLanguage::Portuguese: return 6;
-        case SystemLanguage::Japanese: return 7;
+        case SystemLanguage::Russian:
+            return 1;
+        case SystemLanguage::German:
+            return 2;
+        case SystemLanguage::French:
+            return 3;
+        case SystemLanguage::Spanish:
+            return 4;
+        case SystemLanguage::Italian:
+            return 5;
+        case SystemLanguage::Portuguese:
+            return 6;
+        case SystemLanguage::Japanese:
+            return 7;
         case SystemLanguage::Chinese:
         case SystemLanguage::ChineseSimplified:
-        case SystemLanguage::ChineseTraditional: return 8;
-        case SystemLanguage::Korean: return 9;
-        default: return 0;
+        case SystemLanguage::ChineseTraditional:
+            return 8;
+        case SystemLanguage::Korean:
+            return 9;
+        default:
+            return 0;
     }
 }
 
@@ -36,7 +46,9 @@ void LevelWithLocalizeText::DoAdditionalActions() {
 
 namespace Levels_Crutches {
 
-void ElectroChainCrutch::Update() { electroGameObj->SetActive(!engine::Input::PointerHeld()); }
+void ElectroChainCrutch::Update() {
+    electroGameObj->SetActive(!engine::Input::PointerHeld());
+}
 
 }  // namespace Levels_Crutches
 

@@ -16,7 +16,7 @@
 namespace game {
 
 class StageComponent : public engine::Behaviour {
-public:
+  public:
     std::vector<SpriteRendererRef> arrayOfErasingObjects;
     GameObjectRef nonPlayableErasingObjects;
     GameObjectRef disableWhenErased;
@@ -28,19 +28,19 @@ public:
 };
 
 class CustomLevelSettings : public engine::Behaviour {
-public:
+  public:
     engine::Vector2 extendedSize{};  // world units, total growth of width and height
     engine::Vector2 offsetPos{};     // world units, shift of the touch zone's centre
     float customErasingPercent = 0;  // share of the grid that must be clear; <= 0 means 1
 };
 
 class AdditionalLevelOptions : public engine::Behaviour {
-public:
+  public:
     virtual void DoAdditionalActions() = 0;
 };
 
 class LevelWithLocalizeText : public AdditionalLevelOptions {
-public:
+  public:
     static constexpr int kSlots = 10;
     std::vector<SpriteRendererRef> erasingObjPerLanguage;
     std::vector<GameObjectRef> nonPlayObjPerLanguage;
@@ -58,10 +58,10 @@ namespace Levels_Crutches {
 
 // Shows its object while the finger is up, hides it while the finger is down.
 class ElectroChainCrutch : public engine::Behaviour {
-public:
+  public:
     GameObjectRef electroGameObj;
 
-protected:
+  protected:
     void Update() override;
 };
 

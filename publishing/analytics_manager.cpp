@@ -9,10 +9,14 @@
 namespace game {
 namespace {
 
-double Now() { return engine::Time::RealtimeSinceStartup(); }
+double Now() {
+    return engine::Time::RealtimeSinceStartup();
+}
 
 // Whole seconds, truncated toward zero.
-int WholeSeconds(double seconds) { return static_cast<int>(seconds); }
+int WholeSeconds(double seconds) {
+    return static_cast<int>(seconds);
+}
 
 }  // namespace
 

@@ -17,14 +17,15 @@ namespace game {
 
 void ConnectionManager::DeclareSettings() {
     const char* pinned = std::getenv("RUBOUT_PING_ADDRESS");
-    engine::Settings::Declare(kPingAddressSetting, pinned && *pinned ? pinned : kDefaultPingAddress,
-                              "numeric IPv4 address of the host pinged before a rewarded video", [] {
-                                  const std::string& address = engine::Settings::Get(kPingAddressSetting);
-                                  if (!engine::Network::IsIpv4Address(address))
-                                      throw engine::SettingsError(fmt::format(
-                                          "setting '{}' must be a numeric IPv4 address such as 127.0.0.1, got '{}'",
-                                          kPingAddressSetting, address));
-                              });
+    engine::Settings::Declare(
+        kPingAddressSetting, pinned && *pinned ? pinned : kDefaultPingAddress,
+        "numeric IPv4 address of the host pinged before a rewarded video", [] {
+            const std::string& address = engine::Settings::Get(kPingAddressSetting);
+            if (!engine::Network::IsIpv4Address(address))
+                throw engine::SettingsError(fmt::format(
+                    "setting '{}' must be a numeric IPv4 address such as 127.0.0.1, got '{}'",
+                    kPingAddressSetting, address));
+        });
 }
 
 std::string ConnectionManager::Ping_Address() {

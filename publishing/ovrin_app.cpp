@@ -12,9 +12,15 @@ constexpr const char* kTextLanguage = "app.text_language";
 constexpr const char* kFollowDevice = "device";
 
 constexpr OvrinLanguage kLanguages[] = {
-    OvrinLanguage::English, OvrinLanguage::ChineseSimplified, OvrinLanguage::ChineseTraditional,
-    OvrinLanguage::Japanese, OvrinLanguage::Korean, OvrinLanguage::Russian,
-    OvrinLanguage::German, OvrinLanguage::French, OvrinLanguage::Spanish,
+    OvrinLanguage::English,
+    OvrinLanguage::ChineseSimplified,
+    OvrinLanguage::ChineseTraditional,
+    OvrinLanguage::Japanese,
+    OvrinLanguage::Korean,
+    OvrinLanguage::Russian,
+    OvrinLanguage::German,
+    OvrinLanguage::French,
+    OvrinLanguage::Spanish,
 };
 
 }  // namespace
@@ -32,8 +38,10 @@ OvrinLanguage OvrinApp::TextLanguage() {
         switch (engine::Os::Language()) {
             case engine::SystemLanguage::Chinese:
             case engine::SystemLanguage::ChineseSimplified:
-            case engine::SystemLanguage::ChineseTraditional: return OvrinLanguage::ChineseSimplified;
-            default: return OvrinLanguage::English;
+            case engine::SystemLanguage::ChineseTraditional:
+                return OvrinLanguage::ChineseSimplified;
+            default:
+                return OvrinLanguage::English;
         }
     }
     std::string tags = kFollowDevice;

@@ -10,7 +10,7 @@
 namespace game {
 
 class OvrinApp {
-public:
+  public:
     // The application key given to the SDK (the default of the setting "app.key").
     static constexpr const char* APP_KEY_ANDROID = "vorlane";
 

@@ -38,8 +38,9 @@ bool OvrinController::IsInterstitialAvailable(const std::string& placement) {
 }
 
 // The callback is unused; the signature is the one the game calls.
-void OvrinController::ShowInterstitial(const std::string& placement,
-                                       std::function<void()> /*isCloseCallback*/) {  // NOLINT(performance-unnecessary-value-param)
+void OvrinController::ShowInterstitial(
+    const std::string& placement,
+    std::function<void()> /*isCloseCallback*/) {  // NOLINT(performance-unnecessary-value-param)
     if (dataManager->LevelNum() < kFirstInterstitialLevel) return;
     if (!IsInterstitialAvailable(placement)) return;
     RaiseIfAny(m_eventManager->adEvents->OnInterstitialStarted);

@@ -18,9 +18,8 @@ void OvrinProgressBar::Awake() {
     engine::DontDestroyOnLoad(gameObject());
     _initialization = engine::Addressables::Current().InitializeAsync();
     engine::LoadHandle initialization = _initialization;
-    loaders.push_back([initialization] {
-        return initialization->IsDone() ? 1.0f : initialization->Progress();
-    });
+    loaders.push_back(
+        [initialization] { return initialization->IsDone() ? 1.0f : initialization->Progress(); });
     loaders.push_back([] { return OvrinSdk::InitializationProgress(); });
     configManager->SetLocalizationStyle();
     eventManager->OnGameLoaded.Add(this, &OvrinProgressBar::OnGameLoaded);
@@ -35,11 +34,15 @@ void OvrinProgressBar::Start() {
     label->fontMaterial = style->headerMat;
 }
 
-void OvrinProgressBar::Update() { m_progressBar->fillAmount = SourcesProgress(); }
+void OvrinProgressBar::Update() {
+    m_progressBar->fillAmount = SourcesProgress();
+}
 
 // ---- progress -----------------------------------------------------------------------------------
 
-void OvrinProgressBar::SetProgress(float value) { m_progressBar->fillAmount = value; }
+void OvrinProgressBar::SetProgress(float value) {
+    m_progressBar->fillAmount = value;
+}
 
 float OvrinProgressBar::SourcesProgress() const {
     if (loaders.empty()) return 0;

@@ -24,7 +24,7 @@ class DataManager;
 class EventManager;
 
 class OvrinProgressBar : public engine::Behaviour {
-public:
+  public:
     // The share of the bar the boot sources fill (the rest is never shown during boot).
     static constexpr float kBootShare = 0.8f;
     // Opacity taken off the screen each frame of the fade.
@@ -59,12 +59,12 @@ public:
     // Whether the fade has started.
     bool Fading() const { return static_cast<bool>(_fade); }
 
-protected:
+  protected:
     void Awake() override;
     void Start() override;
     void Update() override;
 
-private:
+  private:
     // Lowers the group's opacity by kFadeStep a frame, then destroys the screen.
     engine::Coroutine Fade();
 

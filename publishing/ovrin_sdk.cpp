@@ -11,7 +11,9 @@
 namespace game {
 namespace {
 
-engine::sdk::Publishing& Sdk() { return engine::sdk::StandIns::Current().GetPublishing(); }
+engine::sdk::Publishing& Sdk() {
+    return engine::sdk::StandIns::Current().GetPublishing();
+}
 
 OvrinConfig& KeptConfig() {
     static OvrinConfig config;
@@ -35,15 +37,24 @@ engine::sdk::Recorder::Record ToRecord(const OvrinConfig& c) {
 
 const char* OvrinLanguageTag(OvrinLanguage language) {
     switch (language) {
-        case OvrinLanguage::English: return "en";
-        case OvrinLanguage::ChineseSimplified: return "zh-Hans";
-        case OvrinLanguage::ChineseTraditional: return "zh-Hant";
-        case OvrinLanguage::Japanese: return "ja";
-        case OvrinLanguage::Korean: return "ko";
-        case OvrinLanguage::Russian: return "ru";
-        case OvrinLanguage::German: return "de";
-        case OvrinLanguage::French: return "fr";
-        case OvrinLanguage::Spanish: return "es";
+        case OvrinLanguage::English:
+            return "en";
+        case OvrinLanguage::ChineseSimplified:
+            return "zh-Hans";
+        case OvrinLanguage::ChineseTraditional:
+            return "zh-Hant";
+        case OvrinLanguage::Japanese:
+            return "ja";
+        case OvrinLanguage::Korean:
+            return "ko";
+        case OvrinLanguage::Russian:
+            return "ru";
+        case OvrinLanguage::German:
+            return "de";
+        case OvrinLanguage::French:
+            return "fr";
+        case OvrinLanguage::Spanish:
+            return "es";
     }
     return "en";
 }
@@ -71,7 +82,8 @@ void OvrinSdk::ValidateSettings() {
               });
     if (!ok) {
         throw engine::SettingsError(fmt::format(
-            "setting 'app.attribution_key' must be 32 upper-case letters and digits, got '{}'", key));
+            "setting 'app.attribution_key' must be 32 upper-case letters and digits, got '{}'",
+            key));
     }
 }
 
@@ -91,9 +103,15 @@ void OvrinSdk::Initialize(OvrinConfig config) {
     });
 }
 
-bool OvrinSdk::IsInitialized() { return Sdk().IsInitialized(); }
-float OvrinSdk::InitializationProgress() { return Sdk().InitializationProgress(); }
-OvrinConfig& OvrinSdk::Config() { return KeptConfig(); }
+bool OvrinSdk::IsInitialized() {
+    return Sdk().IsInitialized();
+}
+float OvrinSdk::InitializationProgress() {
+    return Sdk().InitializationProgress();
+}
+OvrinConfig& OvrinSdk::Config() {
+    return KeptConfig();
+}
 
 // ---- remote configuration and flags -------------------------------------------------------------
 
@@ -102,7 +120,9 @@ OvrinGameConfig OvrinSdk::GameConfig() {
     return {g.gameplay_zephPromo, std::move(g.gameplay_sequence1)};
 }
 
-bool OvrinSdk::IsPremium() { return Sdk().IsPremium(); }
+bool OvrinSdk::IsPremium() {
+    return Sdk().IsPremium();
+}
 
 // ---- adverts ------------------------------------------------------------------------------------
 
@@ -116,23 +136,40 @@ void OvrinSdk::ShowRewarded(const std::string& placement,
 bool OvrinSdk::IsInterstitialAvailable(const std::string& placement) {
     return Sdk().IsInterstitialAvailable(placement);
 }
-void OvrinSdk::ShowInterstitial(const std::string& placement, const std::function<void()>& onClose) {
+void OvrinSdk::ShowInterstitial(const std::string& placement,
+                                const std::function<void()>& onClose) {
     Sdk().ShowInterstitial(placement, onClose);
 }
-void OvrinSdk::ShowRatePrompt() { Sdk().ShowRatePrompt(); }
-void OvrinSdk::HideBanner() { Sdk().HideBanner(); }
+void OvrinSdk::ShowRatePrompt() {
+    Sdk().ShowRatePrompt();
+}
+void OvrinSdk::HideBanner() {
+    Sdk().HideBanner();
+}
 
 // ---- tracking and consent -----------------------------------------------------------------------
 
-void OvrinSdk::TrackLevelStarted(int level) { Sdk().TrackLevelStarted(level); }
-void OvrinSdk::TrackLevelCompleted(int level, int seconds) { Sdk().TrackLevelCompleted(level, seconds); }
-void OvrinSdk::TrackLevelFailed(int level, int seconds) { Sdk().TrackLevelFailed(level, seconds); }
-void OvrinSdk::RevokeConsent() { Sdk().RevokeConsent(); }
+void OvrinSdk::TrackLevelStarted(int level) {
+    Sdk().TrackLevelStarted(level);
+}
+void OvrinSdk::TrackLevelCompleted(int level, int seconds) {
+    Sdk().TrackLevelCompleted(level, seconds);
+}
+void OvrinSdk::TrackLevelFailed(int level, int seconds) {
+    Sdk().TrackLevelFailed(level, seconds);
+}
+void OvrinSdk::RevokeConsent() {
+    Sdk().RevokeConsent();
+}
 
 // ---- localised texts ----------------------------------------------------------------------------
 
-std::string OvrinSdk::LevelDescription(int position) { return Sdk().LevelDescription(position); }
-bool OvrinSdk::HasLocalizedMessage(const std::string& key) { return Sdk().HasLocalizedMessage(key); }
+std::string OvrinSdk::LevelDescription(int position) {
+    return Sdk().LevelDescription(position);
+}
+bool OvrinSdk::HasLocalizedMessage(const std::string& key) {
+    return Sdk().HasLocalizedMessage(key);
+}
 
 std::string OvrinSdk::LocalizedText(const std::string& key, const std::string* arg0,
                                     const std::string* arg1, const std::string* arg2,
@@ -146,6 +183,8 @@ std::string OvrinSdk::LocalizedText(const std::string& key, const std::string* a
     return Sdk().LocalizedText(key, args);
 }
 
-void OvrinSdk::ChangeLanguage(OvrinLanguage language) { Sdk().ChangeLanguage(OvrinLanguageTag(language)); }
+void OvrinSdk::ChangeLanguage(OvrinLanguage language) {
+    Sdk().ChangeLanguage(OvrinLanguageTag(language));
+}
 
 }  // namespace game

@@ -50,7 +50,7 @@ struct OvrinGameConfig {
 // Every call needs the stand-in SDKs of the run (the runner makes them; tests make their own);
 // without them a call throws MissingReferenceError.
 class OvrinSdk {
-public:
+  public:
     // Declares "app.key" (default "vorlane") and "app.attribution_key"; safe to repeat.
     static void DeclareSettings();
     // Checks the keys after `--set`: throws SettingsError naming "app.attribution_key" when it is
@@ -74,9 +74,11 @@ public:
 
     // ---- adverts: inert in this edition (available, and closed at once inside the show call)
     static bool IsRewardedAvailable(const std::string& placement);
-    static void ShowRewarded(const std::string& placement, const std::function<void(bool success)>& onClose);
+    static void ShowRewarded(const std::string& placement,
+                             const std::function<void(bool success)>& onClose);
     static bool IsInterstitialAvailable(const std::string& placement);
-    static void ShowInterstitial(const std::string& placement, const std::function<void()>& onClose);
+    static void ShowInterstitial(const std::string& placement,
+                                 const std::function<void()>& onClose);
     static void ShowRatePrompt();
     static void HideBanner();
 

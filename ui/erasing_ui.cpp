@@ -130,7 +130,8 @@ void ErasingUi::CheckNoAdsButtonState() {
 
 void ErasingUi::OnNoAdsButtonClicked() {
     eventManager->settingsEvents->NoAdsClicked.Raise();
-    if (LumoManager* lumo = LumoManager::Instance().Get()) lumo->ShowStorePageToast("no_ads_button");
+    if (LumoManager* lumo = LumoManager::Instance().Get())
+        lumo->ShowStorePageToast("no_ads_button");
 }
 
 void ErasingUi::OnNoAdsWasBought() {

@@ -15,10 +15,10 @@ namespace game {
 enum class TextType { Header = 0, Description = 1 };
 
 class LocalizationStyleConfig : public engine::ConfigAsset {
-public:
-    std::shared_ptr<engine::Font> fontAsset;     // shared; nullptr leaves labels without a font
-    engine::FontMaterial* headerMat = nullptr;   // a data asset (lives for the run); nullptr = plain
-    engine::FontMaterial* descMat = nullptr;     // a data asset (lives for the run); nullptr = plain
+  public:
+    std::shared_ptr<engine::Font> fontAsset;    // shared; nullptr leaves labels without a font
+    engine::FontMaterial* headerMat = nullptr;  // a data asset (lives for the run); nullptr = plain
+    engine::FontMaterial* descMat = nullptr;    // a data asset (lives for the run); nullptr = plain
 };
 
 }  // namespace game

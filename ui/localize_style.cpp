@@ -25,8 +25,12 @@ void LocalizeStyle::SetStyle() {
     if (!style) throw engine::MissingReferenceError("LocalizationStyleConfig");
     label->font = style->fontAsset;
     switch (textType) {
-        case TextType::Header: label->fontMaterial = style->headerMat; break;
-        case TextType::Description: label->fontMaterial = style->descMat; break;
+        case TextType::Header:
+            label->fontMaterial = style->headerMat;
+            break;
+        case TextType::Description:
+            label->fontMaterial = style->descMat;
+            break;
     }
 }
 

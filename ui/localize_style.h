@@ -16,7 +16,7 @@ namespace game {
 class DataManager;
 
 class LocalizeStyle : public engine::Behaviour {
-public:
+  public:
     // ---- editor fields ------------------------------------------------------------------------
     engine::AssetPtr<DataManager> dataManager;  // source of the active style (required)
     TextType textType = TextType::Header;
@@ -34,7 +34,7 @@ public:
     // Whether `key` is empty or only white space.
     static bool IsBlank(const std::string& key);
 
-protected:
+  protected:
     void Start() override;
 };
 

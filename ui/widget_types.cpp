@@ -10,9 +10,9 @@
 #include "ui/hint_button_controller.h"
 #include "ui/rate_us_manager.h"
 #include "ui/rate_us_popup.h"
-#include "ui/zeph_promo_pop_up.h"
 #include "ui/slider_controller.h"
 #include "ui/stars_bar.h"
+#include "ui/zeph_promo_pop_up.h"
 
 namespace game {
 

@@ -22,6 +22,8 @@ void ZephPromoPopUp::OpenStore() {
     Close();
 }
 
-void ZephPromoPopUp::Close() { engine::World::Current().Destroy(gameObject()); }
+void ZephPromoPopUp::Close() {
+    engine::World::Current().Destroy(gameObject());
+}
 
 }  // namespace game

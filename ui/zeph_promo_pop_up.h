@@ -17,7 +17,7 @@ class ZephPromoPopUp : public engine::Behaviour {
     // ---- editor fields ------------------------------------------------------------------------
     engine::Ref<ButtonController> m_playButton;   // opens storeLink, then closes
     engine::Ref<ButtonController> m_closeButton;  // closes
-    std::string storeLink;                         // the sister title's store page
+    std::string storeLink;                        // the sister title's store page
 
     // Opens the store page (when set) and closes.
     void OpenStore();

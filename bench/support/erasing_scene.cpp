@@ -9,7 +9,8 @@
 
 namespace engine::bench {
 
-ErasingScene::ErasingScene(std::unique_ptr<GraphicsDevice> device, std::unique_ptr<game::ErasingLogic> logic)
+ErasingScene::ErasingScene(std::unique_ptr<GraphicsDevice> device,
+                           std::unique_ptr<game::ErasingLogic> logic)
     : device_(std::move(device)) {
     Log::SetEcho(false);
     RegisterEngineTypes();
@@ -26,7 +27,8 @@ ErasingScene::ErasingScene(std::unique_ptr<GraphicsDevice> device, std::unique_p
     area_ = game::testsupport::BuildErasingRig(*db_, events_, data_, std::move(logic)).area;
     logic_->Init();
     // Runs right after the merge hook that Init added: what was drawn before the cameras.
-    renderer_->AddBeforeCameras([this] { drawsBeforeCameras_ = GraphicsDevice::Current()->DrawCalls(); });
+    renderer_->AddBeforeCameras(
+        [this] { drawsBeforeCameras_ = GraphicsDevice::Current()->DrawCalls(); });
 
     // The stage: one object covering 4 x 4 world units, which the sweep never finishes.
     GameObject* stage = GameObject::Create("Stage");
@@ -74,7 +76,8 @@ void ErasingScene::StrokeFrame() {
     if (x_ > 2 || x_ < -2) direction_ = -direction_;
     world_->GetInput().QueuePointer(0, PointerPhase::Move, Finger());
     world_->Step();
-    game::testsupport::ErasingLogicTestAccess::SetClearCells(*logic_, 0);  // never reaches the win: the stroke goes on
+    game::testsupport::ErasingLogicTestAccess::SetClearCells(
+        *logic_, 0);  // never reaches the win: the stroke goes on
 }
 
 void ErasingScene::LiftFinger() {

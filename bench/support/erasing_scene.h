@@ -18,10 +18,11 @@
 namespace engine::bench {
 
 class ErasingScene {
-public:
+  public:
     // On `device` (made by the caller, width x height back buffer); `logic` may be a subclass.
-    ErasingScene(std::unique_ptr<GraphicsDevice> device,
-                 std::unique_ptr<game::ErasingLogic> logic = std::make_unique<game::ErasingLogic>());
+    ErasingScene(
+        std::unique_ptr<GraphicsDevice> device,
+        std::unique_ptr<game::ErasingLogic> logic = std::make_unique<game::ErasingLogic>());
     ~ErasingScene();
     ErasingScene(const ErasingScene&) = delete;
     ErasingScene& operator=(const ErasingScene&) = delete;
@@ -36,7 +37,9 @@ public:
     Vector2 Finger() const;
     Vector2 BrushWorld() const { return {x_, 0.0f}; }
     // World units per back-buffer pixel (the main camera shows 9.6 units of height).
-    float UnitsPerPixel() const { return 9.6f / static_cast<float>(device_->BackBuffer().Height()); }
+    float UnitsPerPixel() const {
+        return 9.6f / static_cast<float>(device_->BackBuffer().Height());
+    }
 
     GraphicsDevice& Device() { return *device_; }
     game::ErasingLogic& Logic() { return *logic_; }
@@ -44,7 +47,7 @@ public:
     // Draw calls made before the cameras in the last frame (the end-of-frame merge).
     int DrawsBeforeCameras() const { return drawsBeforeCameras_; }
 
-private:
+  private:
     std::unique_ptr<GraphicsDevice> device_;
     std::unique_ptr<World> world_;
     std::unique_ptr<AssetDatabase> db_;

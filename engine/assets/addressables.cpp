@@ -61,7 +61,8 @@ LoadHandle Addressables::LoadAssetAsync(std::string_view key) {
 }
 
 void Addressables::Prefetch(std::string_view key) {
-    if (auto entry = catalogue_.find(key); entry != catalogue_.end()) assets_.PrefetchTemplate(entry->second);
+    if (auto entry = catalogue_.find(key); entry != catalogue_.end())
+        assets_.PrefetchTemplate(entry->second);
 }
 
 void Addressables::Release(const LoadHandle& handle) {
@@ -70,7 +71,8 @@ void Addressables::Release(const LoadHandle& handle) {
         return;
     }
     if (handle->released_) {
-        Log::Error(fmt::format("Addressables: the load of '{}' was already released", handle->key_));
+        Log::Error(
+            fmt::format("Addressables: the load of '{}' was already released", handle->key_));
         return;
     }
     handle->released_ = true;
@@ -84,7 +86,9 @@ int Addressables::ReferenceCount(std::string_view key) const {
     return it == held_.end() ? 0 : it->second.references;
 }
 
-bool Addressables::HasKey(std::string_view key) const { return catalogue_.contains(key); }
+bool Addressables::HasKey(std::string_view key) const {
+    return catalogue_.contains(key);
+}
 
 std::vector<std::string> Addressables::Keys() const {
     std::vector<std::string> keys;
@@ -102,21 +106,27 @@ void Addressables::ReadCatalogue() {
     }
     nlohmann::json json = LoadJsonAsset(reader, "addressables.json");
     const std::string& name = file;
-    if (!json.is_object()) throw LoadError(name, "", "expected an object with \"folders\" and \"keys\"");
+    if (!json.is_object())
+        throw LoadError(name, "", "expected an object with \"folders\" and \"keys\"");
     // Read whole into `keys` first, so a fault leaves no half-read catalogue behind.
     std::map<std::string, std::string, std::less<>> keys;
     for (auto& [member, value] : json.items()) {
         if (member == "folders") {
-            if (!value.is_array()) throw LoadError(name, "/folders", "expected a list of folder names");
+            if (!value.is_array())
+                throw LoadError(name, "/folders", "expected a list of folder names");
             for (size_t i = 0; i < value.size(); ++i) {
-                if (!value[i].is_string()) throw LoadError(name, JsonPath("/folders", i), "expected a folder name");
+                if (!value[i].is_string())
+                    throw LoadError(name, JsonPath("/folders", i), "expected a folder name");
                 const std::string folder = value[i].get<std::string>();
                 if (!AssetDatabase::IsAssetPath(folder))
                     throw LoadError(name, JsonPath("/folders", i),
-                                    "'" + folder + "' is not a folder inside the assets (expected a relative path such as \"stages\")");
+                                    "'" + folder +
+                                        "' is not a folder inside the assets (expected a relative "
+                                        "path such as \"stages\")");
                 // The folder's files come from the manifest: a phone has no folder to walk.
                 if (!reader.FolderExists(folder))
-                    throw LoadError(name, JsonPath("/folders", i), "no folder '" + folder + "' in the assets");
+                    throw LoadError(name, JsonPath("/folders", i),
+                                    "no folder '" + folder + "' in the assets");
                 for (const std::string& rel : reader.List(folder)) {
                     if (!rel.ends_with(".json")) continue;
                     const std::string key = rel.substr(0, rel.size() - 5);
@@ -124,13 +134,16 @@ void Addressables::ReadCatalogue() {
                 }
             }
         } else if (member == "keys") {
-            if (!value.is_object()) throw LoadError(name, "/keys", "expected an object of key: template path");
+            if (!value.is_object())
+                throw LoadError(name, "/keys", "expected an object of key: template path");
             for (auto& [key, path] : value.items()) {
-                if (!path.is_string()) throw LoadError(name, JsonPath("/keys", key), "expected a template path");
+                if (!path.is_string())
+                    throw LoadError(name, JsonPath("/keys", key), "expected a template path");
                 keys[key] = path.get<std::string>();
             }
         } else {
-            throw LoadError(name, JsonPath("", member), "unknown key (the catalogue has folders, keys)");
+            throw LoadError(name, JsonPath("", member),
+                            "unknown key (the catalogue has folders, keys)");
         }
     }
     catalogue_ = std::move(keys);
@@ -162,7 +175,8 @@ void Addressables::Loads() {
             } else if (init_ && init_->status_ == LoadStatus::Failed) {
                 load->status_ = LoadStatus::Failed;
                 load->error_ = "the addressable loader failed to initialise";
-                Log::Error(fmt::format("Failed to load addressable '{}': {}", load->key_, load->error_));
+                Log::Error(
+                    fmt::format("Failed to load addressable '{}': {}", load->key_, load->error_));
                 done = true;
             } else if (initialized_) {
                 auto entry = catalogue_.find(load->key_);
@@ -182,7 +196,8 @@ void Addressables::Loads() {
                     } catch (const std::exception& e) {
                         load->status_ = LoadStatus::Failed;
                         load->error_ = e.what();
-                        Log::Error(fmt::format("Failed to load addressable '{}': {}", load->key_, e.what()));
+                        Log::Error(fmt::format("Failed to load addressable '{}': {}", load->key_,
+                                               e.what()));
                     }
                 }
                 done = true;

@@ -23,7 +23,7 @@ namespace engine {
 enum class LoadStatus { None, Succeeded, Failed };
 
 class AddressableLoad : public AsyncOperation {
-public:
+  public:
     bool IsDone() const override { return status_ != LoadStatus::None; }
     float Progress() const override { return IsDone() ? 1.0f : progress_; }
     LoadStatus Status() const { return status_; }
@@ -35,7 +35,7 @@ public:
     // Runs when the load is done (at once if it already is), inside the engine's guard.
     void OnCompleted(std::function<void(AddressableLoad&)> callback);
 
-private:
+  private:
     friend class Addressables;
     std::string key_;
     LoadStatus status_ = LoadStatus::None;
@@ -51,7 +51,7 @@ private:
 using LoadHandle = std::shared_ptr<AddressableLoad>;
 
 class Addressables : public FrameSystem {
-public:
+  public:
     // Joins `world`'s frame (its load step) and becomes the current loader.
     Addressables(AssetDatabase& assets, World& world);
     ~Addressables() override;
@@ -76,7 +76,7 @@ public:
 
     void Loads() override;
 
-private:
+  private:
     void ReadCatalogue();
     void Complete(AddressableLoad& load);
 

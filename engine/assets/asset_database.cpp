@@ -29,9 +29,12 @@ AssetDatabase& AssetDatabase::Current() {
     return *g_current;
 }
 
-AssetDatabase* AssetDatabase::CurrentOrNull() { return g_current; }
+AssetDatabase* AssetDatabase::CurrentOrNull() {
+    return g_current;
+}
 
-std::filesystem::path AssetDatabase::FileOf(std::string_view assetPath, std::string_view extension) const {
+std::filesystem::path AssetDatabase::FileOf(std::string_view assetPath,
+                                            std::string_view extension) const {
     const std::string name = std::string(assetPath) + std::string(extension);
     return ReaderOf(name).PathOf(name);
 }
@@ -45,7 +48,9 @@ bool AssetDatabase::HasFile(std::string_view name) const {
     return authored_->Exists(name) || (made_ && made_->Exists(name));
 }
 
-std::vector<uint8_t> AssetDatabase::ReadFile(std::string_view name) const { return ReaderOf(name).Read(name); }
+std::vector<uint8_t> AssetDatabase::ReadFile(std::string_view name) const {
+    return ReaderOf(name).Read(name);
+}
 
 nlohmann::json AssetDatabase::LoadJson(std::string_view assetPath) const {
     const std::string name = std::string(assetPath) + ".json";
@@ -57,7 +62,8 @@ bool AssetDatabase::IsAssetPath(std::string_view path) {
                path.find('\0') != std::string_view::npos;
     for (size_t start = 0; !bad && start <= path.size();) {
         size_t slash = path.find('/', start);
-        std::string_view part = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        std::string_view part = path.substr(
+            start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
         bad = part.empty() || part == "." || part == "..";
         if (slash == std::string_view::npos) break;
         start = slash + 1;
@@ -69,7 +75,9 @@ namespace {
 
 void CheckAssetPath(std::string_view path, const std::string& what) {
     if (!AssetDatabase::IsAssetPath(path))
-        throw LoadError(std::string(path), "", "not a valid " + what + " path (expected a relative path inside the assets folder)");
+        throw LoadError(
+            std::string(path), "",
+            "not a valid " + what + " path (expected a relative path inside the assets folder)");
 }
 
 }  // namespace
@@ -82,7 +90,8 @@ ConfigAsset* AssetDatabase::GetConfig(std::string_view key) {
     ++configDepth_;
     try {
         nlohmann::json json = LoadJson("data/" + std::string(key));
-        if (!json.is_object()) throw LoadError(file, "", "expected an asset object with a \"type\"");
+        if (!json.is_object())
+            throw LoadError(file, "", "expected an asset object with a \"type\"");
         auto typeIt = json.find("type");
         if (typeIt == json.end() || !typeIt->is_string())
             throw LoadError(file, "/type", "expected the asset's type name as a string");
@@ -115,10 +124,12 @@ ConfigAsset* AssetDatabase::GetConfig(std::string_view key) {
     }
 }
 
-std::shared_ptr<const ObjectTemplate> AssetDatabase::LoadTemplateFile(std::string_view assetPath, bool scene) {
+std::shared_ptr<const ObjectTemplate> AssetDatabase::LoadTemplateFile(std::string_view assetPath,
+                                                                      bool scene) {
     if (auto it = templates_.find(assetPath); it != templates_.end()) {
         if (it->second->IsScene() != scene)
-            throw LoadError(it->second->File(), "", scene ? "not a scene file" : "a scene file, not a template");
+            throw LoadError(it->second->File(), "",
+                            scene ? "not a scene file" : "a scene file, not a template");
         return it->second;
     }
     CheckAssetPath(assetPath, scene ? "scene" : "template");
@@ -137,9 +148,11 @@ std::shared_ptr<const ObjectTemplate> AssetDatabase::LoadSceneFile(std::string_v
     return LoadTemplateFile(assetPath, true);
 }
 
-std::shared_ptr<void> AssetDatabase::LoadResourceErased(std::type_index type, std::string_view assetPath) {
+std::shared_ptr<void> AssetDatabase::LoadResourceErased(std::type_index type,
+                                                        std::string_view assetPath) {
     // Templates have their own cache.
-    if (type == std::type_index(typeid(const ObjectTemplate)) || type == std::type_index(typeid(ObjectTemplate)))
+    if (type == std::type_index(typeid(const ObjectTemplate)) ||
+        type == std::type_index(typeid(ObjectTemplate)))
         return std::const_pointer_cast<ObjectTemplate>(LoadTemplate(assetPath));
     auto key = std::make_pair(type, std::string(assetPath));
     if (auto it = resources_.find(key); it != resources_.end()) return it->second;

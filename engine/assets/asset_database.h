@@ -1,6 +1,6 @@
 // The asset database: finds authored files under the assets folder and loads them once.
-//   configuration and data assets  "asset:Key"       -> data/Key.json, created once, live for the run
-//   object templates               "prefab:path"     -> path.json (stages/..., prefabs/...)
+//   configuration and data assets  "asset:Key"       -> data/Key.json, created once, live for the
+//   run object templates               "prefab:path"     -> path.json (stages/..., prefabs/...)
 //   scene files                    scenes/name.json
 //   built-in resources             Resources::Load<T>("Audio/bgm") -> resources/Audio/bgm.*
 // Other layers teach it new resource kinds (sprites, clips) with RegisterResourceType.
@@ -24,7 +24,7 @@
 namespace engine {
 
 class AssetDatabase {
-public:
+  public:
     // `root` holds the authored files; `generated` (optional) the files the build makes from them
     // (rasterised art, synthesised sounds), looked up when `root` has no such file.
     // Both are asset roots read through their AssetReader (see asset_reader.h); a root whose
@@ -42,7 +42,8 @@ public:
     const std::filesystem::path& GeneratedRoot() const { return generated_; }
     // The file of an asset path ("stages/level01" -> <root>/stages/level01.json, or the generated
     // folder's file when only that lists it; the authored path when neither does).
-    std::filesystem::path FileOf(std::string_view assetPath, std::string_view extension = ".json") const;
+    std::filesystem::path FileOf(std::string_view assetPath,
+                                 std::string_view extension = ".json") const;
     // The reader that holds the file `name` (authored first, then generated), or the authored one
     // when neither lists it. Files are looked up in the manifests, never on disk.
     const AssetReader& ReaderOf(std::string_view name) const;
@@ -83,7 +84,8 @@ public:
     // Resource kinds: `loader` makes a T from an asset path; results are cached by path.
     using Loader = std::function<std::shared_ptr<void>(AssetDatabase&, const std::string& path)>;
     template <class T>
-    void RegisterResourceType(std::function<std::shared_ptr<T>(AssetDatabase&, const std::string&)> load) {
+    void RegisterResourceType(
+        std::function<std::shared_ptr<T>(AssetDatabase&, const std::string&)> load) {
         loaders_[typeid(T)] = [load](AssetDatabase& db, const std::string& p) {
             return std::static_pointer_cast<void>(load(db, p));
         };
@@ -106,7 +108,7 @@ public:
     size_t UnloadUnused();
     size_t CachedTemplateCount() const { return templates_.size(); }
 
-private:
+  private:
     std::shared_ptr<void> LoadResourceErased(std::type_index type, std::string_view assetPath);
     std::shared_ptr<const ObjectTemplate> LoadTemplateFile(std::string_view assetPath, bool scene);
 
@@ -126,7 +128,7 @@ private:
 
 // Built-in resources by path under assets/resources/, and the unloading of unused assets.
 class Resources {
-public:
+  public:
     template <class T>
     static std::shared_ptr<T> Load(std::string_view path) {
         return AssetDatabase::Current().LoadResource<T>("resources/" + std::string(path));

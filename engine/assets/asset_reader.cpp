@@ -54,7 +54,8 @@ bool ReadAll(SDL_RWops* rw, std::vector<uint8_t>& bytes, std::string& why) {
     }
     // SDL_RWread reports an error and the end of the file alike; the size tells them apart.
     if (size >= 0 && static_cast<Sint64>(bytes.size()) != size) {
-        why = fmt::format("reading stopped after {} of {} bytes ({})", bytes.size(), size, SDL_GetError());
+        why = fmt::format("reading stopped after {} of {} bytes ({})", bytes.size(), size,
+                          SDL_GetError());
         return false;
     }
     return true;
@@ -75,14 +76,17 @@ bool ReadThroughSdl(const std::string& path, std::vector<uint8_t>& bytes, std::s
 std::string Printable(std::string_view name) {
     std::string out;
     for (char c : name) {
-        if (c == '\0') out += "\\0";
-        else out.push_back(c);
+        if (c == '\0')
+            out += "\\0";
+        else
+            out.push_back(c);
     }
     return out;
 }
 
 bool InsideFolder(std::string_view name, std::string_view folder) {
-    return folder.empty() || (name.size() > folder.size() && name.starts_with(folder) && name[folder.size()] == '/');
+    return folder.empty() ||
+           (name.size() > folder.size() && name.starts_with(folder) && name[folder.size()] == '/');
 }
 
 }  // namespace
@@ -90,11 +94,13 @@ bool InsideFolder(std::string_view name, std::string_view folder) {
 std::string AssetReader::CheckName(std::string_view name) {
     if (name.empty()) return "an empty name";
     if (name.front() == '/') return "an absolute path (expected a name relative to the asset root)";
-    if (name.find('\\') != std::string_view::npos) return "a backslash in the name (parts are separated by '/')";
+    if (name.find('\\') != std::string_view::npos)
+        return "a backslash in the name (parts are separated by '/')";
     if (name.find('\0') != std::string_view::npos) return "a NUL byte in the name";
     for (size_t start = 0;;) {
         const size_t slash = name.find('/', start);
-        const std::string_view part = name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        const std::string_view part = name.substr(
+            start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
         if (part == "..") return "a \"..\" part (names stay inside the asset root)";
         if (part == ".") return "a \".\" part";
         if (part.empty()) return "an empty part (\"//\" or a trailing '/')";
@@ -114,23 +120,32 @@ AssetReader::AssetReader(fs::path root) : root_(std::move(root)) {
             unlisted_ = true;
             return;
         }
-        throw LoadError(manifest, "", "the asset manifest cannot be read: " + why +
-                                          " (the build writes it beside the assets it lists)");
+        throw LoadError(manifest, "",
+                        "the asset manifest cannot be read: " + why +
+                            " (the build writes it beside the assets it lists)");
     }
-    const nlohmann::json json = ParseJson(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), manifest);
+    const nlohmann::json json = ParseJson(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), manifest);
     if (!json.is_object() || !json.contains("files"))
-        throw LoadError(manifest, "", "expected an object with \"files\", the list of the asset files");
+        throw LoadError(manifest, "",
+                        "expected an object with \"files\", the list of the asset files");
     for (const auto& [key, value] : json.items())
-        if (key != "files") throw LoadError(manifest, JsonPath("", key), "unknown key (a manifest has only \"files\")");
+        if (key != "files")
+            throw LoadError(manifest, JsonPath("", key),
+                            "unknown key (a manifest has only \"files\")");
     const nlohmann::json& files = json["files"];
-    if (!files.is_array()) throw LoadError(manifest, "/files", fmt::format("expected a list of file names, got {}", JsonKind(files)));
+    if (!files.is_array())
+        throw LoadError(manifest, "/files",
+                        fmt::format("expected a list of file names, got {}", JsonKind(files)));
     files_.reserve(files.size());
     for (size_t i = 0; i < files.size(); ++i) {
         if (!files[i].is_string())
-            throw LoadError(manifest, JsonPath("/files", i), fmt::format("expected a file name, got {}", JsonKind(files[i])));
+            throw LoadError(manifest, JsonPath("/files", i),
+                            fmt::format("expected a file name, got {}", JsonKind(files[i])));
         const std::string& name = files[i].get_ref<const std::string&>();
         if (std::string bad = CheckName(name); !bad.empty())
-            throw LoadError(manifest, JsonPath("/files", i), fmt::format("'{}' is not an asset name: {}", name, bad));
+            throw LoadError(manifest, JsonPath("/files", i),
+                            fmt::format("'{}' is not an asset name: {}", name, bad));
         files_.push_back(name);
     }
     std::sort(files_.begin(), files_.end());
@@ -160,7 +175,8 @@ std::shared_ptr<const AssetReader> AssetReader::Holding(const fs::path& file, st
         if (root.empty()) {
             if (file.is_absolute()) continue;  // the APK's root holds relative names only
             rest = path;
-        } else if (path.size() > root.size() && path.starts_with(root) && (root == "/" || path[root.size()] == '/')) {
+        } else if (path.size() > root.size() && path.starts_with(root) &&
+                   (root == "/" || path[root.size()] == '/')) {
             rest = path.substr(root == "/" ? 1 : root.size() + 1);
         } else {
             continue;
@@ -181,7 +197,8 @@ AssetReader::Folder AssetReader::FolderAt(const fs::path& folder) {
     auto reader = Holding(folder / "file", inside);
     // A root read from disk (tests only) that merely lies above the folder does not claim it: a
     // folder made by hand under it is a root of its own.
-    if (reader && (!reader->Unlisted() || RootKey(reader->Root()) == RootKey(plain.parent_path()))) {
+    if (reader &&
+        (!reader->Unlisted() || RootKey(reader->Root()) == RootKey(plain.parent_path()))) {
         const size_t slash = inside.rfind('/');
         return {reader, slash == std::string::npos ? std::string() : inside.substr(0, slash)};
     }
@@ -192,7 +209,9 @@ std::string AssetReader::Folder::File(std::string_view file) const {
     return name.empty() ? std::string(file) : name + "/" + std::string(file);
 }
 
-void AssetReader::AllowRootsWithoutManifest(bool allow) { g_allowUnlisted = allow; }
+void AssetReader::AllowRootsWithoutManifest(bool allow) {
+    g_allowUnlisted = allow;
+}
 
 fs::path AssetReader::PathOf(std::string_view name) const {
     return root_.empty() ? fs::path(name) : root_ / name;
@@ -224,8 +243,8 @@ std::vector<std::string> AssetReader::List(std::string_view folder) const {
     if (unlisted_) {
         std::error_code error;
         const fs::path dir = folder.empty() ? root_ : PathOf(folder);
-        for (fs::recursive_directory_iterator it(dir, error); !error && it != fs::recursive_directory_iterator();
-             it.increment(error)) {
+        for (fs::recursive_directory_iterator it(dir, error);
+             !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
             if (!it->is_regular_file(error)) continue;
             std::string name = it->path().lexically_relative(root_).generic_string();
             if (name != kManifest) names.push_back(std::move(name));
@@ -238,20 +257,23 @@ std::vector<std::string> AssetReader::List(std::string_view folder) const {
     return names;
 }
 
-bool AssetReader::TryRead(std::string_view name, std::vector<uint8_t>& bytes, std::string& error) const {
+bool AssetReader::TryRead(std::string_view name, std::vector<uint8_t>& bytes,
+                          std::string& error) const {
     if (std::string bad = CheckName(name); !bad.empty()) {
         error = fmt::format("'{}' is not an asset name: {}", Printable(name), bad);
         return false;
     }
     const std::string path = PathOf(name).string();
     if (!Exists(name)) {
-        error = fmt::format("{}: no such asset file{}", path,
-                            unlisted_ ? "" : fmt::format(" (not listed in {})", PathOf(kManifest).string()));
+        error = fmt::format(
+            "{}: no such asset file{}", path,
+            unlisted_ ? "" : fmt::format(" (not listed in {})", PathOf(kManifest).string()));
         return false;
     }
     std::string why;
     if (!ReadThroughSdl(path, bytes, why)) {
-        error = fmt::format("{}: {}{}", path, why, unlisted_ ? "" : fmt::format(" (it is listed in {})", kManifest));
+        error = fmt::format("{}: {}{}", path, why,
+                            unlisted_ ? "" : fmt::format(" (it is listed in {})", kManifest));
         return false;
     }
     return true;

@@ -20,7 +20,7 @@
 namespace engine {
 
 class AssetReader {
-public:
+  public:
     static constexpr const char* kManifest = "manifest.json";
 
     // Opens the asset root `root` and reads its manifest. Throws LoadError naming the manifest
@@ -32,7 +32,8 @@ public:
     static std::shared_ptr<const AssetReader> Of(const std::filesystem::path& root);
     // The reader of an opened root that holds `file` (a path as the root's PathOf makes it),
     // setting `name` to the file's name under the root; nullptr when no opened root holds it.
-    static std::shared_ptr<const AssetReader> Holding(const std::filesystem::path& file, std::string& name);
+    static std::shared_ptr<const AssetReader> Holding(const std::filesystem::path& file,
+                                                      std::string& name);
 
     // A folder of an asset root given by its path (the game's <root>/shaders, say): the reader of
     // the opened root that holds it, else of the root just above it (opened now; throws as Of),
@@ -77,7 +78,7 @@ public:
     // True for a root read from disk that way.
     bool Unlisted() const { return unlisted_; }
 
-private:
+  private:
     std::filesystem::path root_;
     bool unlisted_ = false;
     std::vector<std::string> files_;  // sorted; from the manifest
@@ -86,6 +87,7 @@ private:
 // The bytes of `file`: through the reader of the opened asset root holding it (see Holding),
 // else, for a file outside every asset root, straight from the file system. False with `error`
 // set to "<path>: why" when it cannot be read.
-bool ReadFileBytes(const std::filesystem::path& file, std::vector<uint8_t>& bytes, std::string& error);
+bool ReadFileBytes(const std::filesystem::path& file, std::vector<uint8_t>& bytes,
+                   std::string& error);
 
 }  // namespace engine

@@ -8,7 +8,7 @@
 namespace engine {
 
 class ConfigAsset : public Object {
-public:
+  public:
     ~ConfigAsset() override = default;
 };
 
@@ -21,7 +21,7 @@ namespace engine {
 // the type instead of crashing.
 template <class T>
 class AssetPtr {
-public:
+  public:
     AssetPtr() = default;
     AssetPtr(std::nullptr_t) {}
     AssetPtr(T* asset) : ptr_(asset) {}
@@ -37,7 +37,7 @@ public:
     friend bool operator==(const AssetPtr& a, const AssetPtr& b) { return a.ptr_ == b.ptr_; }
     friend bool operator==(const AssetPtr& a, const T* b) { return a.ptr_ == b; }
 
-private:
+  private:
     T* ptr_ = nullptr;
 };
 

@@ -156,13 +156,14 @@ struct FieldCodec<Ref<T>> {
         constexpr bool kObject = std::is_same_v<T, GameObject>;
         const TypeInfo* required = nullptr;
         if constexpr (!kObject) required = TypeRegistry::Instance().Find<T>();
-        ResolvedRef r = ResolveReference(ctx, j, !kObject, required, [](GameObject* go) -> Component* {
-            if constexpr (kObject) {
-                return nullptr;
-            } else {
-                return go->GetComponent<T>();
-            }
-        });
+        ResolvedRef r =
+            ResolveReference(ctx, j, !kObject, required, [](GameObject* go) -> Component* {
+                if constexpr (kObject) {
+                    return nullptr;
+                } else {
+                    return go->GetComponent<T>();
+                }
+            });
         if constexpr (kObject) {
             out = r.object;
         } else {
@@ -186,12 +187,14 @@ struct FieldCodec<T*, std::enable_if_t<std::is_base_of_v<ConfigAsset, T>>> {
         out = nullptr;
         if (j.is_null()) return;
         if (!j.is_string() || !j.get_ref<const std::string&>().starts_with("asset:"))
-            ctx.Fail(fmt::format("expected an asset reference \"asset:Name\", got {}", JsonKind(j)));
+            ctx.Fail(
+                fmt::format("expected an asset reference \"asset:Name\", got {}", JsonKind(j)));
         const std::string& text = j.get_ref<const std::string&>();
         const ConfigAsset* asset = LoadConfigForField(ctx, std::string_view(text).substr(6));
         auto* typed = dynamic_cast<const T*>(asset);
         if (!typed)
-            ctx.Fail(fmt::format("asset '{}' is not a {}", text.substr(6), ReadableTypeName(typeid(T))));
+            ctx.Fail(
+                fmt::format("asset '{}' is not a {}", text.substr(6), ReadableTypeName(typeid(T))));
         out = const_cast<T*>(typed);
     }
 };
@@ -213,10 +216,11 @@ struct FieldCodec<std::shared_ptr<const ObjectTemplate>> {
         out.reset();
         if (j.is_null()) return;
         if (!j.is_string() || !j.get_ref<const std::string&>().starts_with("prefab:"))
-            ctx.Fail(fmt::format("expected a template reference \"prefab:path\", got {}", JsonKind(j)));
-        out = LoadTemplateForField(ctx, std::string_view(j.get_ref<const std::string&>()).substr(7));
+            ctx.Fail(
+                fmt::format("expected a template reference \"prefab:path\", got {}", JsonKind(j)));
+        out =
+            LoadTemplateForField(ctx, std::string_view(j.get_ref<const std::string&>()).substr(7));
     }
 };
-
 
 }  // namespace engine

@@ -34,11 +34,14 @@ size_t FindTooDeep(std::string_view text, size_t& nul) {
         char c = text[i];
         if (c == '\0' && nul == std::string_view::npos) nul = i;
         if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
             continue;
         }
-        if (c == '"') inString = true;
+        if (c == '"')
+            inString = true;
         else if (c == '[' || c == '{') {
             if (++depth > kMaxJsonDepth) return i;
         } else if (c == ']' || c == '}') {
@@ -52,8 +55,10 @@ size_t FindTooDeep(std::string_view text, size_t& nul) {
 // column 2: " prefix.
 std::string CleanMessage(const std::string& what) {
     std::string m = what;
-    if (auto p = m.find("] "); p != std::string::npos && m.starts_with("[json.exception")) m = m.substr(p + 2);
-    if (auto p = m.find(": "); p != std::string::npos && m.starts_with("parse error")) m = m.substr(p + 2);
+    if (auto p = m.find("] "); p != std::string::npos && m.starts_with("[json.exception"))
+        m = m.substr(p + 2);
+    if (auto p = m.find(": "); p != std::string::npos && m.starts_with("parse error"))
+        m = m.substr(p + 2);
     if (m.starts_with("syntax error while parsing value - ")) m = m.substr(35);
     return m;
 }
@@ -66,20 +71,23 @@ nlohmann::json ParseJson(std::string_view text, std::string_view file) {
     size_t nul = 0;
     if (size_t deep = FindTooDeep(text, nul); deep != std::string_view::npos) {
         auto [line, column] = LineColumn(text, deep);
-        throw LoadError(name, "", fmt::format("line {}, column {}: nesting deeper than {} levels",
-                                              line, column, kMaxJsonDepth));
+        throw LoadError(name, "",
+                        fmt::format("line {}, column {}: nesting deeper than {} levels", line,
+                                    column, kMaxJsonDepth));
     }
     if (nul != std::string_view::npos) {
         auto [line, column] = LineColumn(text, nul);
-        throw LoadError(name, "", fmt::format("line {}, column {}: a NUL byte is not allowed in JSON",
-                                              line, column));
+        throw LoadError(
+            name, "",
+            fmt::format("line {}, column {}: a NUL byte is not allowed in JSON", line, column));
     }
     try {
         return nlohmann::json::parse(text.begin(), text.end());
     } catch (const nlohmann::json::parse_error& e) {
         size_t at = e.byte > 0 ? e.byte - 1 : 0;
         auto [line, column] = LineColumn(text, at);
-        throw LoadError(name, "", fmt::format("line {}, column {}: {}", line, column, CleanMessage(e.what())));
+        throw LoadError(
+            name, "", fmt::format("line {}, column {}: {}", line, column, CleanMessage(e.what())));
     } catch (const nlohmann::json::exception& e) {
         // Numbers beyond what a double holds, and the like.
         throw LoadError(name, "", CleanMessage(e.what()));
@@ -103,9 +111,12 @@ std::string JsonPath(std::string_view parent, std::string_view member) {
     std::string out(parent);
     out.push_back('/');
     for (char c : member) {
-        if (c == '~') out += "~0";
-        else if (c == '/') out += "~1";
-        else out.push_back(c);
+        if (c == '~')
+            out += "~0";
+        else if (c == '/')
+            out += "~1";
+        else
+            out.push_back(c);
     }
     return out;
 }
@@ -116,16 +127,24 @@ std::string JsonPath(std::string_view parent, size_t index) {
 
 const char* JsonKind(const nlohmann::json& value) {
     switch (value.type()) {
-        case nlohmann::json::value_t::null: return "null";
-        case nlohmann::json::value_t::object: return "an object";
-        case nlohmann::json::value_t::array: return "a list";
-        case nlohmann::json::value_t::string: return "a string";
-        case nlohmann::json::value_t::boolean: return "true or false";
+        case nlohmann::json::value_t::null:
+            return "null";
+        case nlohmann::json::value_t::object:
+            return "an object";
+        case nlohmann::json::value_t::array:
+            return "a list";
+        case nlohmann::json::value_t::string:
+            return "a string";
+        case nlohmann::json::value_t::boolean:
+            return "true or false";
         case nlohmann::json::value_t::number_integer:
         case nlohmann::json::value_t::number_unsigned:
-        case nlohmann::json::value_t::number_float: return "a number";
-        case nlohmann::json::value_t::binary: return "binary data";
-        case nlohmann::json::value_t::discarded: return "nothing";
+        case nlohmann::json::value_t::number_float:
+            return "a number";
+        case nlohmann::json::value_t::binary:
+            return "binary data";
+        case nlohmann::json::value_t::discarded:
+            return "nothing";
     }
     return "a value";
 }

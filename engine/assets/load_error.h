@@ -8,7 +8,7 @@
 namespace engine {
 
 class LoadError : public std::runtime_error {
-public:
+  public:
     LoadError(std::string file, std::string jsonPath, std::string problem)
         : std::runtime_error(Compose(file, jsonPath, problem)),
           file_(std::move(file)),
@@ -19,7 +19,7 @@ public:
     const std::string& JsonPath() const { return jsonPath_; }  // "" when the file as a whole
     const std::string& Problem() const { return problem_; }
 
-private:
+  private:
     static std::string Compose(const std::string& file, const std::string& path,
                                const std::string& problem) {
         std::string s = file;

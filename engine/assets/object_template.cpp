@@ -9,7 +9,8 @@
 namespace engine {
 namespace {
 
-constexpr const char* kNodeKeys = "name, active, layer, position, rotation, scale, components, children";
+constexpr const char* kNodeKeys =
+    "name, active, layer, position, rotation, scale, components, children";
 
 struct Parser {
     std::string file;
@@ -52,11 +53,13 @@ struct Parser {
             } else if (key == "scale") {
                 ReadValue(value, at, node.scale, db);
             } else if (key == "components") {
-                if (!value.is_array()) Fail(at, fmt::format("expected a list of components, got {}", JsonKind(value)));
+                if (!value.is_array())
+                    Fail(at, fmt::format("expected a list of components, got {}", JsonKind(value)));
                 for (size_t i = 0; i < value.size(); ++i)
                     node.components.push_back(ParseComponent(value[i], JsonPath(at, i)));
             } else if (key == "children") {
-                if (!value.is_array()) Fail(at, fmt::format("expected a list of objects, got {}", JsonKind(value)));
+                if (!value.is_array())
+                    Fail(at, fmt::format("expected a list of objects, got {}", JsonKind(value)));
                 node.children.resize(value.size());
                 for (size_t i = 0; i < value.size(); ++i)
                     ParseNode(value[i], JsonPath(at, i), node.children[i], db);
@@ -68,18 +71,22 @@ struct Parser {
     }
 
     TemplateComponent ParseComponent(const nlohmann::json& j, const std::string& path) {
-        if (!j.is_object()) Fail(path, fmt::format("expected a component object, got {}", JsonKind(j)));
+        if (!j.is_object())
+            Fail(path, fmt::format("expected a component object, got {}", JsonKind(j)));
         auto typeIt = j.find("type");
         if (typeIt == j.end() || !typeIt->is_string())
             Fail(path, "expected a component with a \"type\" string");
         const std::string& typeName = typeIt->get_ref<const std::string&>();
         if (typeName == "Transform")
             Fail(JsonPath(path, "type"),
-                 "every object has its Transform already; set position, rotation and scale on the object");
+                 "every object has its Transform already; set position, rotation and scale on the "
+                 "object");
         const TypeInfo* type = TypeRegistry::Instance().Find(typeName);
-        if (!type) Fail(JsonPath(path, "type"), fmt::format("unknown component type '{}'", typeName));
+        if (!type)
+            Fail(JsonPath(path, "type"), fmt::format("unknown component type '{}'", typeName));
         if (type->kind != TypeKind::Component || !type->makeComponent)
-            Fail(JsonPath(path, "type"), fmt::format("'{}' is not a component type that can be created", typeName));
+            Fail(JsonPath(path, "type"),
+                 fmt::format("'{}' is not a component type that can be created", typeName));
         TemplateComponent c;
         c.type = type;
         c.jsonPath = path;
@@ -87,8 +94,8 @@ struct Parser {
             if (key == "type" || IsComment(key)) continue;
             const FieldInfo* field = type->FindField(key);
             if (!field)
-                Fail(JsonPath(path, key), fmt::format("'{}' has no field '{}' (its fields: {})", typeName,
-                                                      key, type->FieldList()));
+                Fail(JsonPath(path, key), fmt::format("'{}' has no field '{}' (its fields: {})",
+                                                      typeName, key, type->FieldList()));
             c.fields.emplace_back(field, value);
         }
         return c;
@@ -106,7 +113,8 @@ void CheckNode(const TemplateNode& node, ReadContext& ctx) {
 
 }  // namespace
 
-std::shared_ptr<ObjectTemplate> ObjectTemplate::FromJson(const nlohmann::json& json, const std::string& file,
+std::shared_ptr<ObjectTemplate> ObjectTemplate::FromJson(const nlohmann::json& json,
+                                                         const std::string& file,
                                                          AssetDatabase* assets, bool isScene) {
     std::shared_ptr<ObjectTemplate> t(new ObjectTemplate());
     t->file_ = file;
@@ -114,18 +122,23 @@ std::shared_ptr<ObjectTemplate> ObjectTemplate::FromJson(const nlohmann::json& j
     t->assets_ = assets;
     Parser parser{file};
     if (isScene) {
-        if (!json.is_object()) parser.Fail("", fmt::format("expected a scene object, got {}", JsonKind(json)));
+        if (!json.is_object())
+            parser.Fail("", fmt::format("expected a scene object, got {}", JsonKind(json)));
         t->root_.index = parser.count++;
         for (auto& [key, value] : json.items()) {
             if (key == "name") {
                 parser.ReadValue(value, "/name", t->root_.name, assets);
             } else if (key == "objects") {
-                if (!value.is_array()) parser.Fail("/objects", fmt::format("expected a list of objects, got {}", JsonKind(value)));
+                if (!value.is_array())
+                    parser.Fail("/objects",
+                                fmt::format("expected a list of objects, got {}", JsonKind(value)));
                 t->root_.children.resize(value.size());
                 for (size_t i = 0; i < value.size(); ++i)
-                    parser.ParseNode(value[i], JsonPath("/objects", i), t->root_.children[i], assets);
+                    parser.ParseNode(value[i], JsonPath("/objects", i), t->root_.children[i],
+                                     assets);
             } else {
-                parser.Fail(JsonPath("", key), fmt::format("unknown key '{}' (a scene has name, objects)", key));
+                parser.Fail(JsonPath("", key),
+                            fmt::format("unknown key '{}' (a scene has name, objects)", key));
             }
         }
     } else {
@@ -166,10 +179,12 @@ void ObjectTemplate::ReadAll(const TemplateNode& node, ReadContext& ctx) const {
     ReadComponentFields(node, ctx);
 }
 
-void ObjectTemplate::AddComponents(const TemplateNode& node, const std::vector<GameObject*>& built) {
+void ObjectTemplate::AddComponents(const TemplateNode& node,
+                                   const std::vector<GameObject*>& built) {
     GameObject* go = built[static_cast<size_t>(node.index)];
     go->components_.reserve(1 + node.components.size());
-    for (const TemplateComponent& c : node.components) go->Attach(c.type->makeComponent());  // asleep
+    for (const TemplateComponent& c : node.components)
+        go->Attach(c.type->makeComponent());  // asleep
     for (const TemplateNode& child : node.children) AddComponents(child, built);
 }
 

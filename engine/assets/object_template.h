@@ -46,11 +46,12 @@ struct TemplateNode {
 };
 
 class ObjectTemplate {
-public:
+  public:
     // Parses and validates `json` read from `file`; throws LoadError on the first fault.
     // A scene file is a template whose root is virtual (its children are the scene's roots).
-    static std::shared_ptr<ObjectTemplate> FromJson(const nlohmann::json& json, const std::string& file,
-                                                    AssetDatabase* assets, bool isScene = false);
+    static std::shared_ptr<ObjectTemplate> FromJson(const nlohmann::json& json,
+                                                    const std::string& file, AssetDatabase* assets,
+                                                    bool isScene = false);
 
     const std::string& File() const { return file_; }
     const std::string& Name() const { return root_.name; }
@@ -65,7 +66,7 @@ public:
     // A scene file's objects as roots of `scene`.
     void InstantiateInto(Scene& scene) const;
 
-private:
+  private:
     ObjectTemplate() = default;
     // Creates the objects of `node` and beneath, linked to `parent`, asleep and without
     // components; the topmost is marked as being built.

@@ -7,7 +7,8 @@ namespace engine {
 
 // ---- ReadContext --------------------------------------------------------------------------------
 
-ReadContext::Step::Step(ReadContext& ctx, std::string_view member) : ctx_(ctx), length_(ctx.path.size()) {
+ReadContext::Step::Step(ReadContext& ctx, std::string_view member)
+    : ctx_(ctx), length_(ctx.path.size()) {
     ctx.path = JsonPath(ctx.path, member);
 }
 
@@ -32,7 +33,8 @@ const TemplateNode& ReadContext::FindNode(std::string_view objectPath) const {
                 next = &child;
                 break;
             }
-        if (!next) Fail(fmt::format("no object at '{}' in this file ('{}' not found)", objectPath, part));
+        if (!next)
+            Fail(fmt::format("no object at '{}' in this file ('{}' not found)", objectPath, part));
         node = next;
     }
     return *node;
@@ -42,7 +44,8 @@ GameObject* ReadContext::ObjectFor(const TemplateNode& node) const {
     return built ? (*built)[static_cast<size_t>(node.index)] : nullptr;
 }
 
-// ---- TypeInfo / TypeRegistry ----------------------------------------------------------------------
+// ---- TypeInfo / TypeRegistry
+// ----------------------------------------------------------------------
 
 const FieldInfo* TypeInfo::FindField(std::string_view field) const {
     for (const TypeInfo* t = this; t; t = t->base)
@@ -104,10 +107,12 @@ const TypeInfo* TypeRegistry::TypeOf(const engine::Component& component) const {
 
 // ---- reading fields -----------------------------------------------------------------------------
 
-bool IsComment(std::string_view key) { return key.starts_with("//"); }
+bool IsComment(std::string_view key) {
+    return key.starts_with("//");
+}
 
-void ReadFields(const TypeInfo& type, const nlohmann::json& object, void* instance, ReadContext& ctx,
-                std::initializer_list<std::string_view> skip) {
+void ReadFields(const TypeInfo& type, const nlohmann::json& object, void* instance,
+                ReadContext& ctx, std::initializer_list<std::string_view> skip) {
     if (!object.is_object())
         ctx.Fail(fmt::format("expected an object with the fields of '{}', got {}", type.name,
                              JsonKind(object)));
@@ -127,8 +132,8 @@ void ReadFields(const TypeInfo& type, const nlohmann::json& object, void* instan
 
 // ---- codecs -------------------------------------------------------------------------------------
 
-void ReadFloats(const nlohmann::json& j, float* out, size_t minCount, size_t maxCount, ReadContext& ctx,
-                const char* what) {
+void ReadFloats(const nlohmann::json& j, float* out, size_t minCount, size_t maxCount,
+                ReadContext& ctx, const char* what) {
     if (!j.is_array() || j.size() < minCount || j.size() > maxCount)
         ctx.Fail(fmt::format("expected {} (numbers), got {}", what, JsonKind(j)));
     for (size_t i = 0; i < j.size(); ++i) {
@@ -147,17 +152,21 @@ void FieldCodec<Color>::Read(const nlohmann::json& j, Color& out, ReadContext& c
             int v = 0;
             for (size_t k = at; k < at + 2; ++k) {
                 char c = s[k];
-                int d = c >= '0' && c <= '9' ? c - '0'
+                int d = c >= '0' && c <= '9'   ? c - '0'
                         : c >= 'a' && c <= 'f' ? c - 'a' + 10
                         : c >= 'A' && c <= 'F' ? c - 'A' + 10
                                                : -1;
-                if (d < 0) ctx.Fail(fmt::format("expected a colour \"#RRGGBB\" or \"#RRGGBBAA\", got \"{}\"", s));
+                if (d < 0)
+                    ctx.Fail(fmt::format(
+                        "expected a colour \"#RRGGBB\" or \"#RRGGBBAA\", got \"{}\"", s));
                 v = v * 16 + d;
             }
             return static_cast<float>(v) / 255.0f;
         };
-        if (s.size() != 7 && s.size() != 9) ctx.Fail(fmt::format("expected a colour \"#RRGGBB\" or \"#RRGGBBAA\", got \"{}\"", s));
-        if (s[0] != '#') ctx.Fail(fmt::format("expected a colour \"#RRGGBB\" or \"#RRGGBBAA\", got \"{}\"", s));
+        if (s.size() != 7 && s.size() != 9)
+            ctx.Fail(fmt::format("expected a colour \"#RRGGBB\" or \"#RRGGBBAA\", got \"{}\"", s));
+        if (s[0] != '#')
+            ctx.Fail(fmt::format("expected a colour \"#RRGGBB\" or \"#RRGGBBAA\", got \"{}\"", s));
         out = {hex(1), hex(3), hex(5), s.size() == 9 ? hex(7) : 1.0f};
         return;
     }
@@ -175,7 +184,8 @@ const ConfigAsset* LoadConfigForField(ReadContext& ctx, std::string_view key) {
     }
 }
 
-std::shared_ptr<const ObjectTemplate> LoadTemplateForField(ReadContext& ctx, std::string_view path) {
+std::shared_ptr<const ObjectTemplate> LoadTemplateForField(ReadContext& ctx,
+                                                           std::string_view path) {
     if (!ctx.assets) ctx.Fail("template references need an asset database");
     try {
         return ctx.assets->LoadTemplate(path);
@@ -197,7 +207,8 @@ ResolvedRef ResolveReference(ReadContext& ctx, const nlohmann::json& j, bool wan
     if (auto hash = text.find('#'); hash != std::string_view::npos) {
         path = text.substr(0, hash);
         typeName = text.substr(hash + 1);
-        if (!wantComponent) ctx.Fail(fmt::format("expected an object path without '#', got '{}'", text));
+        if (!wantComponent)
+            ctx.Fail(fmt::format("expected an object path without '#', got '{}'", text));
     }
     const TemplateNode& node = ctx.FindNode(path);
     const TypeInfo* named = nullptr;
@@ -213,7 +224,8 @@ ResolvedRef ResolveReference(ReadContext& ctx, const nlohmann::json& j, bool wan
         if (want && want->name != "Transform") {
             bool found = false;
             for (const TemplateComponent& c : node.components) found |= c.type->IsA(want);
-            if (!found) ctx.Fail(fmt::format("the object at '{}' has no {} component", path, want->name));
+            if (!found)
+                ctx.Fail(fmt::format("the object at '{}' has no {} component", path, want->name));
         }
     }
     if (ctx.Checking()) return r;
@@ -231,7 +243,8 @@ ResolvedRef ResolveReference(ReadContext& ctx, const nlohmann::json& j, bool wan
         } else {
             r.component = pick(r.object);
         }
-        if (!r.component) ctx.Fail(fmt::format("the object at '{}' has no matching component", path));
+        if (!r.component)
+            ctx.Fail(fmt::format("the object at '{}' has no matching component", path));
     }
     return r;
 }

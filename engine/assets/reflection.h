@@ -28,7 +28,7 @@ struct TemplateNode;
 
 // Where a value is being read, and how references resolve there.
 class ReadContext {
-public:
+  public:
     std::string file;
     std::string path;  // JSON pointer of the value being read
     AssetDatabase* assets = nullptr;
@@ -38,18 +38,20 @@ public:
     const std::vector<GameObject*>* built = nullptr;
 
     bool Checking() const { return built == nullptr; }
-    [[noreturn]] void Fail(const std::string& problem) const { throw LoadError(file, path, problem); }
+    [[noreturn]] void Fail(const std::string& problem) const {
+        throw LoadError(file, path, problem);
+    }
 
     // Scoped step into a member or element of the current value.
     class Step {
-    public:
+      public:
         Step(ReadContext& ctx, std::string_view member);
         Step(ReadContext& ctx, size_t index);
         ~Step() { ctx_.path.resize(length_); }
         Step(const Step&) = delete;
         Step& operator=(const Step&) = delete;
 
-    private:
+      private:
         ReadContext& ctx_;
         size_t length_;
     };
@@ -92,7 +94,7 @@ template <class T>
 class TypeBuilder;
 
 class TypeRegistry {
-public:
+  public:
     static TypeRegistry& Instance();
 
     template <class T>
@@ -113,20 +115,19 @@ public:
 
     TypeInfo& Add(std::string name, TypeKind kind, std::type_index type);
 
-private:
+  private:
     std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> byName_;
     std::map<std::type_index, TypeInfo*> byType_;
 };
 
 template <class T>
 class TypeBuilder {
-public:
+  public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
     // An editor field: the JSON member `name` sets `member`.
     template <class C, class M>
-        requires std::is_base_of_v<C, T>
-    TypeBuilder& Field(std::string name, M C::*member) {
+    requires std::is_base_of_v<C, T> TypeBuilder& Field(std::string name, M C::*member) {
         FieldInfo f;
         f.name = std::move(name);
         f.read = [member](const nlohmann::json& j, void* object, ReadContext& ctx) {
@@ -140,18 +141,17 @@ public:
         return *this;
     }
     // The behaviour's "enabled" switch: a JSON boolean, true when absent.
-    TypeBuilder& Enabled()
-        requires std::is_base_of_v<engine::Behaviour, T>;
+    TypeBuilder& Enabled() requires std::is_base_of_v<engine::Behaviour, T>;
     // Inherit the fields of a registered base type.
     template <class B>
-        requires std::is_base_of_v<B, T>
-    TypeBuilder& Base() {
+    requires std::is_base_of_v<B, T> TypeBuilder& Base() {
         info_.base = TypeRegistry::Instance().Find<B>();
-        if (!info_.base) throw std::logic_error("base type of " + info_.name + " is not registered");
+        if (!info_.base)
+            throw std::logic_error("base type of " + info_.name + " is not registered");
         return *this;
     }
 
-private:
+  private:
     TypeInfo& info_;
 };
 
@@ -196,9 +196,7 @@ namespace engine {
 
 // Defined after the field codecs, which it reads the boolean with.
 template <class T>
-TypeBuilder<T>& TypeBuilder<T>::Enabled()
-    requires std::is_base_of_v<engine::Behaviour, T>
-{
+TypeBuilder<T>& TypeBuilder<T>::Enabled() requires std::is_base_of_v<engine::Behaviour, T> {
     FieldInfo f;
     f.name = "enabled";
     f.read = [](const nlohmann::json& j, void* object, ReadContext& ctx) {

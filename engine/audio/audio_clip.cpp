@@ -49,7 +49,9 @@ std::vector<float> ToMixerRate(std::vector<float> stereo, long rate) {
     return out;
 }
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t Le16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 uint32_t Le32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
@@ -77,20 +79,24 @@ float PcmSample(const uint8_t* p, const WavFormat& f) {
         return std::isfinite(v) ? static_cast<float>(std::clamp(v, -1.0, 1.0)) : 0.0f;
     }
     switch (f.bits) {
-        case 8: return (static_cast<float>(p[0]) - 128.0f) / 128.0f;
-        case 16: return static_cast<float>(static_cast<int16_t>(Le16(p))) / 32768.0f;
+        case 8:
+            return (static_cast<float>(p[0]) - 128.0f) / 128.0f;
+        case 16:
+            return static_cast<float>(static_cast<int16_t>(Le16(p))) / 32768.0f;
         case 24: {
             uint32_t raw = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
                            (static_cast<uint32_t>(p[2]) << 16);
             int32_t v = static_cast<int32_t>(raw << 8) >> 8;  // sign-extend the three bytes
             return static_cast<float>(v) / 8388608.0f;
         }
-        default: return static_cast<float>(static_cast<int32_t>(Le32(p))) / 2147483648.0f;
+        default:
+            return static_cast<float>(static_cast<int32_t>(Le32(p))) / 2147483648.0f;
     }
 }
 
 WavFormat ReadFmt(const uint8_t* p, uint32_t size, const std::string& file) {
-    if (size < 16) Fail(file, fmt::format("the WAV 'fmt ' chunk is {} bytes, expected at least 16", size));
+    if (size < 16)
+        Fail(file, fmt::format("the WAV 'fmt ' chunk is {} bytes, expected at least 16", size));
     WavFormat f;
     f.tag = Le16(p);
     f.channels = Le16(p + 2);
@@ -102,17 +108,19 @@ WavFormat ReadFmt(const uint8_t* p, uint32_t size, const std::string& file) {
         f.tag = Le16(p + 24);
     }
     if (f.tag != 1 && f.tag != 3)
-        Fail(file, fmt::format("WAV sample format {} is not supported (expected PCM or float)", f.tag));
+        Fail(file,
+             fmt::format("WAV sample format {} is not supported (expected PCM or float)", f.tag));
     bool bitsOk = f.tag == 1 ? (f.bits == 8 || f.bits == 16 || f.bits == 24 || f.bits == 32)
                              : (f.bits == 32 || f.bits == 64);
     if (!bitsOk) Fail(file, fmt::format("WAV with {} bits per sample is not supported", f.bits));
     if (f.channels < 1 || f.channels > 8)
-        Fail(file, fmt::format("WAV with {} channels is not supported (expected 1 to 8)", f.channels));
+        Fail(file,
+             fmt::format("WAV with {} channels is not supported (expected 1 to 8)", f.channels));
     if (f.rate < 1000 || f.rate > 384000)
         Fail(file, fmt::format("WAV sample rate {} Hz is out of range (1000 to 384000)", f.rate));
     if (f.blockAlign != f.channels * (f.bits / 8))
-        Fail(file, fmt::format("WAV block size {} does not match {} channels of {} bits", f.blockAlign,
-                               f.channels, f.bits));
+        Fail(file, fmt::format("WAV block size {} does not match {} channels of {} bits",
+                               f.blockAlign, f.channels, f.bits));
     return f;
 }
 
@@ -148,7 +156,8 @@ std::vector<float> DecodeWav(std::span<const uint8_t> b, long& rate, const std::
         }
         at = bodyAt + size + (size & 1);  // chunks are padded to an even length
     }
-    Fail(file, haveFormat ? "the WAV file has no 'data' chunk" : "the WAV file has no 'fmt ' chunk");
+    Fail(file,
+         haveFormat ? "the WAV file has no 'data' chunk" : "the WAV file has no 'fmt ' chunk");
 }
 
 // ---- OGG Vorbis ---------------------------------------------------------------------------------
@@ -169,13 +178,20 @@ size_t StreamRead(void* out, size_t size, size_t count, void* source) {
 
 const char* VorbisError(long code) {
     switch (code) {
-        case OV_EREAD: return "the data could not be read";
-        case OV_ENOTVORBIS: return "the stream is not Vorbis audio";
-        case OV_EVERSION: return "the Vorbis version is not supported";
-        case OV_EBADHEADER: return "the Vorbis header is damaged";
-        case OV_EFAULT: return "the Vorbis decoder failed";
-        case OV_EBADLINK: return "the Ogg stream is damaged";
-        default: return "the Ogg Vorbis data is damaged";
+        case OV_EREAD:
+            return "the data could not be read";
+        case OV_ENOTVORBIS:
+            return "the stream is not Vorbis audio";
+        case OV_EVERSION:
+            return "the Vorbis version is not supported";
+        case OV_EBADHEADER:
+            return "the Vorbis header is damaged";
+        case OV_EFAULT:
+            return "the Vorbis decoder failed";
+        case OV_EBADLINK:
+            return "the Ogg stream is damaged";
+        default:
+            return "the Ogg Vorbis data is damaged";
     }
 }
 
@@ -200,7 +216,8 @@ std::vector<float> DecodeOgg(std::span<const uint8_t> b, long& rate, const std::
         long frames = ov_read_float(&vf, &pcm, 4096, &link);
         if (frames == 0) break;
         if (frames == OV_HOLE) continue;  // a gap in the data; decoding goes on after it
-        if (frames < 0) Fail(file, fmt::format("cannot decode OGG Vorbis: {}", VorbisError(frames)));
+        if (frames < 0)
+            Fail(file, fmt::format("cannot decode OGG Vorbis: {}", VorbisError(frames)));
         const vorbis_info* info = ov_info(&vf, link);
         if (info->rate != rate)
             Fail(file, "chained OGG streams with different sample rates are not supported");
@@ -222,7 +239,8 @@ std::vector<float> DecodeOgg(std::span<const uint8_t> b, long& rate, const std::
 AudioClip::AudioClip(std::string name, std::vector<float> interleavedStereo)
     : name_(std::move(name)), data_(std::move(interleavedStereo)) {
     if (data_.size() % kMixerChannels != 0)
-        throw std::invalid_argument("AudioClip '" + name_ + "': stereo data needs an even sample count");
+        throw std::invalid_argument("AudioClip '" + name_ +
+                                    "': stereo data needs an even sample count");
 }
 
 std::shared_ptr<AudioClip> AudioClip::Decode(std::string name, std::span<const uint8_t> bytes,

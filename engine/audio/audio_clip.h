@@ -21,11 +21,11 @@ namespace engine {
 class AssetDatabase;
 
 // The one format every clip and the mixer use.
-inline constexpr int kMixerRate = 48000;    // frames per second
-inline constexpr int kMixerChannels = 2;    // interleaved left, right
+inline constexpr int kMixerRate = 48000;  // frames per second
+inline constexpr int kMixerChannels = 2;  // interleaved left, right
 
 class AudioClip {
-public:
+  public:
     // A clip from interleaved stereo samples at kMixerRate (size must be even).
     AudioClip(std::string name, std::vector<float> interleavedStereo);
 
@@ -44,7 +44,7 @@ public:
     // Interleaved stereo samples in -1..1; valid for the clip's life.
     const std::vector<float>& Data() const { return data_; }
 
-private:
+  private:
     std::string name_;
     std::vector<float> data_;
 };

@@ -31,7 +31,9 @@ void ChooseAudioDrivers() {
     std::string drivers;
     for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
         const std::string name = SDL_GetAudioDriver(i);
-        if (((name == "alsa" || name == "sndio") && !alsaDevice) || name == "disk" || name == "dummy") continue;
+        if (((name == "alsa" || name == "sndio") && !alsaDevice) || name == "disk" ||
+            name == "dummy")
+            continue;
         drivers += (drivers.empty() ? "" : ",") + name;
     }
     // Nothing left to try: an empty list would let SDL try every driver again.
@@ -60,7 +62,8 @@ AudioMixer::AudioMixer(World& world, AudioMixerOptions options)
             want.samples = 512;
             device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);  // SDL converts if needed
             if (device_ == 0) {
-                Log::Info(fmt::format("no audio device can be opened ({}); the game runs silent", SDL_GetError()));
+                Log::Info(fmt::format("no audio device can be opened ({}); the game runs silent",
+                                      SDL_GetError()));
                 SDL_QuitSubSystem(SDL_INIT_AUDIO);
                 ownsAudioSubsystem_ = false;
             } else {
@@ -81,7 +84,9 @@ AudioMixer::~AudioMixer() {
     if (CurrentMixer() == this) CurrentMixer() = previous_;
 }
 
-AudioMixer* AudioMixer::CurrentOrNull() { return CurrentMixer(); }
+AudioMixer* AudioMixer::CurrentOrNull() {
+    return CurrentMixer();
+}
 
 void AudioMixer::Render(float* out, size_t frames) {
     std::fill(out, out + frames * kMixerChannels, 0.0f);

@@ -24,7 +24,7 @@ struct AudioMixerOptions {
 };
 
 class AudioMixer : public FrameSystem {
-public:
+  public:
     // Joins `world`'s frame (its platform step) and becomes the current mixer; `world` must
     // outlive the mixer.
     AudioMixer(World& world, AudioMixerOptions options = {});
@@ -52,7 +52,7 @@ public:
 
     void PlatformEvents() override;
 
-private:
+  private:
     void QueueChunked(size_t frames);
 
     World& world_;

@@ -17,11 +17,17 @@ std::vector<AudioSource*>& LiveList() {
 
 }  // namespace
 
-AudioSource::AudioSource() { LiveList().push_back(this); }
+AudioSource::AudioSource() {
+    LiveList().push_back(this);
+}
 
-AudioSource::~AudioSource() { std::erase(LiveList(), this); }
+AudioSource::~AudioSource() {
+    std::erase(LiveList(), this);
+}
 
-const std::vector<AudioSource*>& AudioSource::Live() { return LiveList(); }
+const std::vector<AudioSource*>& AudioSource::Live() {
+    return LiveList();
+}
 
 // ---- lifecycle ----------------------------------------------------------------------------------
 
@@ -42,12 +48,15 @@ void AudioSource::Play() {
         return;
     }
     if (!IsActiveAndEnabled()) {
-        Log::Warning(fmt::format("AudioSource on '{}' cannot play while it is disabled or its "
-                                 "object is inactive", PlayerName()));
+        Log::Warning(
+            fmt::format("AudioSource on '{}' cannot play while it is disabled or its "
+                        "object is inactive",
+                        PlayerName()));
         return;
     }
     const double length = static_cast<double>(clip->samples());
-    if (playing_ || position_ >= length) position_ = 0;  // a restart; a time set while stopped stays
+    if (playing_ || position_ >= length)
+        position_ = 0;  // a restart; a time set while stopped stays
     playingClip_ = clip;
     playing_ = true;
     paused_ = false;
@@ -75,29 +84,36 @@ void AudioSource::UnPause() {
 void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> shot, float volumeScale) {
     Emit("play", shot.get(), true);
     if (!shot) {
-        Log::Warning(fmt::format("AudioSource on '{}': PlayOneShot was given no clip", PlayerName()));
+        Log::Warning(
+            fmt::format("AudioSource on '{}': PlayOneShot was given no clip", PlayerName()));
         return;
     }
     if (!IsActiveAndEnabled()) {
-        Log::Warning(fmt::format("AudioSource on '{}' cannot play while it is disabled or its "
-                                 "object is inactive", PlayerName()));
+        Log::Warning(
+            fmt::format("AudioSource on '{}' cannot play while it is disabled or its "
+                        "object is inactive",
+                        PlayerName()));
         return;
     }
     oneShots_.push_back({std::move(shot), 0.0, std::max(volumeScale, 0.0f)});
 }
 
-double AudioSource::time() const { return position_ / kMixerRate; }
+double AudioSource::time() const {
+    return position_ / kMixerRate;
+}
 
 void AudioSource::SetTime(double seconds) {
     const AudioClip* current = CurrentClip();
     if (!current) {
-        Log::Warning(fmt::format("AudioSource on '{}': cannot set the time without a clip", PlayerName()));
+        Log::Warning(
+            fmt::format("AudioSource on '{}': cannot set the time without a clip", PlayerName()));
         return;
     }
     const double length = current->length();
     if (!(seconds >= 0 && seconds <= length)) {  // also catches NaN
-        Log::Warning(fmt::format("AudioSource on '{}': time {} is outside the clip '{}' (0 to {} s)",
-                                 PlayerName(), seconds, current->name(), length));
+        Log::Warning(
+            fmt::format("AudioSource on '{}': time {} is outside the clip '{}' (0 to {} s)",
+                        PlayerName(), seconds, current->name(), length));
         seconds = std::isnan(seconds) ? 0 : std::clamp(seconds, 0.0, length);
     }
     position_ = seconds * kMixerRate;

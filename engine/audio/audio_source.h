@@ -15,7 +15,7 @@
 namespace engine {
 
 class AudioSource : public Behaviour {
-public:
+  public:
     AudioSource();
     ~AudioSource() override;
 
@@ -60,11 +60,11 @@ public:
     // Every live source, in creation order (main thread).
     static const std::vector<AudioSource*>& Live();
 
-protected:
+  protected:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     struct Voice {
         std::shared_ptr<AudioClip> clip;
         double position = 0;  // frames

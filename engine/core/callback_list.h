@@ -16,7 +16,7 @@
 namespace engine {
 
 class CallbackList {
-public:
+  public:
     // `name` appears in the trace ("event" lines) on every raise; empty = not traced.
     explicit CallbackList(std::string name = {}) : name_(std::move(name)) {}
 
@@ -44,7 +44,7 @@ public:
     void Clear() { handlers_.clear(); }
     const std::string& Name() const { return name_; }
 
-private:
+  private:
     using Key = std::array<unsigned char, 2 * sizeof(void*)>;
     struct Handler {
         Ref<Object> owner;

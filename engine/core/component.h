@@ -36,7 +36,9 @@ T* ComponentCast(C* c) {
     for (const Known& k : known)
         if (k.type == type) return k.is ? reinterpret_cast<T*>(base + k.offset) : nullptr;
     T* t = dynamic_cast<T*>(c);
-    known.push_back({type, t ? reinterpret_cast<char*>(const_cast<std::remove_const_t<T>*>(t)) - base : 0, t != nullptr});
+    known.push_back({type,
+                     t ? reinterpret_cast<char*>(const_cast<std::remove_const_t<T>*>(t)) - base : 0,
+                     t != nullptr});
     return t;
 }
 
@@ -47,7 +49,7 @@ class Coroutine;
 struct CoroutineHandle;
 
 class Component : public Object {
-public:
+  public:
     // The object this component belongs to; valid for the component's whole life.
     GameObject* gameObject() const { return gameObject_; }
     Transform* transform() const;
@@ -60,7 +62,7 @@ public:
     template <class T>
     T* GetComponent() const;
 
-protected:
+  protected:
     Component() = default;
 
     virtual void Awake() {}
@@ -68,7 +70,7 @@ protected:
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 
-private:
+  private:
     friend class GameObject;
     friend class World;
     friend class Behaviour;
@@ -81,7 +83,7 @@ private:
 };
 
 class Behaviour : public Component {
-public:
+  public:
     void SetEnabled(bool enabled);
 
     // Starts a timed routine owned by this component: it runs at once until its first wait and
@@ -90,12 +92,12 @@ public:
     void StopCoroutine(CoroutineHandle handle);
     void StopAllCoroutines();
 
-protected:
+  protected:
     virtual void Start() {}
     virtual void Update() {}
     virtual void LateUpdate() {}
 
-private:
+  private:
     friend class World;
     friend class GameObject;
     bool started_ = false;

@@ -13,7 +13,9 @@ void detail::WaitAwaiter::Arm(RoutineState& state) {
     state.predicate = std::move(predicate);
 }
 
-CoroutineScheduler::~CoroutineScheduler() { Clear(); }
+CoroutineScheduler::~CoroutineScheduler() {
+    Clear();
+}
 
 void CoroutineScheduler::Clear() {
     // Destroying frames may run destructors that touch the scheduler: detach the list first.
@@ -111,9 +113,12 @@ bool CoroutineScheduler::Ready(detail::RoutineState& s, bool endOfFrame) {
     if (s.wait == WaitKind::EndOfFrame || clock_.frame <= s.waitFrame) return false;
     switch (s.wait) {
         case WaitKind::None:
-        case WaitKind::NextFrame: return true;
-        case WaitKind::GameTime: return clock_.gameTime >= s.waitUntil;
-        case WaitKind::RealTime: return clock_.realTime >= s.waitUntil;
+        case WaitKind::NextFrame:
+            return true;
+        case WaitKind::GameTime:
+            return clock_.gameTime >= s.waitUntil;
+        case WaitKind::RealTime:
+            return clock_.realTime >= s.waitUntil;
         case WaitKind::Until:
             try {
                 return !s.predicate || s.predicate();
@@ -122,7 +127,8 @@ bool CoroutineScheduler::Ready(detail::RoutineState& s, bool endOfFrame) {
                 Finish(s);
                 return false;
             }
-        case WaitKind::EndOfFrame: return false;
+        case WaitKind::EndOfFrame:
+            return false;
     }
     return false;
 }

@@ -25,7 +25,7 @@ class Behaviour;
 
 // A load or other operation that finishes on a later frame.
 class AsyncOperation {
-public:
+  public:
     virtual ~AsyncOperation() = default;
     virtual bool IsDone() const = 0;
     // 0..1.
@@ -36,9 +36,9 @@ enum class WaitKind { None, NextFrame, EndOfFrame, GameTime, RealTime, Until };
 
 // The clocks routines wait on, owned by the world.
 struct FrameClock {
-    long long frame = 0;     // frames since start-up, 1 in the first frame
-    double gameTime = 0;     // seconds, scaled
-    double realTime = 0;     // seconds, unscaled
+    long long frame = 0;  // frames since start-up, 1 in the first frame
+    double gameTime = 0;  // seconds, scaled
+    double realTime = 0;  // seconds, unscaled
 };
 
 namespace detail {
@@ -91,7 +91,7 @@ struct PromiseBase {
 // Common body of Coroutine and Async: owns its frame until handed to the scheduler.
 template <class Derived>
 class Task {
-public:
+  public:
     struct promise_type : PromiseBase {
         Derived get_return_object() {
             return Derived(std::coroutine_handle<promise_type>::from_promise(*this));
@@ -129,7 +129,7 @@ public:
     // Hands the frame over (the scheduler owns it from then on).
     Handle Release() { return std::exchange(h_, {}); }
 
-private:
+  private:
     Handle h_;
 };
 
@@ -150,12 +150,12 @@ struct WaitAwaiter {
 }  // namespace detail
 
 class Coroutine : public detail::Task<Coroutine> {
-public:
+  public:
     using Task::Task;
 };
 
 class Async : public detail::Task<Async> {
-public:
+  public:
     using Task::Task;
 };
 
@@ -166,29 +166,37 @@ struct CoroutineHandle {
 };
 
 // Waits.
-inline detail::WaitAwaiter NextFrame() { return {WaitKind::NextFrame}; }
-inline detail::WaitAwaiter EndOfFrame() { return {WaitKind::EndOfFrame}; }
+inline detail::WaitAwaiter NextFrame() {
+    return {WaitKind::NextFrame};
+}
+inline detail::WaitAwaiter EndOfFrame() {
+    return {WaitKind::EndOfFrame};
+}
 // Game-clock seconds: scaled by the time scale, never ends while the time scale is 0.
-inline detail::WaitAwaiter WaitSeconds(double seconds) { return {WaitKind::GameTime, seconds}; }
+inline detail::WaitAwaiter WaitSeconds(double seconds) {
+    return {WaitKind::GameTime, seconds};
+}
 inline detail::WaitAwaiter WaitSecondsRealtime(double seconds) {
     return {WaitKind::RealTime, seconds};
 }
 // Real-time seconds, for asynchronous sequences.
-inline detail::WaitAwaiter Delay(double seconds) { return {WaitKind::RealTime, seconds}; }
+inline detail::WaitAwaiter Delay(double seconds) {
+    return {WaitKind::RealTime, seconds};
+}
 // Checked once a frame, from the next frame on.
 inline detail::WaitAwaiter WaitUntil(std::function<bool()> condition) {
     return {WaitKind::Until, 0, std::move(condition)};
 }
 // Awaiting an operation waits until it is done.
 template <class T>
-    requires std::is_base_of_v<AsyncOperation, T>
-detail::WaitAwaiter operator co_await(std::shared_ptr<T> op) {
+requires std::is_base_of_v<AsyncOperation, T> detail::WaitAwaiter operator co_await(
+    std::shared_ptr<T> op) {
     return WaitUntil([op] { return op->IsDone(); });
 }
 
 // Runs every routine of one world. Owned by World; use it through Behaviour and World.
 class CoroutineScheduler {
-public:
+  public:
     explicit CoroutineScheduler(const FrameClock& clock) : clock_(clock) {}
     ~CoroutineScheduler();
 
@@ -206,7 +214,7 @@ public:
     void Clear();
     const FrameClock& Clock() const { return clock_; }
 
-private:
+  private:
     CoroutineHandle Launch(std::coroutine_handle<> top, detail::PromiseBase* promise,
                            Behaviour* owner);
     void Resume(detail::RoutineState& state);

@@ -9,26 +9,34 @@ namespace engine {
 
 // ---- Component / Behaviour ----------------------------------------------------------------------
 
-Transform* Component::transform() const { return gameObject_->transform(); }
+Transform* Component::transform() const {
+    return gameObject_->transform();
+}
 
 bool Component::IsActiveAndEnabled() const {
     return enabled_ && gameObject_ && gameObject_->ActiveInHierarchy();
 }
 
-void Behaviour::SetEnabled(bool enabled) { World::Current().SetComponentEnabled(this, enabled); }
+void Behaviour::SetEnabled(bool enabled) {
+    World::Current().SetComponentEnabled(this, enabled);
+}
 
 CoroutineHandle Behaviour::StartCoroutine(Coroutine routine) {
     if (!gameObject()->ActiveInHierarchy()) {
-        Log::Error("Coroutine couldn't be started because the game object '" + gameObject()->Name() +
-                   "' is inactive");
+        Log::Error("Coroutine couldn't be started because the game object '" +
+                   gameObject()->Name() + "' is inactive");
         return {};
     }
     return World::Current().Coroutines().Start(std::move(routine), this);
 }
 
-void Behaviour::StopCoroutine(CoroutineHandle handle) { World::Current().Coroutines().Stop(handle); }
+void Behaviour::StopCoroutine(CoroutineHandle handle) {
+    World::Current().Coroutines().Stop(handle);
+}
 
-void Behaviour::StopAllCoroutines() { World::Current().Coroutines().StopOwnedBy(this); }
+void Behaviour::StopAllCoroutines() {
+    World::Current().Coroutines().StopOwnedBy(this);
+}
 
 // ---- GameObject ---------------------------------------------------------------------------------
 
@@ -135,7 +143,8 @@ void Transform::SetLocalScale(Vector3 s) {
     // By index: a listener may add components.
     const auto& components = gameObject()->components_;
     for (size_t i = 0; i < components.size(); ++i)
-        if (auto* listener = ComponentCast<LocalScaleListener>(components[i].get())) listener->OnLocalScaleChanged();
+        if (auto* listener = ComponentCast<LocalScaleListener>(components[i].get()))
+            listener->OnLocalScaleChanged();
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
@@ -200,7 +209,9 @@ void Transform::SetSiblingIndex(int index) {
     }
 }
 
-void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+void Transform::SetAsLastSibling() {
+    SetSiblingIndex(1 << 30);
+}
 
 Transform* Transform::Find(std::string_view path) const {
     const Transform* t = this;

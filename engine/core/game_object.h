@@ -16,7 +16,7 @@ namespace engine {
 class Scene;
 
 class GameObject final : public Object {
-public:
+  public:
     // A new active object: a child of `parent`, or a root of the active scene.
     static GameObject* Create(std::string name, Transform* parent = nullptr);
 
@@ -78,7 +78,7 @@ public:
     std::string Path() const;
     bool DestroyPending() const { return destroyPending_; }
 
-private:
+  private:
     friend class World;
     friend class Transform;
     friend class Scene;
@@ -98,7 +98,7 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
     Scene* scene_ = nullptr;  // roots only; children ask their root
     bool activeSelf_ = true;
-    bool building_ = false;   // being built from a template: no callbacks yet
+    bool building_ = false;  // being built from a template: no callbacks yet
     bool destroyPending_ = false;
     int layer_ = 0;
 };

@@ -37,7 +37,9 @@ void InputState::BeginFrame() {
     queue_.clear();
     for (const Event& e : applying_) {
         switch (e.type) {
-            case Event::Type::Pointer: ApplyPointer(e); break;
+            case Event::Type::Pointer:
+                ApplyPointer(e);
+                break;
             case Event::Type::Key: {
                 unsigned bit = 1u << static_cast<unsigned>(e.key);
                 if (e.keyDown && !(keysHeld_ & bit)) {
@@ -49,7 +51,9 @@ void InputState::BeginFrame() {
                 }
                 break;
             }
-            case Event::Type::Text: text_ += e.text; break;
+            case Event::Type::Text:
+                text_ += e.text;
+                break;
         }
     }
     applying_.clear();
@@ -104,11 +108,19 @@ void InputState::ApplyPointer(const Event& e) {
     }
 }
 
-bool InputState::KeyDown(Key key) const { return keysDown_ & (1u << static_cast<unsigned>(key)); }
-bool InputState::KeyUp(Key key) const { return keysUp_ & (1u << static_cast<unsigned>(key)); }
+bool InputState::KeyDown(Key key) const {
+    return keysDown_ & (1u << static_cast<unsigned>(key));
+}
+bool InputState::KeyUp(Key key) const {
+    return keysUp_ & (1u << static_cast<unsigned>(key));
+}
 
-void InputState::Reset() { *this = InputState(); }
+void InputState::Reset() {
+    *this = InputState();
+}
 
-InputState& Input::State() { return World::Current().GetInput(); }
+InputState& Input::State() {
+    return World::Current().GetInput();
+}
 
 }  // namespace engine

@@ -1,8 +1,8 @@
 // Input: the primary pointer (a touch, or the mouse on desktop), the multi-touch switch, the back
 // key and typed text, as seen by the current frame; also whether the primary pointer is a mouse
-// and the game's wish to hide the system cursor (the window applies it). Fed by the platform layer or the runner
-// between frames; read by game code during a frame. Screen positions are back-buffer pixels with
-// the origin at the bottom left.
+// and the game's wish to hide the system cursor (the window applies it). Fed by the platform layer
+// or the runner between frames; read by game code during a frame. Screen positions are back-buffer
+// pixels with the origin at the bottom left.
 #pragma once
 
 #include <string>
@@ -18,10 +18,11 @@ enum class PointerSource { Touch, Mouse };
 enum class Key { Back, Return, Backspace, Delete, Left, Right, Home, End, Tab };
 
 class InputState {
-public:
+  public:
     // Feeding (between frames; applied at the input step of the next frame). `id` tells touches
     // apart; the mouse is id 0.
-    void QueuePointer(int id, PointerPhase phase, Vector2 position, PointerSource source = PointerSource::Touch);
+    void QueuePointer(int id, PointerPhase phase, Vector2 position,
+                      PointerSource source = PointerSource::Touch);
     void QueueKey(Key key, bool down);
     void QueueText(std::string utf8);
 
@@ -29,9 +30,9 @@ public:
     void BeginFrame();
 
     // Reading.
-    bool PointerDown() const { return down_; }        // pressed this frame
-    bool PointerHeld() const { return held_; }        // down now
-    bool PointerUp() const { return up_; }            // released this frame
+    bool PointerDown() const { return down_; }  // pressed this frame
+    bool PointerHeld() const { return held_; }  // down now
+    bool PointerUp() const { return up_; }      // released this frame
     Vector2 PointerPosition() const { return position_; }
     // Whether the pointer position last came from a mouse (a press or a move without one).
     bool PointerIsMouse() const { return mouse_; }
@@ -42,14 +43,14 @@ public:
     bool MultiTouchEnabled() const { return multiTouch_; }
     // Off: a second touch while one is down is ignored everywhere until it lifts.
     void SetMultiTouchEnabled(bool enabled) { multiTouch_ = enabled; }
-    bool KeyDown(Key key) const;   // pressed this frame
-    bool KeyUp(Key key) const;     // released this frame
+    bool KeyDown(Key key) const;  // pressed this frame
+    bool KeyUp(Key key) const;    // released this frame
     bool BackReleased() const { return KeyUp(Key::Back); }
     const std::string& Text() const { return text_; }  // typed this frame (UTF-8)
 
     void Reset();
 
-private:
+  private:
     struct Event {
         enum class Type { Pointer, Key, Text } type;
         int id = 0;
@@ -81,7 +82,7 @@ private:
 
 // Static access to the current world's input state.
 class Input {
-public:
+  public:
     static InputState& State();
     static bool PointerDown() { return State().PointerDown(); }
     static bool PointerHeld() { return State().PointerHeld(); }

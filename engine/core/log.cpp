@@ -26,10 +26,14 @@ LogState& State() {
 
 const char* LogLevelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Log: return "log";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
-        case LogLevel::Exception: return "exception";
+        case LogLevel::Log:
+            return "log";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
+        case LogLevel::Exception:
+            return "exception";
     }
     return "log";
 }
@@ -37,9 +41,9 @@ const char* LogLevelName(LogLevel level) {
 void Log::Message(LogLevel level, std::string_view message) {
     LogState& s = State();
     if (s.echo && level >= s.echoLevel && s.systemLog) {
-        static constexpr SDL_LogPriority kPriority[] = {SDL_LOG_PRIORITY_INFO, SDL_LOG_PRIORITY_WARN,
-                                                        SDL_LOG_PRIORITY_ERROR,
-                                                        SDL_LOG_PRIORITY_CRITICAL};
+        static constexpr SDL_LogPriority kPriority[] = {
+            SDL_LOG_PRIORITY_INFO, SDL_LOG_PRIORITY_WARN, SDL_LOG_PRIORITY_ERROR,
+            SDL_LOG_PRIORITY_CRITICAL};
         SDL_LogMessage(SDL_LOG_CATEGORY_APPLICATION, kPriority[static_cast<int>(level)], "%.*s",
                        static_cast<int>(message.size()), message.data());
     } else if (s.echo && level >= s.echoLevel) {
@@ -77,10 +81,18 @@ void Log::RemoveListener(ListenerId id) {
     std::erase_if(l, [id](const auto& entry) { return entry.first == id; });
 }
 
-void Log::ClearListeners() { State().listeners.clear(); }
-void Log::SetEcho(bool echo) { State().echo = echo; }
-void Log::SetEchoLevel(LogLevel minimum) { State().echoLevel = minimum; }
-void Log::SetSystemLog(bool on) { State().systemLog = on; }
+void Log::ClearListeners() {
+    State().listeners.clear();
+}
+void Log::SetEcho(bool echo) {
+    State().echo = echo;
+}
+void Log::SetEchoLevel(LogLevel minimum) {
+    State().echoLevel = minimum;
+}
+void Log::SetSystemLog(bool on) {
+    State().systemLog = on;
+}
 
 std::string DescribeException(const std::exception_ptr& error) {
     if (!error) return "no exception";

@@ -1,5 +1,5 @@
-// The platform log: leveled messages, an echo to stderr (or the system log), and a list of message listeners.
-// Process-wide and main-thread only. Not a tracing facility (see engine/core/trace.h).
+// The platform log: leveled messages, an echo to stderr (or the system log), and a list of message
+// listeners. Process-wide and main-thread only. Not a tracing facility (see engine/core/trace.h).
 #pragma once
 
 #include <exception>
@@ -16,7 +16,7 @@ enum class LogLevel { Log, Warning, Error, Exception };
 const char* LogLevelName(LogLevel level);
 
 class Log {
-public:
+  public:
     using Listener = std::function<void(LogLevel, std::string_view message)>;
     using ListenerId = int;
 

@@ -74,6 +74,8 @@ Object* Object::Resolve(ObjectHandle handle) {
     return IsAlive(handle) ? TheRegistry().slots[handle.slot].object : nullptr;
 }
 
-size_t Object::LiveCount() { return TheRegistry().live; }
+size_t Object::LiveCount() {
+    return TheRegistry().live;
+}
 
 }  // namespace engine

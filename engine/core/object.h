@@ -14,7 +14,7 @@ namespace engine {
 
 // Reaching through an empty Ref (or an absent singleton) throws this, naming the type.
 class MissingReferenceError : public std::runtime_error {
-public:
+  public:
     explicit MissingReferenceError(const std::string& typeName)
         : std::runtime_error("MissingReferenceException: the object of type '" + typeName +
                              "' has been destroyed or was never assigned") {}
@@ -31,7 +31,7 @@ struct ObjectHandle {
 };
 
 class Object {
-public:
+  public:
     explicit Object(std::string name = {});
     virtual ~Object();
     Object(const Object&) = delete;
@@ -50,7 +50,7 @@ public:
     // How many objects are alive (diagnostics and leak tests).
     static size_t LiveCount();
 
-private:
+  private:
     std::string name_;
     int instanceId_;
     ObjectHandle handle_;
@@ -60,13 +60,12 @@ private:
 // throws MissingReferenceError naming T. Cheap to copy; never owns.
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* target) : ptr_(target), handle_(target ? target->Handle() : ObjectHandle{}) {}
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) : Ref(other.Get()) {}
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : Ref(other.Get()) {}
 
     // The target, or nullptr when empty or destroyed.
     T* Get() const { return ptr_ && Object::IsAlive(handle_) ? ptr_ : nullptr; }
@@ -85,7 +84,7 @@ public:
     friend bool operator==(const Ref& a, std::nullptr_t) { return a.Get() == nullptr; }
     friend bool operator==(const Ref& a, const T* b) { return a.Get() == b; }
 
-private:
+  private:
     T* ptr_ = nullptr;
     ObjectHandle handle_;
 };

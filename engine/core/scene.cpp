@@ -16,7 +16,8 @@ GameObject* Scene::Find(std::string_view path) const {
     path.remove_prefix(1);
     size_t slash = path.find('/');
     std::string_view rootName = path.substr(0, slash);
-    std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    std::string_view rest =
+        slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
     for (GameObject* root : roots_) {
         if (root->Name() != rootName) continue;
         if (Transform* t = root->transform()->Find(rest)) return t->gameObject();
@@ -37,7 +38,9 @@ void SceneLoadOperation::OnCompleted(std::function<void()> callback) {
 SceneManager::SceneManager(World& world) : world_(world) {}
 SceneManager::~SceneManager() = default;
 
-void SceneManager::SetBuildList(std::vector<SceneEntry> scenes) { buildList_ = std::move(scenes); }
+void SceneManager::SetBuildList(std::vector<SceneEntry> scenes) {
+    buildList_ = std::move(scenes);
+}
 
 Scene& SceneManager::ActiveScene() {
     if (!active_) {
@@ -79,9 +82,10 @@ std::shared_ptr<SceneLoadOperation> SceneManager::LoadSceneAsync(std::string_vie
 std::shared_ptr<SceneLoadOperation> SceneManager::LoadSceneAsync(int buildIndex,
                                                                  LoadSceneMode mode) {
     if (buildIndex < 0 || buildIndex >= SceneCountInBuildSettings()) {
-        Log::Error(fmt::format("Scene with build index {} couldn't be loaded: the build list has {} "
-                               "scenes",
-                               buildIndex, buildList_.size()));
+        Log::Error(
+            fmt::format("Scene with build index {} couldn't be loaded: the build list has {} "
+                        "scenes",
+                        buildIndex, buildList_.size()));
         return nullptr;
     }
     return Start(buildList_[static_cast<size_t>(buildIndex)], buildIndex, mode);
@@ -195,7 +199,8 @@ void SceneManager::Activate(SceneLoadOperation& op) {
     if (keepActive) active_ = keepActive;
 }
 
-void SceneManager::Failed(SceneLoadOperation& op, const char* step, const std::exception_ptr& fault) {
+void SceneManager::Failed(SceneLoadOperation& op, const char* step,
+                          const std::exception_ptr& fault) {
     const std::string problem = DescribeException(fault);
     Log::Error(fmt::format("Scene '{}' failed to {}: {}", op.name_, step, problem));
     op.failed_ = true;
@@ -222,7 +227,8 @@ void SceneManager::UnloadAll() {
     for (int pass = 0; pass < 4; ++pass) {
         std::vector<GameObject*> roots;
         for (auto& s : scenes_) roots.insert(roots.end(), s->roots_.begin(), s->roots_.end());
-        if (keepAlive_) roots.insert(roots.end(), keepAlive_->roots_.begin(), keepAlive_->roots_.end());
+        if (keepAlive_)
+            roots.insert(roots.end(), keepAlive_->roots_.begin(), keepAlive_->roots_.end());
         if (roots.empty()) break;
         for (GameObject* root : roots) {
             Ref<GameObject> alive(root);

@@ -18,14 +18,14 @@ class GameObject;
 class World;
 
 class Scene {
-public:
+  public:
     const std::string& Name() const { return name_; }
     int BuildIndex() const { return buildIndex_; }  // -1 for scenes made at run time
     const std::vector<GameObject*>& RootObjects() const { return roots_; }
     // The object at "/Root/Child/..." in this scene, or nullptr.
     GameObject* Find(std::string_view path) const;
 
-private:
+  private:
     friend class World;
     friend class SceneManager;
     friend class GameObject;
@@ -40,7 +40,7 @@ private:
 enum class LoadSceneMode { Single, Additive };
 
 class SceneLoadOperation : public AsyncOperation {
-public:
+  public:
     bool IsDone() const override { return done_; }
     float Progress() const override { return progress_; }
     // While false, the load stops at progress 0.9 and the scene is not activated.
@@ -51,7 +51,7 @@ public:
     // Runs once when the operation is done (at once if it already is).
     void OnCompleted(std::function<void()> callback);
 
-private:
+  private:
     friend class SceneManager;
     enum class Stage { Requested, Loaded, Done };
     std::string name_;
@@ -74,7 +74,7 @@ struct SceneEntry {
 };
 
 class SceneManager {
-public:
+  public:
     // Parses a scene file and returns what builds its objects into a scene; throws on a fault
     // (the fault is logged and the load fails; nothing is activated).
     using Resolver = std::function<std::function<void(Scene&)>(const std::string& file)>;
@@ -88,10 +88,13 @@ public:
     void SetResolver(Resolver resolver) { resolver_ = std::move(resolver); }
     // Told of a scene file as soon as its asynchronous load starts, so that work on it (its art
     // decoding) can begin before the resolver runs on a later frame.
-    void SetPrefetcher(std::function<void(const std::string& file)> prefetch) { prefetch_ = std::move(prefetch); }
+    void SetPrefetcher(std::function<void(const std::string& file)> prefetch) {
+        prefetch_ = std::move(prefetch);
+    }
     // Told, after the fault is logged, about every scene that fails to load or to build: its
     // name and the fault's message (the file and what was wrong in it).
-    using FailureListener = std::function<void(const std::string& scene, const std::string& problem)>;
+    using FailureListener =
+        std::function<void(const std::string& scene, const std::string& problem)>;
     void SetFailureListener(FailureListener listener) { onFailure_ = std::move(listener); }
 
     // Starts a load; completes on a later frame. Unknown scenes log an error and return nullptr.
@@ -118,7 +121,7 @@ public:
     // Destroys every scene and its objects (World teardown).
     void UnloadAll();
 
-private:
+  private:
     std::shared_ptr<SceneLoadOperation> Start(const SceneEntry& entry, int buildIndex,
                                               LoadSceneMode mode);
     void Activate(SceneLoadOperation& op);

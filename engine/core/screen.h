@@ -10,7 +10,7 @@
 namespace engine {
 
 class Screen {
-public:
+  public:
     static int Width();
     static int Height();
     static void SetSize(int width, int height);
@@ -23,14 +23,14 @@ public:
 
 // A component with a rectangle on the screen (back-buffer pixels, origin bottom left).
 class ScreenElement {
-public:
+  public:
     virtual ~ScreenElement() = default;
     virtual Rect ScreenRect() const = 0;
 };
 
 // A component that takes typed text and ends the edit (a text input field).
 class TextEntryTarget {
-public:
+  public:
     virtual ~TextEntryTarget() = default;
     virtual void EnterText(std::string_view utf8) = 0;
 };

@@ -1,7 +1,7 @@
 #include "engine/core/settings.h"
 
-#include <charconv>
 #include <fmt/format.h>
+#include <charconv>
 
 namespace engine {
 namespace {
@@ -15,7 +15,8 @@ Settings::Entry& Find(std::string_view key) {
     auto& t = Table();
     auto it = t.find(key);
     if (it == t.end()) {
-        throw SettingsError(fmt::format("unknown setting '{}' (see `rubout --help-settings`)", key));
+        throw SettingsError(
+            fmt::format("unknown setting '{}' (see `rubout --help-settings`)", key));
     }
     return it->second;
 }
@@ -28,8 +29,9 @@ void Settings::Declare(const std::string& key, const std::string& defaultValue,
     auto it = t.find(key);
     if (it != t.end()) {
         if (it->second.defaultValue != defaultValue) {
-            throw SettingsError(fmt::format("setting '{}' declared twice with defaults '{}' and '{}'",
-                                            key, it->second.defaultValue, defaultValue));
+            throw SettingsError(
+                fmt::format("setting '{}' declared twice with defaults '{}' and '{}'", key,
+                            it->second.defaultValue, defaultValue));
         }
         if (check && !it->second.check) it->second.check = std::move(check);
         return;
@@ -37,9 +39,13 @@ void Settings::Declare(const std::string& key, const std::string& defaultValue,
     t.emplace(key, Entry{defaultValue, defaultValue, description, std::move(check)});
 }
 
-bool Settings::IsDeclared(std::string_view key) { return Table().contains(key); }
+bool Settings::IsDeclared(std::string_view key) {
+    return Table().contains(key);
+}
 
-void Settings::Set(const std::string& key, const std::string& value) { Find(key).value = value; }
+void Settings::Set(const std::string& key, const std::string& value) {
+    Find(key).value = value;
+}
 
 void Settings::SetFromArgument(std::string_view argument) {
     auto eq = argument.find('=');
@@ -49,14 +55,17 @@ void Settings::SetFromArgument(std::string_view argument) {
     Set(std::string(argument.substr(0, eq)), std::string(argument.substr(eq + 1)));
 }
 
-const std::string& Settings::Get(std::string_view key) { return Find(key).value; }
+const std::string& Settings::Get(std::string_view key) {
+    return Find(key).value;
+}
 
 int Settings::GetInt(std::string_view key) {
     const std::string& text = Get(key);
     int value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size()) {
-        throw SettingsError(fmt::format("setting '{}' must be a whole number, got '{}'", key, text));
+        throw SettingsError(
+            fmt::format("setting '{}' must be a whole number, got '{}'", key, text));
     }
     return value;
 }
@@ -78,7 +87,9 @@ bool Settings::GetBool(std::string_view key) {
     throw SettingsError(fmt::format("setting '{}' must be true or false, got '{}'", key, text));
 }
 
-const std::map<std::string, Settings::Entry, std::less<>>& Settings::All() { return Table(); }
+const std::map<std::string, Settings::Entry, std::less<>>& Settings::All() {
+    return Table();
+}
 
 void Settings::CheckAll() {
     for (const auto& [key, entry] : Table())

@@ -13,12 +13,12 @@
 namespace engine {
 
 class SettingsError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class Settings {
-public:
+  public:
     // Reads the setting's value as its owner does and throws SettingsError naming the key and
     // what it allows when the value is not allowed.
     using Check = std::function<void()>;

@@ -41,7 +41,8 @@ void StartupProfile::Report(const char* title) {
     Phases& s = State();
     const double total = std::chrono::duration<double, std::milli>(s.last - s.start).count();
     std::fprintf(stderr, "startup: %s at %.1f ms\n", title, total);
-    for (const auto& [phase, ms] : s.pending) std::fprintf(stderr, "startup:   %-28s %7.1f ms\n", phase.c_str(), ms);
+    for (const auto& [phase, ms] : s.pending)
+        std::fprintf(stderr, "startup:   %-28s %7.1f ms\n", phase.c_str(), ms);
     s.pending.clear();
 }
 

@@ -7,7 +7,7 @@
 namespace engine {
 
 class StartupProfile {
-public:
+  public:
     static void Mark(const char* phase);
     // Prints the phases marked since the last report, headed by `title`.
     static void Report(const char* title);

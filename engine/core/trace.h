@@ -11,7 +11,7 @@
 namespace engine {
 
 class Trace {
-public:
+  public:
     using Record = nlohmann::ordered_json;
     using Listener = std::function<void(const Record&)>;
 

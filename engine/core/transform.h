@@ -12,13 +12,13 @@ namespace engine {
 
 // A component that keeps something derived from its object's local scale (the UI's layout).
 class LocalScaleListener {
-public:
+  public:
     virtual ~LocalScaleListener() = default;
     virtual void OnLocalScaleChanged() = 0;
 };
 
 class Transform final : public Component {
-public:
+  public:
     // Local values, relative to the parent (world units, degrees).
     Vector3 LocalPosition() const { return localPosition_; }
     void SetLocalPosition(Vector3 p) { localPosition_ = p; }
@@ -36,7 +36,9 @@ public:
     Vector3 LossyScale() const;
     Matrix4x4 LocalToWorldMatrix() const;
     Matrix4x4 WorldToLocalMatrix() const { return LocalToWorldMatrix().Inverse(); }
-    Vector3 TransformPoint(Vector3 local) const { return LocalToWorldMatrix().MultiplyPoint(local); }
+    Vector3 TransformPoint(Vector3 local) const {
+        return LocalToWorldMatrix().MultiplyPoint(local);
+    }
     Vector3 InverseTransformPoint(Vector3 world) const {
         return WorldToLocalMatrix().MultiplyPoint(world);
     }
@@ -65,7 +67,7 @@ public:
     static uint64_t Revision() { return revision_; }
     static void NoteChange() { ++revision_; }
 
-private:
+  private:
     friend class GameObject;
     friend class World;
     friend class ObjectTemplate;

@@ -26,8 +26,7 @@ void Guarded(F&& f) {
 
 // ---- construction -------------------------------------------------------------------------------
 
-World::World(WorldOptions options)
-    : options_(options), scheduler_(clock_), previous_(g_current) {
+World::World(WorldOptions options) : options_(options), scheduler_(clock_), previous_(g_current) {
     g_current = this;
     startTime_ = lastFrameStart_ = std::chrono::steady_clock::now();
     scenes_ = std::make_unique<SceneManager>(*this);
@@ -54,10 +53,16 @@ World& World::Current() {
     return *g_current;
 }
 
-World* World::CurrentOrNull() { return g_current; }
+World* World::CurrentOrNull() {
+    return g_current;
+}
 
-void World::AddSystem(FrameSystem* system) { systems_.push_back(system); }
-void World::RemoveSystem(FrameSystem* system) { std::erase(systems_, system); }
+void World::AddSystem(FrameSystem* system) {
+    systems_.push_back(system);
+}
+void World::RemoveSystem(FrameSystem* system) {
+    std::erase(systems_, system);
+}
 
 double World::RealtimeSinceStartup() const {
     if (options_.virtualClock) return clock_.realTime;
@@ -74,7 +79,8 @@ void World::AdvanceClock() {
         step = clock_.frame == 1 ? 0.0 : options_.fixedStep;
         clock_.realTime += step;
     } else {
-        step = clock_.frame == 1 ? 0.0 : std::chrono::duration<double>(now - lastFrameStart_).count();
+        step =
+            clock_.frame == 1 ? 0.0 : std::chrono::duration<double>(now - lastFrameStart_).count();
         clock_.realTime = std::chrono::duration<double>(now - startTime_).count();
     }
     lastFrameStart_ = now;
@@ -142,8 +148,9 @@ void World::Step() {
     ForSystems([](FrameSystem& s) { Guarded([&] { s.Present(); }); });
 
     if (options_.pace && !options_.virtualClock && targetFrameRate_ > 0) {
-        auto frameEnd = lastFrameStart_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                              std::chrono::duration<double>(1.0 / targetFrameRate_));
+        auto frameEnd =
+            lastFrameStart_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                  std::chrono::duration<double>(1.0 / targetFrameRate_));
         std::this_thread::sleep_until(frameEnd);
     }
 }
@@ -201,8 +208,12 @@ void World::SetComponentEnabled(Component* c, bool enabled) {
     }
 }
 
-void World::NotifyActivated(GameObject* go) { Activate(go); }
-void World::NotifyDeactivated(GameObject* go) { Deactivate(go); }
+void World::NotifyActivated(GameObject* go) {
+    Activate(go);
+}
+void World::NotifyDeactivated(GameObject* go) {
+    Deactivate(go);
+}
 
 void World::Activate(GameObject* go) {
     Ref<GameObject> self(go);

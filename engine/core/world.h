@@ -23,7 +23,7 @@ class Behaviour;
 
 // A subsystem that takes part in the frame (platform, addressables, UI, renderer, audio).
 class FrameSystem {
-public:
+  public:
     virtual ~FrameSystem() = default;
     virtual void PlatformEvents() {}
     virtual void Loads() {}
@@ -43,13 +43,13 @@ struct WorldOptions {
 };
 
 class World {
-public:
+  public:
     explicit World(WorldOptions options = {});
     ~World();
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    static World& Current();          // throws std::logic_error when no world exists
+    static World& Current();  // throws std::logic_error when no world exists
     static World* CurrentOrNull();
 
     // Runs one frame.
@@ -59,7 +59,7 @@ public:
         for (int i = 0; i < frames; ++i) Step();
     }
 
-    void AddSystem(FrameSystem* system);      // not owned; runs in the order added
+    void AddSystem(FrameSystem* system);  // not owned; runs in the order added
     void RemoveSystem(FrameSystem* system);
 
     // Object lifetime. Destroy takes effect at the end of the frame (a GameObject goes with its
@@ -70,7 +70,9 @@ public:
 
     SceneManager& Scenes() { return *scenes_; }
     CoroutineScheduler& Coroutines() { return scheduler_; }
-    CoroutineHandle StartAsync(Async sequence) { return scheduler_.StartAsync(std::move(sequence)); }
+    CoroutineHandle StartAsync(Async sequence) {
+        return scheduler_.StartAsync(std::move(sequence));
+    }
     InputState& GetInput() { return input_; }
     const FrameClock& Clock() const { return clock_; }
 
@@ -100,7 +102,7 @@ public:
     void SetComponentEnabled(Component* component, bool enabled);
     void DestroyNow(GameObject* object);
 
-private:
+  private:
     // Enabled, active, and not a component waiting to be destroyed.
     static bool Runs(const Behaviour* behaviour);
     void DestroyComponentNow(Component* component);
@@ -138,7 +140,11 @@ private:
 };
 
 // Shorthands on the current world.
-inline void Destroy(Object* object) { World::Current().Destroy(object); }
-inline void DontDestroyOnLoad(GameObject* root) { World::Current().DontDestroyOnLoad(root); }
+inline void Destroy(Object* object) {
+    World::Current().Destroy(object);
+}
+inline void DontDestroyOnLoad(GameObject* root) {
+    World::Current().DontDestroyOnLoad(root);
+}
 
 }  // namespace engine

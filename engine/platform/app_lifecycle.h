@@ -1,7 +1,7 @@
 // The app going to the background and coming back, and the system running short of memory.
 // A phone sends these through SDL (the window turns SDL_APP_* events into these calls); the
-// runner's `background`, `foreground`, `low-memory` and `lose-context` commands call them directly, so a
-// headless run goes through exactly the same steps.
+// runner's `background`, `foreground`, `low-memory` and `lose-context` commands call them directly,
+// so a headless run goes through exactly the same steps.
 #pragma once
 
 namespace engine {
@@ -9,7 +9,7 @@ namespace engine {
 class World;
 
 class AppLifecycle {
-public:
+  public:
     // Pauses the game: progress is written to disk, a press in progress is let go where it is (the
     // first frame back sees it end),
     // music and every other sound pause, the world is suspended (clock, behaviours, drawing),

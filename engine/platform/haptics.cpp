@@ -64,7 +64,9 @@ void Haptics::Close() {
     s = HapticState{};
 }
 
-bool Haptics::HasDevice() { return State().controller || State().haptic; }
+bool Haptics::HasDevice() {
+    return State().controller || State().haptic;
+}
 
 void Haptics::LightFeedback() {
     Trace::Emit("haptic", {{"op", "light"}});

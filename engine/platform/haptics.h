@@ -7,7 +7,7 @@
 namespace engine {
 
 class Haptics {
-public:
+  public:
     // Looks for a rumble device (opens SDL's game-controller and haptic subsystems); call once
     // at start-up, not in headless runs. Without it LightFeedback only traces.
     static void Open();

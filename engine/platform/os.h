@@ -80,9 +80,10 @@ enum class OsPlatform {
 };
 
 class Os {
-public:
-    // Declares "app.identifier", "system.language" and "system.platform"; safe to call more than once. The other
-    // members call it themselves, so it is only needed before listing or setting them.
+  public:
+    // Declares "app.identifier", "system.language" and "system.platform"; safe to call more than
+    // once. The other members call it themselves, so it is only needed before listing or setting
+    // them.
     static void DeclareSettings();
 
     // Reverse-domain application id from setting "app.identifier" (default
@@ -101,11 +102,11 @@ public:
     static SystemLanguage Language();
 
     // Opens `url` with the desktop's opener (xdg-open, started without a shell and not waited
-    // for; the child is reaped in the background) or on a phone with SDL_OpenURL. Only absolute http, https, market and mailto
-    // URLs without spaces or control characters are accepted; anything else is refused with an
-    // error log naming the link and false is returned. Every accepted link is recorded and logged
-    // as "open link: <url>"; when headless it is only recorded. Returns false too when the
-    // opener could not be started (also logged as an error).
+    // for; the child is reaped in the background) or on a phone with SDL_OpenURL. Only absolute
+    // http, https, market and mailto URLs without spaces or control characters are accepted;
+    // anything else is refused with an error log naming the link and false is returned. Every
+    // accepted link is recorded and logged as "open link: <url>"; when headless it is only
+    // recorded. Returns false too when the opener could not be started (also logged as an error).
     static bool OpenUrl(std::string_view url);
     // Every accepted link in the order it was asked for; valid until ClearOpenedLinks().
     static const std::vector<std::string>& OpenedLinks();
@@ -125,8 +126,8 @@ public:
     // From now on SIGINT and SIGTERM ask the application to end (as Quit() does) instead of
     // killing it, so the frame loop finishes its frame and the progress is saved on the way out;
     // a second signal of the same kind kills as usual. A signal that was ignored when the process
-    // started (SIGINT in a background job) stays ignored. Call it before SDL starts a subsystem: SDL
-    // then leaves the handlers alone (it only replaces default ones).
+    // started (SIGINT in a background job) stays ignored. Call it before SDL starts a subsystem:
+    // SDL then leaves the handlers alone (it only replaces default ones).
     static void CatchStopSignals();
     // The signal that asked the application to end (SIGINT or SIGTERM); 0 when none did.
     static int StopSignal();
@@ -153,8 +154,9 @@ public:
     // $RUBOUT_ASSETS, <executable's folder>/../share/rubout (an installed game), <executable's
     // folder>/assets (a build tree, which the build assembles from the source tree); on Android
     // the APK's assets, as the empty path, before those two. A folder counts when build.json
-    // opens there (through SDL_RWops, as the asset reader will read it). A given `override` or $RUBOUT_ASSETS that is not an asset
-    // root is an error rather than skipped. Throws std::runtime_error naming every folder tried.
+    // opens there (through SDL_RWops, as the asset reader will read it). A given `override` or
+    // $RUBOUT_ASSETS that is not an asset root is an error rather than skipped. Throws
+    // std::runtime_error naming every folder tried.
     static std::filesystem::path AssetRoot(const std::filesystem::path& override = {});
 };
 

@@ -1,6 +1,6 @@
 // Folders: listings for diagnostics (never of the asset root, which is read through
-// engine/assets/asset_reader.h and its manifest), the asset root, and the folder where progress lives (XDG on
-// a desktop, the app's private storage from SDL_GetPrefPath on a phone).
+// engine/assets/asset_reader.h and its manifest), the asset root, and the folder where progress
+// lives (XDG on a desktop, the app's private storage from SDL_GetPrefPath on a phone).
 #include <SDL_error.h>
 #include <SDL_filesystem.h>
 #include <SDL_rwops.h>
@@ -23,7 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 using namespace os_detail;
 
-
 fs::path HomeDirectory() {
     if (std::string_view home = Environment("HOME"); !home.empty()) return fs::path(home);
     std::vector<char> buffer(16384);
@@ -43,11 +42,9 @@ fs::path PreferencePath() {
     fs::path folder(path);
     SDL_free(path);
     return folder.has_filename() ? folder : folder.parent_path();  // SDL ends it with a '/'
-
 }
 
 }  // namespace
-
 
 std::vector<std::string> Os::ListDirectory(const fs::path& folder, std::string_view pattern,
                                            bool recursive) {
@@ -98,9 +95,9 @@ fs::path Os::DataDirectory(const fs::path& override) {
     } else if (Os::Platform() == OsPlatform::Phone) {
         folder = PreferencePath();
         if (folder.empty()) {
-            throw std::runtime_error(fmt::format(
-                "cannot choose the data folder: the system has none for the app ({})",
-                SDL_GetError()));
+            throw std::runtime_error(
+                fmt::format("cannot choose the data folder: the system has none for the app ({})",
+                            SDL_GetError()));
         }
     } else if (std::string_view xdg = Environment("XDG_DATA_HOME"); xdg.starts_with('/')) {
         folder = fs::path(xdg) / "rubout";
@@ -131,7 +128,8 @@ namespace {
 // A folder holding build.json, asked by opening it the way the asset reader will (an APK has
 // nothing to stat or list).
 bool IsAssetRoot(const fs::path& folder) {
-    const std::string file = folder.empty() ? std::string("build.json") : (folder / "build.json").string();
+    const std::string file =
+        folder.empty() ? std::string("build.json") : (folder / "build.json").string();
     SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
     if (!rw) return false;
     SDL_RWclose(rw);
@@ -157,8 +155,8 @@ fs::path Os::AssetRoot(const fs::path& override) {
     }
     if (std::string_view env = Environment("RUBOUT_ASSETS"); !env.empty()) {
         if (IsAssetRoot(fs::path(env))) return fs::path(env);
-        throw std::runtime_error(fmt::format(
-            "RUBOUT_ASSETS='{}' is not an asset folder (it holds no build.json)", env));
+        throw std::runtime_error(
+            fmt::format("RUBOUT_ASSETS='{}' is not an asset folder (it holds no build.json)", env));
     }
     std::vector<fs::path> tried;
 #ifdef __ANDROID__
@@ -175,9 +173,9 @@ fs::path Os::AssetRoot(const fs::path& override) {
     }
     std::string names;
     for (const fs::path& t : tried) names += (names.empty() ? "" : ", ") + t.string();
-    throw std::runtime_error(fmt::format(
-        "no asset folder found (tried {}); pass --assets DIR or set RUBOUT_ASSETS",
-        names.empty() ? "nothing: the program's own folder is unknown" : names));
+    throw std::runtime_error(
+        fmt::format("no asset folder found (tried {}); pass --assets DIR or set RUBOUT_ASSETS",
+                    names.empty() ? "nothing: the program's own folder is unknown" : names));
 }
 
 }  // namespace engine

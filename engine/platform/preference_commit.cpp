@@ -14,6 +14,8 @@ PreferenceFrameCommit::~PreferenceFrameCommit() {
     store_.Commit();
 }
 
-void PreferenceFrameCommit::Present() { store_.Commit(); }
+void PreferenceFrameCommit::Present() {
+    store_.Commit();
+}
 
 }  // namespace engine

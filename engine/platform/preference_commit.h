@@ -10,7 +10,7 @@ namespace engine {
 class PreferenceStore;
 
 class PreferenceFrameCommit : public FrameSystem {
-public:
+  public:
     // Joins `world`'s frame; both must outlive this object.
     PreferenceFrameCommit(World& world, PreferenceStore& store);
     ~PreferenceFrameCommit() override;
@@ -20,7 +20,7 @@ public:
     // The last step of the frame.
     void Present() override;
 
-private:
+  private:
     World& world_;
     PreferenceStore& store_;
 };

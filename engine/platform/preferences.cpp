@@ -49,7 +49,9 @@ constexpr const char* kRollback = "ROLLBACK";
 
 PreferenceStore* gCurrent = nullptr;
 
-int PrimaryCode(int code) { return code & 0xff; }
+int PrimaryCode(int code) {
+    return code & 0xff;
+}
 
 bool IsCorruption(int code) {
     return PrimaryCode(code) == SQLITE_CORRUPT || PrimaryCode(code) == SQLITE_NOTADB;
@@ -58,13 +60,13 @@ bool IsCorruption(int code) {
 // Resets a cached statement when the scope ends, so no read transaction stays open (an open one
 // would pin an old snapshot and keep the WAL from being checkpointed).
 class StatementScope {
-public:
+  public:
     explicit StatementScope(sqlite3_stmt* statement) : _statement(statement) {}
     ~StatementScope() { sqlite3_reset(_statement); }
     StatementScope(const StatementScope&) = delete;
     StatementScope& operator=(const StatementScope&) = delete;
 
-private:
+  private:
     sqlite3_stmt* _statement;
 };
 
@@ -129,9 +131,10 @@ std::optional<OpenFailure> Tune(sqlite3* db, PreferenceDurability durability) {
         return Failure(db, rc, "setting the WAL journal");
     }
     if (mode != "wal") {
-        Log::Warning(fmt::format("preferences: the WAL journal is not available here (journal "
-                                 "mode is '{}'); writes are still committed one by one",
-                                 mode));
+        Log::Warning(
+            fmt::format("preferences: the WAL journal is not available here (journal "
+                        "mode is '{}'); writes are still committed one by one",
+                        mode));
     }
     const char* synchronous = durability == PreferenceDurability::PowerLoss
                                   ? "PRAGMA synchronous=FULL"
@@ -172,17 +175,18 @@ fs::path MoveAside(const fs::path& file) {
     std::error_code error;
     fs::rename(file, target, error);
     if (error) {
-        throw std::runtime_error(fmt::format("cannot move the unreadable preference store {} "
-                                             "aside to {}: {}",
-                                             file.string(), target.string(), error.message()));
+        throw std::runtime_error(
+            fmt::format("cannot move the unreadable preference store {} "
+                        "aside to {}: {}",
+                        file.string(), target.string(), error.message()));
     }
     for (const char* suffix : {"-wal", "-shm", "-journal"}) {
         const fs::path side = WithSuffix(file, suffix);
         if (!Exists(side)) continue;
         fs::rename(side, WithSuffix(target, suffix), error);
         if (error) {
-            throw std::runtime_error(fmt::format("cannot move {} aside: {}", side.string(),
-                                                 error.message()));
+            throw std::runtime_error(
+                fmt::format("cannot move {} aside: {}", side.string(), error.message()));
         }
     }
     return target;
@@ -191,11 +195,15 @@ fs::path MoveAside(const fs::path& file) {
 std::optional<std::string> CauseOfErrno(int error) {
     switch (error) {
         case ENOSPC:
-        case EDQUOT: return "the disk is full";
-        case EROFS: return "the disk is read-only";
+        case EDQUOT:
+            return "the disk is full";
+        case EROFS:
+            return "the disk is read-only";
         case EACCES:
-        case EPERM: return "permission denied";
-        default: return std::nullopt;
+        case EPERM:
+            return "permission denied";
+        default:
+            return std::nullopt;
     }
 }
 
@@ -248,8 +256,8 @@ int TakeLock(const fs::path& file) {
         const ssize_t size = pread(fd, holder, sizeof holder - 1, 0);
         ::close(fd);
         if (error != EWOULDBLOCK) {
-            throw CannotOpen(file, fmt::format("cannot lock {}: {}", lock.string(),
-                                               std::strerror(error)));
+            throw CannotOpen(
+                file, fmt::format("cannot lock {}: {}", lock.string(), std::strerror(error)));
         }
         const std::string pid = size > 0 ? std::string(holder, static_cast<size_t>(size)) : "";
         throw CannotOpen(file, pid.empty() ? std::string("another copy of the game is using it")
@@ -267,7 +275,7 @@ int TakeLock(const fs::path& file) {
 
 // Owns a lock descriptor until it is handed to the store.
 class HeldLock {
-public:
+  public:
     explicit HeldLock(int fd) : _fd(fd) {}
     ~HeldLock() {
         if (_fd >= 0) ::close(_fd);
@@ -276,7 +284,7 @@ public:
     HeldLock& operator=(const HeldLock&) = delete;
     int Release() { return std::exchange(_fd, -1); }
 
-private:
+  private:
     int _fd;
 };
 
@@ -290,9 +298,10 @@ PreferenceStore::PreferenceStore(fs::path file, sqlite3* db, int lockFd)
 PreferenceStore::~PreferenceStore() {
     if (gCurrent == this) gCurrent = nullptr;
     if (HasUncommitted() && !Commit()) {
-        Log::Error(fmt::format("preferences: closing {} with changes that could not be saved; "
-                               "they are lost",
-                               _path.string()));
+        Log::Error(
+            fmt::format("preferences: closing {} with changes that could not be saved; "
+                        "they are lost",
+                        _path.string()));
     }
     for (sqlite3_stmt* statement :
          {_get, _has, _set, _delete, _deleteAll, _begin, _commit, _rollback}) {
@@ -304,7 +313,7 @@ PreferenceStore::~PreferenceStore() {
 
 int PreferenceStore::PrepareStatements() {
     const std::pair<sqlite3_stmt**, const char*> statements[] = {
-        {&_get, kSelectValue}, {&_has, kSelectExists},     {&_set, kUpsert},
+        {&_get, kSelectValue},  {&_has, kSelectExists},    {&_set, kUpsert},
         {&_delete, kDeleteKey}, {&_deleteAll, kDeleteAll}, {&_begin, kBegin},
         {&_commit, kCommit},    {&_rollback, kRollback},
     };
@@ -321,8 +330,9 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const fs::path& file,
         std::error_code error;
         fs::create_directories(file.parent_path(), error);
         if (error) {
-            const std::string cause = CauseOfErrno(error.value()).value_or(
-                fmt::format("cannot create its folder: {}", error.message()));
+            const std::string cause =
+                CauseOfErrno(error.value())
+                    .value_or(fmt::format("cannot create its folder: {}", error.message()));
             throw CannotOpen(file, cause);
         }
     }
@@ -379,12 +389,12 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const fs::path& file,
     if (!failure) return accept();
     store.reset();
     if (!failure->notOurs) {
-        throw CannotOpen(file, CauseOfFailure(file, failure->code, failure->systemError,
-                                              failure->message));
+        throw CannotOpen(
+            file, CauseOfFailure(file, failure->code, failure->systemError, failure->message));
     }
 
-    const std::string problem = fmt::format("preference store {} is unreadable ({})",
-                                            file.string(), failure->message);
+    const std::string problem =
+        fmt::format("preference store {} is unreadable ({})", file.string(), failure->message);
     fs::path moved;
     try {
         moved = MoveAside(file);
@@ -392,14 +402,14 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const fs::path& file,
         Log::Error(problem);
         throw std::runtime_error(fmt::format("{}; {}", problem, error.what()));
     }
-    Log::Error(fmt::format("{}; moved it to {} and started a fresh store", problem,
-                           moved.string()));
+    Log::Error(
+        fmt::format("{}; moved it to {} and started a fresh store", problem, moved.string()));
 
     failure = attempt();
     if (!failure) return accept();
     store.reset();
-    throw CannotOpen(file, CauseOfFailure(file, failure->code, failure->systemError,
-                                          failure->message));
+    throw CannotOpen(file,
+                     CauseOfFailure(file, failure->code, failure->systemError, failure->message));
 }
 
 // ---- reads ----------------------------------------------------------------------------------
@@ -485,7 +495,8 @@ void PreferenceStore::SetValues(std::span<const std::pair<std::string_view, Valu
     for (const auto& [key, value] : values) Stage(key, value);
     if (!_writeListener) return;
     for (const auto& entry : values) {  // (clang 14 cannot capture a structured binding)
-        std::visit([&](const auto& v) { NotifyWrite(entry.first, nlohmann::ordered_json(v)); }, entry.second);
+        std::visit([&](const auto& v) { NotifyWrite(entry.first, nlohmann::ordered_json(v)); },
+                   entry.second);
     }
 }
 
@@ -549,13 +560,16 @@ bool PreferenceStore::Commit() {
                 }
                 keys += fmt::format("{}'{}'", keys.empty() ? "" : ", ", entry.first);
             }
-            if (_clearAll) keys = keys.empty() ? "the removal of every key" : keys + " (after removing every key)";
-            Log::Warning(fmt::format("preferences: could not save {} in {}: {}{}; kept in memory "
-                                     "and saved again at the next commit",
-                                     keys, _path.string(), message,
-                                     IsCorruption(rc) ? " (the file is damaged; it is moved "
-                                                        "aside when the store is next opened)"
-                                                      : ""));
+            if (_clearAll)
+                keys = keys.empty() ? "the removal of every key"
+                                    : keys + " (after removing every key)";
+            Log::Warning(
+                fmt::format("preferences: could not save {} in {}: {}{}; kept in memory "
+                            "and saved again at the next commit",
+                            keys, _path.string(), message,
+                            IsCorruption(rc) ? " (the file is damaged; it is moved "
+                                               "aside when the store is next opened)"
+                                             : ""));
         }
         return false;
     }
@@ -563,8 +577,8 @@ bool PreferenceStore::Commit() {
     _clearAll = false;
     if (_commitFailing) {
         _commitFailing = false;
-        Log::Info(fmt::format("preferences: the changes kept in memory are saved in {}",
-                              _path.string()));
+        Log::Info(
+            fmt::format("preferences: the changes kept in memory are saved in {}", _path.string()));
     }
     return true;
 }
@@ -580,8 +594,8 @@ void PreferenceStore::NotifyWrite(std::string_view key, const nlohmann::ordered_
 }
 
 void PreferenceStore::ReportFailure(std::string_view what, int code) const {
-    std::string message = fmt::format("preferences: could not {} in {}: {}", what,
-                                      _path.string(), sqlite3_errmsg(_db));
+    std::string message = fmt::format("preferences: could not {} in {}: {}", what, _path.string(),
+                                      sqlite3_errmsg(_db));
     if (IsCorruption(code)) {
         message += " (the file is damaged; it is moved aside when the store is next opened)";
     }
@@ -599,8 +613,12 @@ PreferenceStore& RequireStore() {
 
 }  // namespace
 
-void PlayerPrefs::Use(PreferenceStore* store) { gCurrent = store; }
-PreferenceStore* PlayerPrefs::Current() { return gCurrent; }
+void PlayerPrefs::Use(PreferenceStore* store) {
+    gCurrent = store;
+}
+PreferenceStore* PlayerPrefs::Current() {
+    return gCurrent;
+}
 
 int PlayerPrefs::GetInt(std::string_view key, int defaultValue) {
     return RequireStore().GetInt(key, defaultValue);
@@ -610,21 +628,31 @@ std::string PlayerPrefs::GetString(std::string_view key, std::string_view defaul
     return RequireStore().GetString(key, defaultValue);
 }
 
-void PlayerPrefs::SetInt(std::string_view key, int value) { RequireStore().SetInt(key, value); }
+void PlayerPrefs::SetInt(std::string_view key, int value) {
+    RequireStore().SetInt(key, value);
+}
 
 void PlayerPrefs::SetString(std::string_view key, std::string_view value) {
     RequireStore().SetString(key, value);
 }
 
-bool PlayerPrefs::HasKey(std::string_view key) { return RequireStore().HasKey(key); }
-void PlayerPrefs::DeleteKey(std::string_view key) { RequireStore().DeleteKey(key); }
-void PlayerPrefs::DeleteAll() { RequireStore().DeleteAll(); }
+bool PlayerPrefs::HasKey(std::string_view key) {
+    return RequireStore().HasKey(key);
+}
+void PlayerPrefs::DeleteKey(std::string_view key) {
+    RequireStore().DeleteKey(key);
+}
+void PlayerPrefs::DeleteAll() {
+    RequireStore().DeleteAll();
+}
 
 void PlayerPrefs::SetValues(
     std::span<const std::pair<std::string_view, PreferenceStore::Value>> values) {
     RequireStore().SetValues(values);
 }
 
-bool PlayerPrefs::Commit() { return gCurrent == nullptr || gCurrent->Commit(); }
+bool PlayerPrefs::Commit() {
+    return gCurrent == nullptr || gCurrent->Commit();
+}
 
 }  // namespace engine

@@ -42,12 +42,12 @@ enum class PreferenceDurability {
 // read-only, a permission is missing, or another running game holds the save. The message is
 // plain ("cannot open the save at PATH: the disk is full"); the file is left exactly as it was.
 class PreferenceOpenError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class PreferenceStore {
-public:
+  public:
     // A stored value: an integer or a text.
     using Value = std::variant<int, std::string>;
 
@@ -111,7 +111,7 @@ public:
     // Replaces the write listener; an empty function removes it.
     void SetWriteListener(WriteListener listener) { _writeListener = std::move(listener); }
 
-private:
+  private:
     PreferenceStore(std::filesystem::path file, sqlite3* db, int lockFd);
 
     // Prepares the cached statements; returns the SQLite result code.
@@ -128,10 +128,10 @@ private:
     void ReportFailure(std::string_view what, int code) const;
 
     std::filesystem::path _path;
-    sqlite3* _db = nullptr;         // owned; closed in the destructor
-    int _lockFd = -1;               // the held lock file; closed (released) in the destructor
-    sqlite3_stmt* _get = nullptr;   // the prepared statements below are owned and kept for the
-    sqlite3_stmt* _has = nullptr;   // store's lifetime, so a read or write never re-parses SQL
+    sqlite3* _db = nullptr;        // owned; closed in the destructor
+    int _lockFd = -1;              // the held lock file; closed (released) in the destructor
+    sqlite3_stmt* _get = nullptr;  // the prepared statements below are owned and kept for the
+    sqlite3_stmt* _has = nullptr;  // store's lifetime, so a read or write never re-parses SQL
     sqlite3_stmt* _set = nullptr;
     sqlite3_stmt* _delete = nullptr;
     sqlite3_stmt* _deleteAll = nullptr;
@@ -141,7 +141,7 @@ private:
     // Uncommitted sets (a value) and deletes (empty) by key, and whether DeleteAll came first.
     std::map<std::string, std::optional<Value>, std::less<>> _pending;
     bool _clearAll = false;
-    bool _commitFailing = false;    // the last commit failed and was reported
+    bool _commitFailing = false;  // the last commit failed and was reported
     WriteListener _writeListener;
 };
 
@@ -149,7 +149,7 @@ private:
 // except Use, Current and Commit throws std::logic_error("no preference store is open") when
 // none is.
 class PlayerPrefs {
-public:
+  public:
     // Installs `store` (not owned; must outlive its use here, or be uninstalled). nullptr
     // uninstalls. A store that is destroyed uninstalls itself.
     static void Use(PreferenceStore* store);
@@ -163,7 +163,8 @@ public:
     static bool HasKey(std::string_view key);
     static void DeleteKey(std::string_view key);
     static void DeleteAll();
-    static void SetValues(std::span<const std::pair<std::string_view, PreferenceStore::Value>> values);
+    static void SetValues(
+        std::span<const std::pair<std::string_view, PreferenceStore::Value>> values);
     // Commits the installed store (PreferenceStore::Commit); true when there is none.
     static bool Commit();
 };

@@ -24,7 +24,8 @@ SdlWindow::SdlWindow(World& world, int width, int height, const std::string& tit
     const bool chosen = SDL_getenv("SDL_VIDEODRIVER") || SDL_GetHint(SDL_HINT_VIDEODRIVER);
     if (!chosen && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY"))
         throw NoDisplayError("neither DISPLAY nor WAYLAND_DISPLAY is set");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) throw NoDisplayError(SDL_GetError());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        throw NoDisplayError(SDL_GetError());
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (gpu) GraphicsDevice::PrepareWindowAttributes();
@@ -94,21 +95,33 @@ void SdlWindow::PlatformEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-            case SDL_QUIT: Os::Quit(); break;
+            case SDL_QUIT:
+                Os::Quit();
+                break;
             // The system may end a game in the background without another word: save now.
             case SDL_APP_WILLENTERBACKGROUND:
-            case SDL_APP_DIDENTERBACKGROUND: AppLifecycle::EnterBackground(world_); break;
-            case SDL_APP_DIDENTERFOREGROUND: AppLifecycle::EnterForeground(world_); break;
-            case SDL_APP_LOWMEMORY: AppLifecycle::LowMemory(); break;
-            case SDL_APP_TERMINATING: PlayerPrefs::Commit(); break;
-            // Mouse events that SDL makes up from touches are left out: the finger events carry them.
+            case SDL_APP_DIDENTERBACKGROUND:
+                AppLifecycle::EnterBackground(world_);
+                break;
+            case SDL_APP_DIDENTERFOREGROUND:
+                AppLifecycle::EnterForeground(world_);
+                break;
+            case SDL_APP_LOWMEMORY:
+                AppLifecycle::LowMemory();
+                break;
+            case SDL_APP_TERMINATING:
+                PlayerPrefs::Commit();
+                break;
+            // Mouse events that SDL makes up from touches are left out: the finger events carry
+            // them.
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
                 if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
-                    input.QueuePointer(0, e.type == SDL_MOUSEBUTTONDOWN ? PointerPhase::Down : PointerPhase::Up,
-                                       WindowToBackBuffer(static_cast<float>(e.button.x),
-                                                          static_cast<float>(e.button.y)),
-                                       PointerSource::Mouse);
+                    input.QueuePointer(
+                        0, e.type == SDL_MOUSEBUTTONDOWN ? PointerPhase::Down : PointerPhase::Up,
+                        WindowToBackBuffer(static_cast<float>(e.button.x),
+                                           static_cast<float>(e.button.y)),
+                        PointerSource::Mouse);
                 break;
             case SDL_MOUSEMOTION:
                 if (e.motion.which != SDL_TOUCH_MOUSEID)
@@ -135,33 +148,57 @@ void SdlWindow::PlatformEvents() {
                 bool down = e.type == SDL_KEYDOWN;
                 switch (e.key.keysym.sym) {
                     case SDLK_ESCAPE:
-                    case SDLK_AC_BACK: input.QueueKey(Key::Back, down); break;
-                    case SDLK_RETURN: input.QueueKey(Key::Return, down); break;
-                    case SDLK_BACKSPACE: input.QueueKey(Key::Backspace, down); break;
-                    case SDLK_DELETE: input.QueueKey(Key::Delete, down); break;
-                    case SDLK_LEFT: input.QueueKey(Key::Left, down); break;
-                    case SDLK_RIGHT: input.QueueKey(Key::Right, down); break;
-                    case SDLK_HOME: input.QueueKey(Key::Home, down); break;
-                    case SDLK_END: input.QueueKey(Key::End, down); break;
-                    case SDLK_TAB: input.QueueKey(Key::Tab, down); break;
+                    case SDLK_AC_BACK:
+                        input.QueueKey(Key::Back, down);
+                        break;
+                    case SDLK_RETURN:
+                        input.QueueKey(Key::Return, down);
+                        break;
+                    case SDLK_BACKSPACE:
+                        input.QueueKey(Key::Backspace, down);
+                        break;
+                    case SDLK_DELETE:
+                        input.QueueKey(Key::Delete, down);
+                        break;
+                    case SDLK_LEFT:
+                        input.QueueKey(Key::Left, down);
+                        break;
+                    case SDLK_RIGHT:
+                        input.QueueKey(Key::Right, down);
+                        break;
+                    case SDLK_HOME:
+                        input.QueueKey(Key::Home, down);
+                        break;
+                    case SDLK_END:
+                        input.QueueKey(Key::End, down);
+                        break;
+                    case SDLK_TAB:
+                        input.QueueKey(Key::Tab, down);
+                        break;
                     case SDLK_F11:
                         if (down && !e.key.repeat) {
                             fullscreen_ = !fullscreen_;
-                            SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+                            SDL_SetWindowFullscreen(
+                                window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
                         }
                         break;
-                    default: break;
+                    default:
+                        break;
                 }
                 break;
             }
-            case SDL_TEXTINPUT: input.QueueText(e.text.text); break;
-            default: break;
+            case SDL_TEXTINPUT:
+                input.QueueText(e.text.text);
+                break;
+            default:
+                break;
         }
     }
 }
 
 void SdlWindow::Present() {
-    // The game asks every frame for the system cursor to be hidden (over the play area with a mouse).
+    // The game asks every frame for the system cursor to be hidden (over the play area with a
+    // mouse).
     const bool hide = world_.GetInput().CursorHidden();
     if (hide != cursorHidden_) SDL_ShowCursor(hide ? SDL_DISABLE : SDL_ENABLE);
     cursorHidden_ = hide;

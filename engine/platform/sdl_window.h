@@ -20,12 +20,12 @@ class GraphicsDevice;
 
 // There is no display to open a window on (SDL's video does not start); the message is SDL's.
 class NoDisplayError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class SdlWindow : public FrameSystem {
-public:
+  public:
     // Opens a window showing a `width` x `height` back buffer, with a GL ES 3 device unless
     // `gpu` is false (then the caller's null device stays in use and nothing is presented);
     // throws NoDisplayError when there is no display, std::runtime_error with SDL's message when
@@ -48,7 +48,7 @@ public:
     // The device drawing into this window; nullptr when made without a GPU.
     GraphicsDevice* Device() const { return device_.get(); }
 
-private:
+  private:
     World& world_;
     SDL_Window* window_ = nullptr;
     std::unique_ptr<GraphicsDevice> device_;

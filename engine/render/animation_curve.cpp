@@ -6,7 +6,8 @@
 namespace engine {
 
 AnimationCurve::AnimationCurve(std::vector<Keyframe> k) : keys(std::move(k)) {
-    std::stable_sort(keys.begin(), keys.end(), [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
 }
 
 AnimationCurve AnimationCurve::Linear(float t0, float v0, float t1, float v1) {
@@ -19,8 +20,9 @@ AnimationCurve AnimationCurve::EaseInOut(float t0, float v0, float t1, float v1)
 }
 
 int AnimationCurve::AddKey(Keyframe key) {
-    auto at = std::upper_bound(keys.begin(), keys.end(), key,
-                               [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
+    auto at =
+        std::upper_bound(keys.begin(), keys.end(), key,
+                         [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
     auto index = at - keys.begin();
     keys.insert(at, key);
     return static_cast<int>(index);
@@ -33,7 +35,8 @@ float Wrap(float t, float start, float end, WrapMode mode) {
     float length = end - start;
     if (length <= 0) return start;
     switch (mode) {
-        case WrapMode::Clamp: return std::clamp(t, start, end);
+        case WrapMode::Clamp:
+            return std::clamp(t, start, end);
         case WrapMode::Loop: {
             float u = std::fmod(t - start, length);
             if (u < 0) u += length;
@@ -54,8 +57,10 @@ float AnimationCurve::Evaluate(float time) const {
     if (keys.empty()) return 0;
     if (keys.size() == 1) return keys[0].value;
     const float start = keys.front().time, end = keys.back().time;
-    if (time < start) time = Wrap(time, start, end, preWrapMode);
-    else if (time > end) time = Wrap(time, start, end, postWrapMode);
+    if (time < start)
+        time = Wrap(time, start, end, preWrapMode);
+    else if (time > end)
+        time = Wrap(time, start, end, postWrapMode);
     // The segment holding `time`: the last key at or before it.
     auto next = std::upper_bound(keys.begin(), keys.end(), time,
                                  [](float t, const Keyframe& k) { return t < k.time; });

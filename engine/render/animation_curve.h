@@ -15,7 +15,7 @@ struct Keyframe {
 enum class WrapMode { Clamp, Loop, PingPong };
 
 class AnimationCurve {
-public:
+  public:
     AnimationCurve() = default;
     // Keys are sorted by time.
     explicit AnimationCurve(std::vector<Keyframe> keys);

@@ -14,7 +14,9 @@ std::vector<Camera*>& Registry() {
 }
 }  // namespace
 
-const std::vector<Camera*>& Camera::All() { return Registry(); }
+const std::vector<Camera*>& Camera::All() {
+    return Registry();
+}
 
 Camera* Camera::Main() {
     for (Camera* c : Registry())
@@ -24,8 +26,9 @@ Camera* Camera::Main() {
 
 void Camera::OnEnable() {
     auto& all = Registry();
-    auto at = std::lower_bound(all.begin(), all.end(), this,
-                               [](Camera* a, Camera* b) { return a->InstanceId() < b->InstanceId(); });
+    auto at = std::lower_bound(all.begin(), all.end(), this, [](Camera* a, Camera* b) {
+        return a->InstanceId() < b->InstanceId();
+    });
     all.insert(at, this);
 }
 
@@ -73,7 +76,8 @@ Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
 Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
     Rect v = ViewRect();
     return {v.x + screen.x / static_cast<float>(PixelWidth()) * v.width,
-            v.y + screen.y / static_cast<float>(PixelHeight()) * v.height, transform()->Position().z + screen.z};
+            v.y + screen.y / static_cast<float>(PixelHeight()) * v.height,
+            transform()->Position().z + screen.z};
 }
 
 Matrix4x4 Camera::ViewProjection() const {

@@ -16,14 +16,14 @@ namespace engine {
 enum class CameraClearFlags { SolidColor, Nothing };
 
 class Camera : public Behaviour {
-public:
+  public:
     // ---- editor fields ------------------------------------------------------------------------
-    float orthographicSize = 5;           // half the view height, world units
-    float depth = 0;                      // draw order among cameras (lower first)
-    int cullingMask = -1;                 // bit n set = draws objects on layer n
+    float orthographicSize = 5;  // half the view height, world units
+    float depth = 0;             // draw order among cameras (lower first)
+    int cullingMask = -1;        // bit n set = draws objects on layer n
     CameraClearFlags clearFlags = CameraClearFlags::SolidColor;
     Color backgroundColor{0, 0, 0, 1};
-    bool main = false;                    // the scene's main camera
+    bool main = false;                             // the scene's main camera
     std::shared_ptr<RenderTexture> targetTexture;  // nullptr = the back buffer
 
     // The enabled camera marked `main` (the first made), or nullptr.
@@ -38,7 +38,9 @@ public:
     // The target's size in pixels.
     int PixelWidth() const;
     int PixelHeight() const;
-    Rect PixelRect() const { return {0, 0, static_cast<float>(PixelWidth()), static_cast<float>(PixelHeight())}; }
+    Rect PixelRect() const {
+        return {0, 0, static_cast<float>(PixelWidth()), static_cast<float>(PixelHeight())};
+    }
 
     Vector3 WorldToScreenPoint(Vector3 world) const;
     Vector3 ScreenToWorldPoint(Vector3 screen) const;
@@ -48,14 +50,14 @@ public:
     // Column-major world-to-clip matrix.
     Matrix4x4 ViewProjection() const;
 
-public:
+  public:
     ~Camera() override;
 
-protected:
+  protected:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     float aspect_ = 0;  // 0 = follow the target
 };
 

@@ -41,7 +41,8 @@ std::shared_ptr<Texture> MakeParticleTexture() {
             float d = std::sqrt(dx * dx + dy * dy);
             float a = std::clamp((1.0f - d) / 0.25f, 0.0f, 1.0f);
             // NOLINTNEXTLINE(bugprone-incorrect-roundings): a is in [0, 1], so adding a half rounds
-            px[static_cast<size_t>(y) * kSize + x] = {255, 255, 255, static_cast<uint8_t>(a * 255 + 0.5f)};
+            px[static_cast<size_t>(y) * kSize + x] = {255, 255, 255,
+                                                      static_cast<uint8_t>(a * 255 + 0.5f)};
         }
     t->SetPixels32(px);
     t->SetName("Default-Particle");
@@ -59,7 +60,8 @@ constexpr GLenum kContextLost = 0x0507;
 
 GraphicsDevice::GraphicsDevice(DeviceKind kind, int width, int height)
     : kind_(kind), width_(width), height_(height) {
-    if (width <= 0 || height <= 0) throw std::invalid_argument("the back buffer needs a positive size");
+    if (width <= 0 || height <= 0)
+        throw std::invalid_argument("the back buffer needs a positive size");
     previous_ = gCurrent;
     gCurrent = this;
 }
@@ -82,7 +84,8 @@ GraphicsDevice::~GraphicsDevice() {
         // Anything still holding GL names from this context drops them unused.
         bool previousGl = previous_ && previous_->kind_ != DeviceKind::Null;
         gDeviceEpoch = previousGl ? previous_->glEpoch_ : ++gNextEpoch;
-        if (previousGl) SDL_GL_MakeCurrent(previous_->window_, static_cast<SDL_GLContext>(previous_->context_));
+        if (previousGl)
+            SDL_GL_MakeCurrent(previous_->window_, static_cast<SDL_GLContext>(previous_->context_));
     }
     if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     if (ownsWindow_ && window_) SDL_DestroyWindow(window_);
@@ -91,7 +94,9 @@ GraphicsDevice::~GraphicsDevice() {
     (void)ownsVideo_;
 }
 
-GraphicsDevice* GraphicsDevice::Current() { return gCurrent; }
+GraphicsDevice* GraphicsDevice::Current() {
+    return gCurrent;
+}
 
 std::unique_ptr<GraphicsDevice> GraphicsDevice::CreateNull(int width, int height) {
     std::unique_ptr<GraphicsDevice> d(new GraphicsDevice(DeviceKind::Null, width, height));
@@ -111,11 +116,13 @@ std::unique_ptr<GraphicsDevice> GraphicsDevice::CreateOffscreen(int width, int h
         // The offscreen driver gives a real EGL context (Mesa) without a display.
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            throw std::runtime_error(std::string("cannot start SDL's offscreen video driver: ") + SDL_GetError());
+            throw std::runtime_error(std::string("cannot start SDL's offscreen video driver: ") +
+                                     SDL_GetError());
         startedVideo = true;
     }
     SetEsAttributes();
-    SDL_Window* window = SDL_CreateWindow("rubout-offscreen", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_Window* window =
+        SDL_CreateWindow("rubout-offscreen", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!window) {
         std::string why = SDL_GetError();
         if (startedVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -136,9 +143,12 @@ std::unique_ptr<GraphicsDevice> GraphicsDevice::CreateOffscreen(int width, int h
     return d;
 }
 
-void GraphicsDevice::PrepareWindowAttributes() { SetEsAttributes(); }
+void GraphicsDevice::PrepareWindowAttributes() {
+    SetEsAttributes();
+}
 
-std::unique_ptr<GraphicsDevice> GraphicsDevice::CreateForWindow(SDL_Window* window, int width, int height) {
+std::unique_ptr<GraphicsDevice> GraphicsDevice::CreateForWindow(SDL_Window* window, int width,
+                                                                int height) {
     SetEsAttributes();
     std::unique_ptr<GraphicsDevice> d(new GraphicsDevice(DeviceKind::Window, width, height));
     d->window_ = window;
@@ -150,7 +160,8 @@ std::unique_ptr<GraphicsDevice> GraphicsDevice::CreateForWindow(SDL_Window* wind
 void GraphicsDevice::InitGl() {
     context_ = SDL_GL_CreateContext(window_);
     if (!context_)
-        throw std::runtime_error(std::string("cannot make an OpenGL ES 3.0 context: ") + SDL_GetError());
+        throw std::runtime_error(std::string("cannot make an OpenGL ES 3.0 context: ") +
+                                 SDL_GetError());
     SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
     // Pin the GL driver for the process: unloading Mesa (when the window goes) would strand the
     // allocations it keeps for the process, and it is needed again by the next context anyway.
@@ -158,7 +169,8 @@ void GraphicsDevice::InitGl() {
     (void)pinned;
     const char* missing = nullptr;
     if (!gl::Load(&missing))
-        throw std::runtime_error(std::string("the GL ES 3 driver lacks ") + (missing ? missing : "?"));
+        throw std::runtime_error(std::string("the GL ES 3 driver lacks ") +
+                                 (missing ? missing : "?"));
     gDeviceEpoch = glEpoch_ = ++gNextEpoch;
     auto str = [](GLenum e) {
         const GLubyte* s = gl::GetString(e);
@@ -174,18 +186,23 @@ void GraphicsDevice::InitGl() {
     gl::BindVertexArray(vao_);
     gl::BindBuffer(GL_ARRAY_BUFFER, vbo_);
     gl::BufferData(GL_ARRAY_BUFFER,
-                   static_cast<GLsizeiptr>(static_cast<size_t>(kMaxQuadsPerDraw) * 4 * sizeof(SceneRenderer::Vertex)), nullptr,
-                   GL_DYNAMIC_DRAW);
+                   static_cast<GLsizeiptr>(static_cast<size_t>(kMaxQuadsPerDraw) * 4 *
+                                           sizeof(SceneRenderer::Vertex)),
+                   nullptr, GL_DYNAMIC_DRAW);
     std::vector<uint16_t> indices(static_cast<size_t>(kMaxQuadsPerDraw) * 6);
     for (int q = 0; q < kMaxQuadsPerDraw; ++q) {
         auto base = static_cast<uint16_t>(q * 4);
         uint16_t* i = &indices[static_cast<size_t>(q) * 6];
-        i[0] = base; i[1] = static_cast<uint16_t>(base + 1); i[2] = static_cast<uint16_t>(base + 2);
-        i[3] = base; i[4] = static_cast<uint16_t>(base + 2); i[5] = static_cast<uint16_t>(base + 3);
+        i[0] = base;
+        i[1] = static_cast<uint16_t>(base + 1);
+        i[2] = static_cast<uint16_t>(base + 2);
+        i[3] = base;
+        i[4] = static_cast<uint16_t>(base + 2);
+        i[5] = static_cast<uint16_t>(base + 3);
     }
     gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2), indices.data(),
-                   GL_STATIC_DRAW);
+    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2),
+                   indices.data(), GL_STATIC_DRAW);
     constexpr GLsizei kStride = sizeof(SceneRenderer::Vertex);
     gl::EnableVertexAttribArray(0);
     gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<void*>(0));
@@ -218,7 +235,8 @@ void GraphicsDevice::PrepareForContextLoss() {
 
 void GraphicsDevice::ResumeAfterBackground() {
     if (kind_ == DeviceKind::Null) return;
-    if (SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_)) == 0 && gl::GetError() != kContextLost) {
+    if (SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_)) == 0 &&
+        gl::GetError() != kContextLost) {
         RenderTexture::ForgetKeptContents();  // the context lived: nothing to put back
         return;
     }
@@ -302,11 +320,14 @@ void GraphicsDevice::SetBlend(BlendMode mode) {
     if (kind_ == DeviceKind::Null || blend_ == static_cast<int>(mode)) return;
     blend_ = static_cast<int>(mode);
     switch (mode) {
-        case BlendMode::None: gl::Disable(GL_BLEND); return;
+        case BlendMode::None:
+            gl::Disable(GL_BLEND);
+            return;
         case BlendMode::Alpha:
             gl::Enable(GL_BLEND);
             gl::BlendEquation(GL_FUNC_ADD);
-            gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
+                                  GL_ONE_MINUS_SRC_ALPHA);
             return;
         case BlendMode::Additive:
             gl::Enable(GL_BLEND);
@@ -326,9 +347,14 @@ void GraphicsDevice::ReadBackBuffer(std::vector<uint8_t>& rgba) {
     if (kind_ == DeviceKind::Null) {
         Color c = backBuffer_->NullClearColor();
         // NOLINTNEXTLINE(bugprone-incorrect-roundings): clamped to [0, 1], so adding a half rounds
-        auto q = [](float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); };
+        auto q = [](float v) {
+            return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f);
+        };
         for (size_t i = 0; i < rgba.size(); i += 4) {
-            rgba[i] = q(c.r); rgba[i + 1] = q(c.g); rgba[i + 2] = q(c.b); rgba[i + 3] = q(c.a);
+            rgba[i] = q(c.r);
+            rgba[i + 1] = q(c.g);
+            rgba[i + 2] = q(c.b);
+            rgba[i + 3] = q(c.a);
         }
         return;
     }
@@ -366,4 +392,3 @@ void GraphicsDevice::Present(int drawableWidth, int drawableHeight) {
 }
 
 }  // namespace engine
-

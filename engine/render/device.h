@@ -23,7 +23,7 @@ enum class BlendMode;
 enum class DeviceKind { Null, Offscreen, Window };
 
 class GraphicsDevice {
-public:
+  public:
     ~GraphicsDevice();
     GraphicsDevice(const GraphicsDevice&) = delete;
     GraphicsDevice& operator=(const GraphicsDevice&) = delete;
@@ -36,7 +36,8 @@ public:
     // Asks SDL for GL ES 3.0 surfaces; call before creating a window for CreateForWindow.
     static void PrepareWindowAttributes();
     // A GL ES 3 context on `window` (made with SDL_WINDOW_OPENGL). Throws std::runtime_error.
-    static std::unique_ptr<GraphicsDevice> CreateForWindow(SDL_Window* window, int width, int height);
+    static std::unique_ptr<GraphicsDevice> CreateForWindow(SDL_Window* window, int width,
+                                                           int height);
 
     // The live device, or nullptr (textures then stay on the processor).
     static GraphicsDevice* Current();
@@ -101,7 +102,7 @@ public:
     // Largest number of quads one draw may hold.
     static constexpr int kMaxQuadsPerDraw = 4096;
 
-private:
+  private:
     GraphicsDevice(DeviceKind kind, int width, int height);
     void InitGl();
     void RebuildContext();
@@ -109,8 +110,8 @@ private:
     DeviceKind kind_;
     int width_, height_;
     std::string description_ = "null";
-    SDL_Window* window_ = nullptr;     // offscreen: ours; window: the caller's
-    void* context_ = nullptr;          // SDL_GLContext
+    SDL_Window* window_ = nullptr;  // offscreen: ours; window: the caller's
+    void* context_ = nullptr;       // SDL_GLContext
     bool ownsWindow_ = false;
     bool ownsVideo_ = false;
     std::shared_ptr<RenderTexture> backBuffer_;

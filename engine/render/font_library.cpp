@@ -40,7 +40,8 @@ std::map<std::string, std::weak_ptr<const std::vector<uint8_t>>>& FontBytes() {
 // A bundled font (a file of an asset root) is read whole through the asset reader and opened from
 // memory, its bytes kept in `bytes` for as long as the handle reads them; one that fontconfig
 // found on this machine is opened from its file.
-TTF_Font* OpenFontFile(const Font& font, int size, std::shared_ptr<const std::vector<uint8_t>>& bytes) {
+TTF_Font* OpenFontFile(const Font& font, int size,
+                       std::shared_ptr<const std::vector<uint8_t>>& bytes) {
     std::string name;
     std::shared_ptr<const AssetReader> reader = AssetReader::Holding(font.File(), name);
     if (!reader) return TTF_OpenFontIndex(font.File().c_str(), size, font.FaceIndex());
@@ -64,11 +65,13 @@ TTF_Font* OpenFontFile(const Font& font, int size, std::shared_ptr<const std::ve
 nlohmann::json ReadFontList(const AssetReader::Folder& folder, const std::string& list) {
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!folder.reader->TryRead(list, bytes, error)) throw std::runtime_error("fonts: cannot read " + error);
+    if (!folder.reader->TryRead(list, bytes, error))
+        throw std::runtime_error("fonts: cannot read " + error);
     return nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
 }
 
-// ---- SDL2_ttf handles, one per font ---------------------------------------------------------------
+// ---- SDL2_ttf handles, one per font
+// ---------------------------------------------------------------
 
 struct TtfHandle {
     TTF_Font* font = nullptr;
@@ -101,7 +104,8 @@ std::string FcString(FcPattern* p, const char* object, int index = 0) {
 
 }  // namespace
 
-// ---- SDL2_ttf handles ------------------------------------------------------------------------------
+// ---- SDL2_ttf handles
+// ------------------------------------------------------------------------------
 
 TTF_Font* TtfAt(const Font& font, int size) {
     EnsureTtf();
@@ -109,14 +113,18 @@ TTF_Font* TtfAt(const Font& font, int size) {
     if (!h.font) {
         h.font = OpenFontFile(font, size, h.bytes);
         if (!h.font)
-            throw std::runtime_error(fmt::format("font \"{}\": cannot open {} (face {}): {}", font.Family(),
-                                                 font.File(), font.FaceIndex(), TTF_GetError()));
+            throw std::runtime_error(fmt::format("font \"{}\": cannot open {} (face {}): {}",
+                                                 font.Family(), font.File(), font.FaceIndex(),
+                                                 TTF_GetError()));
         h.size = size;
         TTF_SetFontDirection(h.font, TTF_DIRECTION_LTR);
         const std::string& lang = font.Language();
-        if (lang.starts_with("zh") || lang.starts_with("ja")) TTF_SetFontScriptName(h.font, "Hani");
-        else if (lang.starts_with("ko")) TTF_SetFontScriptName(h.font, "Hang");
-        else TTF_SetFontScriptName(h.font, "Latn");
+        if (lang.starts_with("zh") || lang.starts_with("ja"))
+            TTF_SetFontScriptName(h.font, "Hani");
+        else if (lang.starts_with("ko"))
+            TTF_SetFontScriptName(h.font, "Hang");
+        else
+            TTF_SetFontScriptName(h.font, "Latn");
     }
     if (h.size != size) {
         TTF_SetFontSize(h.font, size);
@@ -125,10 +133,14 @@ TTF_Font* TtfAt(const Font& font, int size) {
     return h.font;
 }
 
-// ---- Font -----------------------------------------------------------------------------------------
+// ---- Font
+// -----------------------------------------------------------------------------------------
 
 Font::Font(std::string family, std::string file, int faceIndex, std::string language)
-    : family_(std::move(family)), file_(std::move(file)), faceIndex_(faceIndex), language_(std::move(language)),
+    : family_(std::move(family)),
+      file_(std::move(file)),
+      faceIndex_(faceIndex),
+      language_(std::move(language)),
       id_(gNextFontId++) {}
 
 Font::~Font() {
@@ -154,14 +166,18 @@ size_t Font::UseBundledFonts(const std::filesystem::path& folder) {
         const std::string list = assets.reader->PathOf(listName).string();
         nlohmann::json j = ReadFontList(assets, listName);
         if (!j.is_object())
-            throw std::runtime_error(fmt::format("fonts: '{}' is not a JSON object of family names to files", list));
+            throw std::runtime_error(
+                fmt::format("fonts: '{}' is not a JSON object of family names to files", list));
         for (const auto& [family, file] : j.items()) {
             if (!file.is_string())
-                throw std::runtime_error(fmt::format("fonts: '{}': the file of \"{}\" is not a string", list, family));
+                throw std::runtime_error(
+                    fmt::format("fonts: '{}': the file of \"{}\" is not a string", list, family));
             const std::string name = assets.File(file.get<std::string>());
             const std::filesystem::path path = assets.reader->PathOf(name);
             if (!assets.reader->Exists(name))
-                throw std::runtime_error(fmt::format("fonts: '{}': \"{}\" names '{}', which is not there", list, family, path.string()));
+                throw std::runtime_error(
+                    fmt::format("fonts: '{}': \"{}\" names '{}', which is not there", list, family,
+                                path.string()));
             fonts[Lower(family)] = path.string();
         }
     }
@@ -183,13 +199,16 @@ std::shared_ptr<Font> Font::Find(const std::string& family, const std::string& l
 
     static const bool started = [] {
         if (!FcInit()) return false;
-        std::atexit([] { FcFini(); });  // frees fontconfig's configuration (else it shows as a leak)
+        std::atexit(
+            [] { FcFini(); });  // frees fontconfig's configuration (else it shows as a leak)
         return true;
     }();
-    if (!started) throw std::runtime_error(fmt::format("font \"{}\": fontconfig cannot start", family));
+    if (!started)
+        throw std::runtime_error(fmt::format("font \"{}\": fontconfig cannot start", family));
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    if (!language.empty()) FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(language.c_str()));
+    if (!language.empty())
+        FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(language.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
@@ -197,7 +216,9 @@ std::shared_ptr<Font> Font::Find(const std::string& family, const std::string& l
     FcResult result = FcResultNoMatch;
     FcPattern* match = FcFontMatch(nullptr, pattern, &result);
     FcPatternDestroy(pattern);
-    if (!match) throw std::runtime_error(fmt::format("font \"{}\": fontconfig finds no fonts at all", family));
+    if (!match)
+        throw std::runtime_error(
+            fmt::format("font \"{}\": fontconfig finds no fonts at all", family));
 
     // Fontconfig always offers something; accept it only when one of its family names is the one
     // asked for (so "Noto Sans CJK SC" never silently becomes DejaVu Sans).
@@ -217,33 +238,41 @@ std::shared_ptr<Font> Font::Find(const std::string& family, const std::string& l
     if (!language.empty()) {
         FcLangSet* langs = nullptr;
         if (FcPatternGetLangSet(match, FC_LANG, 0, &langs) == FcResultMatch && langs)
-            languageOk = FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>(language.c_str())) != FcLangDifferentLang;
+            languageOk =
+                FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>(language.c_str())) !=
+                FcLangDifferentLang;
     }
     FcPatternDestroy(match);
     if (matchedFamily.empty())
-        throw std::runtime_error(fmt::format("font \"{}\" is not installed (fontconfig would substitute \"{}\")",
-                                             family, offered));
+        throw std::runtime_error(fmt::format(
+            "font \"{}\" is not installed (fontconfig would substitute \"{}\")", family, offered));
     if (!languageOk)
-        throw std::runtime_error(fmt::format("font \"{}\" has no face covering language \"{}\"", family, language));
-    if (file.empty()) throw std::runtime_error(fmt::format("font \"{}\": fontconfig gives no file", family));
+        throw std::runtime_error(
+            fmt::format("font \"{}\" has no face covering language \"{}\"", family, language));
+    if (file.empty())
+        throw std::runtime_error(fmt::format("font \"{}\": fontconfig gives no file", family));
     auto font = std::make_shared<Font>(matchedFamily, file, index, language);
     cache[key] = font;
     return font;
 }
 
-// ---- fields -----------------------------------------------------------------------------------------
+// ---- fields
+// -----------------------------------------------------------------------------------------
 
 std::shared_ptr<Font> LoadFontForField(ReadContext& ctx, const nlohmann::json& j) {
     if (j.is_null()) return nullptr;
     if (!j.is_string() || !j.get_ref<const std::string&>().starts_with("font:"))
-        ctx.Fail(fmt::format("expected a font \"font:Family\" or \"font:Family@language\" or null, got {}",
-                             j.is_string() ? j.dump() : JsonKind(j)));
+        ctx.Fail(fmt::format(
+            "expected a font \"font:Family\" or \"font:Family@language\" or null, got {}",
+            j.is_string() ? j.dump() : JsonKind(j)));
     std::string spec = j.get<std::string>().substr(5);
     std::string family = spec, language;
     if (size_t at = spec.rfind('@'); at != std::string::npos) {
         family = spec.substr(0, at);
         language = spec.substr(at + 1);
-        if (language.empty()) ctx.Fail(fmt::format("font {}: nothing after '@' (expected a language like zh-cn)", j.dump()));
+        if (language.empty())
+            ctx.Fail(fmt::format("font {}: nothing after '@' (expected a language like zh-cn)",
+                                 j.dump()));
     }
     if (family.empty()) ctx.Fail(fmt::format("font {}: no family name", j.dump()));
     try {

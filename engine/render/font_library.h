@@ -26,7 +26,7 @@ namespace engine {
 // same object for the same request. `language` picks the face of a collection (e.g. "zh-cn" ->
 // Noto Sans CJK SC inside NotoSansCJK-Regular.ttc).
 class Font {
-public:
+  public:
     // Finds `family` (fontconfig family name, case-insensitive) for `language` (an RFC 3066 tag
     // like "en", "zh-cn", "ja"; empty = any), regular weight, upright. Fallback rules: fontconfig
     // would substitute any installed font, so its best match is accepted only when one of its
@@ -63,7 +63,7 @@ public:
     // A stable id for caches (unique per Font object for the run).
     uint64_t Id() const { return id_; }
 
-private:
+  private:
     std::string family_;
     std::string file_;
     int faceIndex_ = 0;

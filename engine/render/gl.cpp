@@ -11,13 +11,13 @@ RUBOUT_GL_FUNCTIONS(RUBOUT_GL_DEFINE)
 bool Load(const char** missing) {
 // `type` is a cast's target type and `name` the variable assigned: neither takes parentheses.
 // NOLINTBEGIN(bugprone-macro-parentheses)
-#define RUBOUT_GL_LOAD(type, name, symbol)                                  \
-    name = reinterpret_cast<type>(SDL_GL_GetProcAddress(#symbol));          \
-    if (!name) {                                                            \
-        if (missing) *missing = #symbol;                                    \
-        return false;                                                       \
+#define RUBOUT_GL_LOAD(type, name, symbol)                         \
+    name = reinterpret_cast<type>(SDL_GL_GetProcAddress(#symbol)); \
+    if (!name) {                                                   \
+        if (missing) *missing = #symbol;                           \
+        return false;                                              \
     }
-// NOLINTEND(bugprone-macro-parentheses)
+    // NOLINTEND(bugprone-macro-parentheses)
     RUBOUT_GL_FUNCTIONS(RUBOUT_GL_LOAD)
 #undef RUBOUT_GL_LOAD
     return true;

@@ -16,7 +16,8 @@ namespace engine::text_detail {
 namespace {
 
 // 1-D squared distance transform (Felzenszwalb and Huttenlocher) of f into d.
-void Edt1d(const std::vector<float>& f, int n, std::vector<float>& d, std::vector<int>& v, std::vector<float>& z) {
+void Edt1d(const std::vector<float>& f, int n, std::vector<float>& d, std::vector<int>& v,
+           std::vector<float>& z) {
     constexpr float kInf = 1e20f;
     int k = 0;
     v[0] = 0;
@@ -29,8 +30,10 @@ void Edt1d(const std::vector<float>& f, int n, std::vector<float>& d, std::vecto
             s = ((f[static_cast<size_t>(q)] + static_cast<float>(q * q)) -
                  (f[static_cast<size_t>(p)] + static_cast<float>(p * p))) /
                 static_cast<float>(2 * q - 2 * p);
-            if (s <= z[static_cast<size_t>(k)] && k > 0) --k;
-            else break;
+            if (s <= z[static_cast<size_t>(k)] && k > 0)
+                --k;
+            else
+                break;
         }
         if (s <= z[static_cast<size_t>(k)]) {  // k == 0 and the new parabola wins everywhere
             v[0] = q;
@@ -46,14 +49,16 @@ void Edt1d(const std::vector<float>& f, int n, std::vector<float>& d, std::vecto
     for (int q = 0; q < n; ++q) {
         while (z[static_cast<size_t>(k) + 1] < static_cast<float>(q)) ++k;
         int p = v[static_cast<size_t>(k)];
-        d[static_cast<size_t>(q)] = static_cast<float>((q - p) * (q - p)) + f[static_cast<size_t>(p)];
+        d[static_cast<size_t>(q)] =
+            static_cast<float>((q - p) * (q - p)) + f[static_cast<size_t>(p)];
     }
 }
 
 // Squared distance from every pixel to the nearest pixel where `seed` is true.
 void Edt2d(const std::vector<uint8_t>& seed, int w, int h, std::vector<float>& out) {
     int n = std::max(w, h);
-    std::vector<float> f(static_cast<size_t>(n)), d(static_cast<size_t>(n)), z(static_cast<size_t>(n) + 1);
+    std::vector<float> f(static_cast<size_t>(n)), d(static_cast<size_t>(n)),
+        z(static_cast<size_t>(n) + 1);
     std::vector<int> v(static_cast<size_t>(n));
     out.assign(static_cast<size_t>(w) * h, 0);
     for (size_t i = 0; i < out.size(); ++i) out[i] = seed[i] ? 0.0f : 1e20f;
@@ -105,7 +110,8 @@ void GlyphAtlas::Rasterise(const Font& font, int raster, char32_t cp, Glyph& g) 
     TTF_Font* f = TtfAt(g.face ? *g.face : font, raster);
     int minx = 0, maxx = 0, miny = 0, maxy = 0, adv = 0;
     TTF_GlyphMetrics32(f, static_cast<Uint32>(cp), &minx, &maxx, &miny, &maxy, &adv);
-    SDL_Surface* s = TTF_RenderGlyph32_Blended(f, static_cast<Uint32>(cp), SDL_Color{255, 255, 255, 255});
+    SDL_Surface* s =
+        TTF_RenderGlyph32_Blended(f, static_cast<Uint32>(cp), SDL_Color{255, 255, 255, 255});
     if (!s) return;
     SDL_Surface* argb = s->format->format == SDL_PIXELFORMAT_ARGB8888
                             ? s
@@ -116,7 +122,8 @@ void GlyphAtlas::Rasterise(const Font& font, int raster, char32_t cp, Glyph& g) 
     }
     SDL_LockSurface(argb);
     auto alphaAt = [&](int x, int y) {
-        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) + static_cast<ptrdiff_t>(y) * argb->pitch);
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) +
+                                                          static_cast<ptrdiff_t>(y) * argb->pitch);
         return static_cast<uint8_t>(row[x] >> 24);
     };
     int left = argb->w, right = -1, top = argb->h, bottom = -1;
@@ -138,7 +145,8 @@ void GlyphAtlas::Rasterise(const Font& font, int raster, char32_t cp, Glyph& g) 
         coverage_.assign(static_cast<size_t>(cw) * ch, 0);
         for (int y = 0; y < g.inkH; ++y)
             for (int x = 0; x < g.inkW; ++x)
-                coverage_[static_cast<size_t>(y + spread) * cw + x + spread] = alphaAt(left + x, top + y);
+                coverage_[static_cast<size_t>(y + spread) * cw + x + spread] =
+                    alphaAt(left + x, top + y);
         StoreField(g, cw, ch, spread);
     }
     SDL_UnlockSurface(argb);
@@ -183,9 +191,10 @@ void GlyphAtlas::ReportMissing() {
     if (unreported_.empty()) return;
     for (const auto& [family, chars] : unreported_) {
         const bool none = missingFaces_.contains(family) || !fallback_;
-        Log::Warning(fmt::format("text: the face \"{}\" lacks \"{}\"; {}", family, chars,
-                                 none ? "some have no face at all and show as boxes"
-                                      : fmt::format("they are drawn with \"{}\"", fallback_->Family())));
+        Log::Warning(
+            fmt::format("text: the face \"{}\" lacks \"{}\"; {}", family, chars,
+                        none ? "some have no face at all and show as boxes"
+                             : fmt::format("they are drawn with \"{}\"", fallback_->Family())));
     }
     unreported_.clear();
     missingFaces_.clear();
@@ -242,8 +251,10 @@ void GlyphAtlas::Allocate(Glyph& g, int cw, int ch) {
             Place(g, p.shelves.back(), cw);
             return;
         }
-        if (p.size < kMaxPageSize) Grow(p);
-        else AddPage(kFirstPageSize);
+        if (p.size < kMaxPageSize)
+            Grow(p);
+        else
+            AddPage(kFirstPageSize);
     }
 }
 
@@ -259,7 +270,8 @@ void GlyphAtlas::AddPage(int size) {
     p.size = size;
     p.texture = std::make_shared<Texture>(size, size, true);
     p.texture->SetName(fmt::format("Glyph atlas {}", pages_.size()));
-    p.texture->SetPixels32(std::vector<Color32>(static_cast<size_t>(size) * size, Color32{0, 0, 0, 255}));
+    p.texture->SetPixels32(
+        std::vector<Color32>(static_cast<size_t>(size) * size, Color32{0, 0, 0, 255}));
     pages_.push_back(std::move(p));
 }
 

@@ -36,7 +36,9 @@ inline int RasterSizeFor(float sizePx) {
     return std::clamp(static_cast<int>(std::lround(sizePx)), 1, kMaxRasterSize);
 }
 // The distance field's spread (pixels past the ink) at that raster size.
-inline int SpreadFor(int raster) { return std::clamp((raster + 3) / 4, 4, 16); }
+inline int SpreadFor(int raster) {
+    return std::clamp((raster + 3) / 4, 4, 16);
+}
 
 struct Glyph {
     // Metrics in raster pixels.
@@ -64,7 +66,7 @@ struct Page {
 };
 
 class GlyphAtlas {
-public:
+  public:
     static GlyphAtlas& Get();
 
     // The glyph's metrics at `raster` pixels (rasterised later, on first draw). The reference
@@ -87,7 +89,7 @@ public:
     // Drops every glyph and page.
     void Clear();
 
-private:
+  private:
     std::string fallbackFamily_, fallbackLanguage_;
     bool fallbackResolved_ = false;
     std::shared_ptr<Font> fallback_;

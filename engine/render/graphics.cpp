@@ -7,12 +7,14 @@
 namespace engine {
 
 std::shared_ptr<Material> Graphics::DefaultSpriteMaterial() {
-    static auto* m = new std::shared_ptr<Material>(std::make_shared<Material>(Shader::Find("sprite"), "Sprites-Default"));
+    static auto* m = new std::shared_ptr<Material>(
+        std::make_shared<Material>(Shader::Find("sprite"), "Sprites-Default"));
     return *m;
 }
 
 std::shared_ptr<Material> Graphics::DefaultParticleMaterial() {
-    static auto* m = new std::shared_ptr<Material>(std::make_shared<Material>(Shader::Find("particle"), "Particles-Default"));
+    static auto* m = new std::shared_ptr<Material>(
+        std::make_shared<Material>(Shader::Find("particle"), "Particles-Default"));
     return *m;
 }
 
@@ -76,7 +78,8 @@ void Graphics::Blit(Texture* source, RenderTexture* dest, Material* material) {
     BlitQuad(source, dest, material, nullptr);
 }
 
-void Graphics::Blit(Texture* source, RenderTexture* dest, Material* material, const PixelBox& region) {
+void Graphics::Blit(Texture* source, RenderTexture* dest, Material* material,
+                    const PixelBox& region) {
     BlitQuad(source, dest, material, &region);
 }
 

@@ -12,7 +12,8 @@ Material::Material(std::shared_ptr<Shader> shader, std::string name)
     : name_(std::move(name)), shader_(std::move(shader)) {}
 
 std::shared_ptr<Material> Material::Clone() const {
-    auto m = std::make_shared<Material>(shader_, name_.ends_with(" (Instance)") ? name_ : name_ + " (Instance)");
+    auto m = std::make_shared<Material>(
+        shader_, name_.ends_with(" (Instance)") ? name_ : name_ + " (Instance)");
     m->blend_ = blend_;
     m->properties_ = properties_;
     return m;
@@ -40,9 +41,15 @@ Material::Property& Material::Slot(int id, ShaderPropertyType type) {
 void Material::SetTexture(int id, std::shared_ptr<Texture> texture) {
     Slot(id, ShaderPropertyType::Texture).texture = std::move(texture);
 }
-void Material::SetVector(int id, Vector4 value) { Slot(id, ShaderPropertyType::Vector).vector = value; }
-void Material::SetFloat(int id, float value) { Slot(id, ShaderPropertyType::Float).vector.x = value; }
-void Material::SetInt(int id, int value) { Slot(id, ShaderPropertyType::Int).integer = value; }
+void Material::SetVector(int id, Vector4 value) {
+    Slot(id, ShaderPropertyType::Vector).vector = value;
+}
+void Material::SetFloat(int id, float value) {
+    Slot(id, ShaderPropertyType::Float).vector.x = value;
+}
+void Material::SetInt(int id, int value) {
+    Slot(id, ShaderPropertyType::Int).integer = value;
+}
 
 Texture* Material::GetTexture(int id) const {
     const Property* p = Find(id);
@@ -62,22 +69,27 @@ Color Material::GetColor(int id) const {
 }
 float Material::GetFloat(int id) const {
     const Property* p = Find(id);
-    return p ? (p->type == ShaderPropertyType::Int ? static_cast<float>(p->integer) : p->vector.x) : 0.0f;
+    return p ? (p->type == ShaderPropertyType::Int ? static_cast<float>(p->integer) : p->vector.x)
+             : 0.0f;
 }
 int Material::GetInt(int id) const {
     const Property* p = Find(id);
-    return p ? (p->type == ShaderPropertyType::Int ? p->integer : static_cast<int>(p->vector.x)) : 0;
+    return p ? (p->type == ShaderPropertyType::Int ? p->integer : static_cast<int>(p->vector.x))
+             : 0;
 }
 
 std::shared_ptr<Material> Material::Load(AssetDatabase& assets, const std::string& name) {
     const std::string f = assets.FileOf("materials/" + name).string();
     nlohmann::json j = assets.LoadJson("materials/" + name);
-    if (!j.is_object()) throw LoadError(f, "", fmt::format("expected a material object, got {}", JsonKind(j)));
+    if (!j.is_object())
+        throw LoadError(f, "", fmt::format("expected a material object, got {}", JsonKind(j)));
     for (auto& [key, value] : j.items())
         if (key != "shader" && key != "blend" && key != "properties")
-            throw LoadError(f, JsonPath("", key), "a material has only 'shader', 'blend' and 'properties'");
+            throw LoadError(f, JsonPath("", key),
+                            "a material has only 'shader', 'blend' and 'properties'");
     if (!j.contains("shader") || !j["shader"].is_string())
-        throw LoadError(f, "/shader", "expected the shader's name (a file in shaders/ without extension)");
+        throw LoadError(f, "/shader",
+                        "expected the shader's name (a file in shaders/ without extension)");
     std::shared_ptr<Shader> shader;
     try {
         shader = Shader::Find(j["shader"].get<std::string>());
@@ -88,15 +100,24 @@ std::shared_ptr<Material> Material::Load(AssetDatabase& assets, const std::strin
     if (j.contains("blend")) {
         const auto& b = j["blend"];
         std::string s = b.is_string() ? b.get<std::string>() : "";
-        if (s == "alpha") m->blend_ = BlendMode::Alpha;
-        else if (s == "additive") m->blend_ = BlendMode::Additive;
-        else if (s == "max") m->blend_ = BlendMode::Max;
-        else if (s == "none") m->blend_ = BlendMode::None;
-        else throw LoadError(f, "/blend", fmt::format("expected \"alpha\", \"additive\", \"max\" or \"none\", got {}", b.dump()));
+        if (s == "alpha")
+            m->blend_ = BlendMode::Alpha;
+        else if (s == "additive")
+            m->blend_ = BlendMode::Additive;
+        else if (s == "max")
+            m->blend_ = BlendMode::Max;
+        else if (s == "none")
+            m->blend_ = BlendMode::None;
+        else
+            throw LoadError(
+                f, "/blend",
+                fmt::format("expected \"alpha\", \"additive\", \"max\" or \"none\", got {}",
+                            b.dump()));
     }
     if (j.contains("properties")) {
         const auto& props = j["properties"];
-        if (!props.is_object()) throw LoadError(f, "/properties", "expected an object of property values");
+        if (!props.is_object())
+            throw LoadError(f, "/properties", "expected an object of property values");
         for (auto& [key, v] : props.items()) {
             std::string at = JsonPath("/properties", key);
             int id = Shader::PropertyToID(key);
@@ -120,8 +141,11 @@ std::shared_ptr<Material> Material::Load(AssetDatabase& assets, const std::strin
                     throw LoadError(f, at, e.what());
                 }
             } else {
-                throw LoadError(f, at, fmt::format("expected a number, a list of 2 to 4 numbers or \"texture:path\", got {}",
-                                                   JsonKind(v)));
+                throw LoadError(
+                    f, at,
+                    fmt::format(
+                        "expected a number, a list of 2 to 4 numbers or \"texture:path\", got {}",
+                        JsonKind(v)));
             }
         }
     }

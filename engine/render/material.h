@@ -29,7 +29,7 @@ struct Vector4 {
 };
 
 class Material {
-public:
+  public:
     // A material drawing with `shader` (may be nullptr on the null device or in tests).
     explicit Material(std::shared_ptr<Shader> shader, std::string name = {});
     // A copy with its own property values ("<name> (Instance)").
@@ -51,7 +51,9 @@ public:
     void SetColor(int id, Color value) { SetVector(id, {value.r, value.g, value.b, value.a}); }
     void SetFloat(int id, float value);
     void SetInt(int id, int value);
-    void SetTexture(std::string_view name, std::shared_ptr<Texture> t) { SetTexture(Shader::PropertyToID(name), std::move(t)); }
+    void SetTexture(std::string_view name, std::shared_ptr<Texture> t) {
+        SetTexture(Shader::PropertyToID(name), std::move(t));
+    }
     void SetVector(std::string_view name, Vector4 v) { SetVector(Shader::PropertyToID(name), v); }
     void SetColor(std::string_view name, Color c) { SetColor(Shader::PropertyToID(name), c); }
     void SetFloat(std::string_view name, float v) { SetFloat(Shader::PropertyToID(name), v); }
@@ -78,7 +80,7 @@ public:
     // Changes whenever a value changes (batching and uniform caches compare it).
     uint64_t Version() const { return version_; }
 
-private:
+  private:
     const Property* Find(int id) const;
     Property& Slot(int id, ShaderPropertyType type);
 

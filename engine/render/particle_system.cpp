@@ -14,7 +14,9 @@ std::vector<ParticleSystem*>& Registry() {
 constexpr float kGravity = 9.81f;
 }  // namespace
 
-const std::vector<ParticleSystem*>& ParticleSystem::All() { return Registry(); }
+const std::vector<ParticleSystem*>& ParticleSystem::All() {
+    return Registry();
+}
 
 ParticleSystem::~ParticleSystem() {
     auto& all = Registry();
@@ -29,8 +31,9 @@ void ParticleSystem::Awake() {
 
 void ParticleSystem::OnEnable() {
     auto& all = Registry();
-    auto at = std::lower_bound(all.begin(), all.end(), this,
-                               [](ParticleSystem* a, ParticleSystem* b) { return a->InstanceId() < b->InstanceId(); });
+    auto at = std::lower_bound(
+        all.begin(), all.end(), this,
+        [](ParticleSystem* a, ParticleSystem* b) { return a->InstanceId() < b->InstanceId(); });
     all.insert(at, this);
     hasLastPosition_ = false;
 }
@@ -49,9 +52,13 @@ void ParticleSystem::Play() {
     playing_ = true;
 }
 
-void ParticleSystem::Stop() { playing_ = false; }
+void ParticleSystem::Stop() {
+    playing_ = false;
+}
 
-void ParticleSystem::Clear() { particles_.clear(); }
+void ParticleSystem::Clear() {
+    particles_.clear();
+}
 
 float ParticleSystem::Random01() {
     // xorshift32: deterministic per system, no allocation.

@@ -16,15 +16,15 @@
 namespace engine {
 
 class ParticleSystem : public Behaviour {
-public:
+  public:
     struct MainModule {
         Color startColor{1, 1, 1, 1};
-        float startSize = 1;        // world units (quad side)
-        float startLifetime = 5;    // seconds
-        float startSpeed = 5;       // world units per second
+        float startSize = 1;      // world units (quad side)
+        float startLifetime = 5;  // seconds
+        float startSpeed = 5;     // world units per second
         int maxParticles = 1000;
         bool loop = true;
-        float duration = 5;         // seconds of one loop
+        float duration = 5;  // seconds of one loop
         bool playOnAwake = true;
         float gravityModifier = 0;  // times 9.81 units/s^2 downwards
     };
@@ -35,8 +35,8 @@ public:
     };
     struct ShapeModule {
         bool enabled = true;
-        float radius = 0;            // particles start within this circle (world units)
-        float arc = 360;             // degrees of directions, centred on +y
+        float radius = 0;  // particles start within this circle (world units)
+        float arc = 360;   // degrees of directions, centred on +y
     };
     struct TextureSheetAnimationModule {
         bool enabled = false;
@@ -80,15 +80,15 @@ public:
     // Every enabled system on an active object, in creation order.
     static const std::vector<ParticleSystem*>& All();
 
-public:
+  public:
     ~ParticleSystem() override;
 
-protected:
+  protected:
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     float Random01();
     void EmitOne(Vector3 at);
 

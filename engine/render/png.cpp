@@ -78,11 +78,13 @@ bool DecodePngInto(std::span<const uint8_t> bytes, const std::string& fileForMes
         if (error) *error = fileForMessages + ": " + why;
         return false;
     };
-    if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) return fail("not a PNG file (bad signature)");
+    if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0)
+        return fail("not a PNG file (bad signature)");
     ReadState state;
     state.bytes = bytes;
     state.at = 8;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, OnPngError, OnPngWarning);
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, OnPngError, OnPngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_read_struct(&png, &info, nullptr);
@@ -106,7 +108,8 @@ bool DecodePngInto(std::span<const uint8_t> bytes, const std::string& fileForMes
     if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
     if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
     if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
-    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
     if (!(colorType & PNG_COLOR_MASK_ALPHA)) png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
@@ -151,8 +154,9 @@ bool DecodePng(std::span<const uint8_t> bytes, const std::string& fileForMessage
     return true;
 }
 
-bool ReadPngInto(const std::filesystem::path& file, const std::function<uint8_t*(int width, int height)>& allocate,
-                 bool bottomUp, std::string* error) {
+bool ReadPngInto(const std::filesystem::path& file,
+                 const std::function<uint8_t*(int width, int height)>& allocate, bool bottomUp,
+                 std::string* error) {
     // The compressed file, whole (small next to the image it holds); through the asset reader
     // when it lies in an asset root.
     std::vector<uint8_t> bytes;

@@ -28,7 +28,8 @@ bool DecodePng(std::span<const uint8_t> bytes, const std::string& fileForMessage
 // The same, into memory of the caller's: `allocate(width, height)` returns room for width *
 // height * 4 bytes, which receives the rows from the top, or from the bottom with `bottomUp`.
 // No second copy of the image is made.
-bool ReadPngInto(const std::filesystem::path& file, const std::function<uint8_t*(int width, int height)>& allocate,
-                 bool bottomUp, std::string* error = nullptr);
+bool ReadPngInto(const std::filesystem::path& file,
+                 const std::function<uint8_t*(int width, int height)>& allocate, bool bottomUp,
+                 std::string* error = nullptr);
 
 }  // namespace engine

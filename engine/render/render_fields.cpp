@@ -13,9 +13,11 @@ namespace engine {
 namespace {
 
 // "prefix:path" -> path; fails naming the expected form.
-std::string PathAfter(ReadContext& ctx, const nlohmann::json& j, std::string_view prefix, const char* example) {
+std::string PathAfter(ReadContext& ctx, const nlohmann::json& j, std::string_view prefix,
+                      const char* example) {
     if (!j.is_string() || !j.get_ref<const std::string&>().starts_with(prefix))
-        ctx.Fail(fmt::format("expected {} or null, got {}", example, j.is_string() ? j.dump() : JsonKind(j)));
+        ctx.Fail(fmt::format("expected {} or null, got {}", example,
+                             j.is_string() ? j.dump() : JsonKind(j)));
     std::string path = j.get<std::string>().substr(prefix.size());
     if (!ctx.assets) ctx.Fail("references to art need an asset database");
     RegisterRenderResources(*ctx.assets);
@@ -31,14 +33,13 @@ std::shared_ptr<T> Load(ReadContext& ctx, const std::string& path) {
     }
 }
 
-
-
 const std::string kHalfResolutionArt = "1x/";
 
 }  // namespace
 
 bool WantsHalfResolutionArt() {
-    return GraphicsDevice::HasGpu() && GraphicsDevice::Current()->BackBuffer().Width() < kFullArtMinWidth;
+    return GraphicsDevice::HasGpu() &&
+           GraphicsDevice::Current()->BackBuffer().Width() < kFullArtMinWidth;
 }
 
 std::filesystem::path ArtFileOf(const AssetDatabase& db, const std::string& path) {
@@ -64,9 +65,8 @@ void RegisterRenderResources(AssetDatabase& assets) {
     assets.RegisterResourceType<Sprite>([](AssetDatabase& db, const std::string& path) {
         return Sprite::Create(db.LoadResource<Texture>(path));
     });
-    assets.RegisterResourceType<Material>([](AssetDatabase& db, const std::string& path) {
-        return Material::Load(db, path);
-    });
+    assets.RegisterResourceType<Material>(
+        [](AssetDatabase& db, const std::string& path) { return Material::Load(db, path); });
 }
 
 std::shared_ptr<Sprite> LoadSpriteForField(ReadContext& ctx, const nlohmann::json& j) {
@@ -90,7 +90,8 @@ void FieldCodec<WrapMode>::Read(const nlohmann::json& j, WrapMode& out, ReadCont
     ReadNamed(j, out, ctx, names);
 }
 
-void FieldCodec<CameraClearFlags>::Read(const nlohmann::json& j, CameraClearFlags& out, ReadContext& ctx) {
+void FieldCodec<CameraClearFlags>::Read(const nlohmann::json& j, CameraClearFlags& out,
+                                        ReadContext& ctx) {
     static const std::pair<const char*, CameraClearFlags> names[] = {
         {"SolidColor", CameraClearFlags::SolidColor}, {"Nothing", CameraClearFlags::Nothing}};
     ReadNamed(j, out, ctx, names);

@@ -29,14 +29,16 @@ std::vector<std::shared_ptr<RenderTexture>>& Pool() {
 RenderTexture::RenderTexture(int width, int height, int depth, RenderTextureFormat format)
     : Texture(width, height, false, false), format_(format) {
     if (depth != 0)
-        throw std::invalid_argument(fmt::format("render targets have no depth buffer (asked for {} bits)", depth));
+        throw std::invalid_argument(
+            fmt::format("render targets have no depth buffer (asked for {} bits)", depth));
     Live().push_back(this);
 }
 
 RenderTexture::~RenderTexture() {
     if (gActive == this) gActive = nullptr;
     std::erase(Live(), this);
-    if (fbo_ && GraphicsDevice::HasGpu() && epoch_ == gDeviceEpoch) gl::DeleteFramebuffers(1, &fbo_);
+    if (fbo_ && GraphicsDevice::HasGpu() && epoch_ == gDeviceEpoch)
+        gl::DeleteFramebuffers(1, &fbo_);
 }
 
 void RenderTexture::Create() {
@@ -73,8 +75,8 @@ void RenderTexture::Upload() {
     gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gl_, 0);
     GLenum status = gl::CheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE)
-        throw std::runtime_error(fmt::format("render target '{}' ({}x{}) is incomplete: 0x{:x}", name_, width_,
-                                             height_, status));
+        throw std::runtime_error(fmt::format("render target '{}' ({}x{}) is incomplete: 0x{:x}",
+                                             name_, width_, height_, status));
     if (!restoring) {
         gl::ClearColor(0, 0, 0, 0);
         gl::Clear(GL_COLOR_BUFFER_BIT);
@@ -84,7 +86,8 @@ void RenderTexture::Upload() {
     }
     std::vector<uint8_t>().swap(kept_);
     dirty_ = false;
-    if (GraphicsDevice* d = GraphicsDevice::Current(); d && d->BoundTarget() && d->BoundTarget() != this)
+    if (GraphicsDevice* d = GraphicsDevice::Current();
+        d && d->BoundTarget() && d->BoundTarget() != this)
         d->BindTarget(d->BoundTarget());
 }
 
@@ -108,14 +111,19 @@ void RenderTexture::ForgetKeptContents() {
     for (RenderTexture* t : Live()) std::vector<uint8_t>().swap(t->kept_);
 }
 
-RenderTexture* RenderTexture::Active() { return gActive; }
+RenderTexture* RenderTexture::Active() {
+    return gActive;
+}
 
-void RenderTexture::SetActive(RenderTexture* target) { gActive = target; }
+void RenderTexture::SetActive(RenderTexture* target) {
+    gActive = target;
+}
 
 std::shared_ptr<RenderTexture> RenderTexture::GetTemporary(int width, int height, int depth,
                                                            RenderTextureFormat format) {
     for (auto& t : Pool())
-        if (!t->temporaryInUse_ && t->Width() == width && t->Height() == height && t->format_ == format) {
+        if (!t->temporaryInUse_ && t->Width() == width && t->Height() == height &&
+            t->format_ == format) {
             t->temporaryInUse_ = true;
             return t;
         }
@@ -137,8 +145,9 @@ void RenderTexture::ReleaseTemporary(const std::shared_ptr<RenderTexture>& targe
 
 void RenderTexture::ClearTemporaryPool() {
     auto& pool = Pool();
-    pool.erase(std::remove_if(pool.begin(), pool.end(), [](const auto& t) { return t.use_count() == 1; }),
-               pool.end());
+    pool.erase(
+        std::remove_if(pool.begin(), pool.end(), [](const auto& t) { return t.use_count() == 1; }),
+        pool.end());
     for (auto& t : pool) t->temporaryInUse_ = false;
 }
 

@@ -36,14 +36,14 @@ struct PixelBox {
 };
 
 class RenderTexture final : public Texture {
-public:
+  public:
     // A target of `width` x `height` pixels; `depth` must be 0 (no depth buffers are made).
     RenderTexture(int width, int height, int depth = 0,
                   RenderTextureFormat format = RenderTextureFormat::ARGB32);
     ~RenderTexture() override;
 
-    static std::shared_ptr<RenderTexture> Create(int width, int height,
-                                                 RenderTextureFormat format = RenderTextureFormat::ARGB32) {
+    static std::shared_ptr<RenderTexture> Create(
+        int width, int height, RenderTextureFormat format = RenderTextureFormat::ARGB32) {
         return std::make_shared<RenderTexture>(width, height, 0, format);
     }
 
@@ -61,8 +61,9 @@ public:
     static void SetActive(RenderTexture* target);
 
     // A pooled target; give it back with ReleaseTemporary. Valid until released.
-    static std::shared_ptr<RenderTexture> GetTemporary(int width, int height, int depth = 0,
-                                                       RenderTextureFormat format = RenderTextureFormat::ARGB32);
+    static std::shared_ptr<RenderTexture> GetTemporary(
+        int width, int height, int depth = 0,
+        RenderTextureFormat format = RenderTextureFormat::ARGB32);
     static void ReleaseTemporary(const std::shared_ptr<RenderTexture>& target);
     // Drops the pooled targets nobody holds (device teardown).
     static void ClearTemporaryPool();
@@ -89,7 +90,7 @@ public:
     void NoteDrawn(const PixelBox& box) { drawn_ = drawn_.Union(box.ClampedTo(width_, height_)); }
     void NoteDrawnAll() { drawn_ = {0, 0, width_, height_}; }
 
-private:
+  private:
     void Upload() override;
     RenderTextureFormat format_;
     unsigned fbo_ = 0;

@@ -28,11 +28,14 @@ const BuiltIns& Ids() {
 }
 
 // NOLINTNEXTLINE(bugprone-incorrect-roundings): clamped to [0, 1], so adding a half rounds
-uint8_t Byte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+uint8_t Byte(float v) {
+    return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
 
 }  // namespace
 
-void BindMaterialForDraw(Material& material, Texture* mainTexture, const Matrix4x4& viewProjection) {
+void BindMaterialForDraw(Material& material, Texture* mainTexture,
+                         const Matrix4x4& viewProjection) {
     GraphicsDevice* device = GraphicsDevice::Current();
     if (!device || device->Kind() == DeviceKind::Null) return;
     std::shared_ptr<Shader> shader = material.GetShader();
@@ -47,10 +50,12 @@ void BindMaterialForDraw(Material& material, Texture* mainTexture, const Matrix4
     for (const Shader::Uniform& u : shader->Uniforms()) {
         switch (u.type) {
             case ShaderPropertyType::Matrix:
-                if (u.id == ids.matrixVP) gl::UniformMatrix4fv(u.location, 1, GL_FALSE, &viewProjection.m[0][0]);
+                if (u.id == ids.matrixVP)
+                    gl::UniformMatrix4fv(u.location, 1, GL_FALSE, &viewProjection.m[0][0]);
                 break;
             case ShaderPropertyType::Texture: {
-                Texture* t = u.id == ids.mainTex && mainTexture ? mainTexture : material.GetTexture(u.id);
+                Texture* t =
+                    u.id == ids.mainTex && mainTexture ? mainTexture : material.GetTexture(u.id);
                 if (!t) t = u.id == ids.mainTex ? &device->WhiteTexture() : &device->BlackTexture();
                 // Never sample the texture being drawn into: it reads as transparent black.
                 if (t == target) t = &device->BlackTexture();
@@ -62,10 +67,13 @@ void BindMaterialForDraw(Material& material, Texture* mainTexture, const Matrix4
             case ShaderPropertyType::Vector: {
                 Vector4 v;
                 if (u.id == ids.screenParams) {
-                    auto w = static_cast<float>(target->Width()), h = static_cast<float>(target->Height());
+                    auto w = static_cast<float>(target->Width()),
+                         h = static_cast<float>(target->Height());
                     v = {w, h, 1 / w, 1 / h};
                 } else if (u.id == ids.time) {
-                    float t = World::CurrentOrNull() ? static_cast<float>(World::Current().Clock().gameTime) : 0.0f;
+                    float t = World::CurrentOrNull()
+                                  ? static_cast<float>(World::Current().Clock().gameTime)
+                                  : 0.0f;
                     v = {t, t / 20, t * 2, t * 3};
                 } else if (material.HasProperty(u.id)) {
                     v = material.GetVector(u.id);
@@ -75,8 +83,12 @@ void BindMaterialForDraw(Material& material, Texture* mainTexture, const Matrix4
                 gl::Uniform4fv(u.location, 1, &v.x);
                 break;
             }
-            case ShaderPropertyType::Float: gl::Uniform1f(u.location, material.GetFloat(u.id)); break;
-            case ShaderPropertyType::Int: gl::Uniform1i(u.location, material.GetInt(u.id)); break;
+            case ShaderPropertyType::Float:
+                gl::Uniform1f(u.location, material.GetFloat(u.id));
+                break;
+            case ShaderPropertyType::Int:
+                gl::Uniform1i(u.location, material.GetInt(u.id));
+                break;
         }
     }
     gl::ActiveTexture(GL_TEXTURE0);
@@ -99,7 +111,9 @@ SceneRenderer::~SceneRenderer() {
     if (g_currentRenderer == this) g_currentRenderer = previous_;
 }
 
-SceneRenderer* SceneRenderer::Current() { return g_currentRenderer; }
+SceneRenderer* SceneRenderer::Current() {
+    return g_currentRenderer;
+}
 
 int SceneRenderer::AddBeforeCameras(Hook hook) {
     before_.push_back({nextHook_, std::move(hook)});
@@ -155,8 +169,11 @@ void SceneRenderer::Collect(Camera& camera) {
         items_.push_back({sr->sortingOrder, b.center.z, sr->InstanceId(), sr, nullptr});
     }
     for (ParticleSystem* ps : ParticleSystem::All()) {
-        if (!ps->renderer.enabled || ps->ParticleCount() == 0 || !camera.Draws(ps->gameObject()->Layer())) continue;
-        items_.push_back({ps->renderer.sortingOrder, ps->transform()->Position().z, ps->InstanceId(), nullptr, ps});
+        if (!ps->renderer.enabled || ps->ParticleCount() == 0 ||
+            !camera.Draws(ps->gameObject()->Layer()))
+            continue;
+        items_.push_back({ps->renderer.sortingOrder, ps->transform()->Position().z,
+                          ps->InstanceId(), nullptr, ps});
     }
     std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
         if (a.order != b.order) return a.order < b.order;
@@ -229,7 +246,8 @@ void SceneRenderer::DrawItem(const Item& item) {
         return;
     }
     ParticleSystem& ps = *item.particles;
-    Material& material = ps.renderer.material ? *ps.renderer.material : *Graphics::DefaultParticleMaterial();
+    Material& material =
+        ps.renderer.material ? *ps.renderer.material : *Graphics::DefaultParticleMaterial();
     Texture* texture = material.GetTexture(Ids().mainTex);
     if (!texture) texture = GraphicsDevice::Current()->ParticleTexture().get();
     const auto& sheet = ps.textureSheetAnimation;
@@ -238,7 +256,8 @@ void SceneRenderer::DrawItem(const Item& item) {
     for (const ParticleSystem::Particle& p : ps.Particles()) {
         float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
         if (sheet.enabled && frames > 1) {
-            int f = std::min(frames - 1, static_cast<int>(p.age / p.lifetime * static_cast<float>(frames)));
+            int f = std::min(frames - 1,
+                             static_cast<int>(p.age / p.lifetime * static_cast<float>(frames)));
             int fx = f % tilesX, fy = f / tilesX;  // rows counted from the top of the sheet
             u0 = static_cast<float>(fx) / static_cast<float>(tilesX);
             u1 = static_cast<float>(fx + 1) / static_cast<float>(tilesX);
@@ -246,7 +265,8 @@ void SceneRenderer::DrawItem(const Item& item) {
             v0 = 1 - static_cast<float>(fy + 1) / static_cast<float>(tilesY);
         }
         const float h = p.size * 0.5f;
-        const uint8_t r = Byte(p.color.r), g = Byte(p.color.g), b = Byte(p.color.b), a = Byte(p.color.a);
+        const uint8_t r = Byte(p.color.r), g = Byte(p.color.g), b = Byte(p.color.b),
+                      a = Byte(p.color.a);
         const Vector3 q = p.position;
         Vertex v[4] = {{q.x - h, q.y - h, q.z, u0, v0, r, g, b, a},
                        {q.x + h, q.y - h, q.z, u1, v0, r, g, b, a},
@@ -266,18 +286,22 @@ PixelBox SceneRenderer::PixelsCovered(const RenderTexture& target) const {
     }
     float x0 = 1, y0 = 1, x1 = -1, y1 = -1;  // clip space
     for (int i = 0; i < 8; ++i) {
-        const Vector3 c = viewProjection_.MultiplyPoint({i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z});
-        x0 = std::min(x0, c.x), y0 = std::min(y0, c.y), x1 = std::max(x1, c.x), y1 = std::max(y1, c.y);
+        const Vector3 c = viewProjection_.MultiplyPoint(
+            {i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z});
+        x0 = std::min(x0, c.x), y0 = std::min(y0, c.y), x1 = std::max(x1, c.x),
+        y1 = std::max(y1, c.y);
     }
     const float w = static_cast<float>(target.Width()), h = static_cast<float>(target.Height());
     auto px = [](float clip, float size) { return (clip * 0.5f + 0.5f) * size; };
-    return PixelBox{static_cast<int>(std::floor(px(x0, w))) - 1, static_cast<int>(std::floor(px(y0, h))) - 1,
-                    static_cast<int>(std::ceil(px(x1, w))) + 1, static_cast<int>(std::ceil(px(y1, h))) + 1}
+    return PixelBox{
+        static_cast<int>(std::floor(px(x0, w))) - 1, static_cast<int>(std::floor(px(y0, h))) - 1,
+        static_cast<int>(std::ceil(px(x1, w))) + 1, static_cast<int>(std::ceil(px(y1, h))) + 1}
         .ClampedTo(target.Width(), target.Height());
 }
 
 void SceneRenderer::Quad(Material& material, Texture* texture, const Vertex* corners) {
-    if (&material != batchMaterial_ || material.Version() != batchVersion_ || texture != batchTexture_ ||
+    if (&material != batchMaterial_ || material.Version() != batchVersion_ ||
+        texture != batchTexture_ ||
         vertices_.size() + 4 > static_cast<size_t>(GraphicsDevice::kMaxQuadsPerDraw) * 4) {
         Flush();
         batchMaterial_ = &material;
@@ -298,9 +322,11 @@ void SceneRenderer::Flush() {
         BindMaterialForDraw(*batchMaterial_, batchTexture_, viewProjection_);
         gl::BindVertexArray(device->VertexArray());
         gl::BindBuffer(GL_ARRAY_BUFFER, device->VertexBuffer());
-        gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)),
+        gl::BufferSubData(GL_ARRAY_BUFFER, 0,
+                          static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)),
                           vertices_.data());
-        gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(vertices_.size() / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
+        gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(vertices_.size() / 4 * 6),
+                         GL_UNSIGNED_SHORT, nullptr);
         RenderTexture* target = device->BoundTarget();
         if (target && target != &device->BackBuffer()) {
             device->CountDrawCall(PixelsCovered(*target));

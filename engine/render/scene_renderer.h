@@ -23,7 +23,7 @@ class SpriteRenderer;
 class ParticleSystem;
 
 class SceneRenderer final : public FrameSystem {
-public:
+  public:
     // Joins `world`'s frame; the device must outlive it.
     explicit SceneRenderer(World& world);
     ~SceneRenderer() override;
@@ -58,7 +58,7 @@ public:
     // Draws what is pending.
     void Flush();
 
-private:
+  private:
     struct Item {
         int order;
         float depth;

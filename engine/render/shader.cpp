@@ -41,7 +41,9 @@ std::filesystem::path Folder() {
 }
 
 // The shader folder as the asset reader sees it: the root that holds it and its name there.
-AssetReader::Folder Sources() { return AssetReader::FolderAt(Folder()); }
+AssetReader::Folder Sources() {
+    return AssetReader::FolderAt(Folder());
+}
 
 std::map<std::string, std::shared_ptr<Shader>, std::less<>>& Cache() {
     static auto* cache = new std::map<std::string, std::shared_ptr<Shader>, std::less<>>();
@@ -78,12 +80,19 @@ int Shader::PropertyToID(std::string_view name) {
 
 const std::string& Shader::PropertyName(int id) {
     PropertyNames& n = Names();
-    return id > 0 && id < static_cast<int>(n.names.size()) ? n.names[static_cast<size_t>(id)] : n.names[0];
+    return id > 0 && id < static_cast<int>(n.names.size()) ? n.names[static_cast<size_t>(id)]
+                                                           : n.names[0];
 }
 
-void Shader::SetSearchPath(std::filesystem::path folder) { SetFolder() = std::move(folder); }
-std::filesystem::path Shader::SearchPath() { return Folder(); }
-void Shader::ClearCache() { Cache().clear(); }
+void Shader::SetSearchPath(std::filesystem::path folder) {
+    SetFolder() = std::move(folder);
+}
+std::filesystem::path Shader::SearchPath() {
+    return Folder();
+}
+void Shader::ClearCache() {
+    Cache().clear();
+}
 
 Shader::~Shader() {
     if (program_ && IsLive()) gl::DeleteProgram(program_);
@@ -96,8 +105,10 @@ std::shared_ptr<Shader> Shader::Find(std::string_view name) {
         if (!GraphicsDevice::HasGpu() || it->second->IsLive()) return it->second;
         cache.erase(it);
     }
-    if (name.empty() || name.find('/') != std::string_view::npos || name.find('.') != std::string_view::npos)
-        throw std::runtime_error(fmt::format("'{}' is not a shader name (a file name in shaders/ without extension)", name));
+    if (name.empty() || name.find('/') != std::string_view::npos ||
+        name.find('.') != std::string_view::npos)
+        throw std::runtime_error(fmt::format(
+            "'{}' is not a shader name (a file name in shaders/ without extension)", name));
     const AssetReader::Folder folder = Sources();
     std::string vertName = folder.File(std::string(name) + ".vert");
     const std::string fragName = folder.File(std::string(name) + ".frag");
@@ -144,28 +155,39 @@ std::shared_ptr<Shader> Shader::Find(std::string_view name) {
             char uname[128] = "";
             GLint size = 0;
             GLenum type = 0;
-            gl::GetActiveUniform(p, static_cast<GLuint>(i), sizeof uname, nullptr, &size, &type, uname);
-            Uniform u{PropertyToID(uname), gl::GetUniformLocation(p, uname), ShaderPropertyType::Float, -1};
+            gl::GetActiveUniform(p, static_cast<GLuint>(i), sizeof uname, nullptr, &size, &type,
+                                 uname);
+            Uniform u{PropertyToID(uname), gl::GetUniformLocation(p, uname),
+                      ShaderPropertyType::Float, -1};
             switch (type) {
-                case GL_FLOAT: u.type = ShaderPropertyType::Float; break;
+                case GL_FLOAT:
+                    u.type = ShaderPropertyType::Float;
+                    break;
                 case GL_INT:
-                case GL_BOOL: u.type = ShaderPropertyType::Int; break;
+                case GL_BOOL:
+                    u.type = ShaderPropertyType::Int;
+                    break;
                 case GL_FLOAT_VEC2:
                 case GL_FLOAT_VEC3:
-                case GL_FLOAT_VEC4: u.type = ShaderPropertyType::Vector; break;
-                case GL_FLOAT_MAT4: u.type = ShaderPropertyType::Matrix; break;
+                case GL_FLOAT_VEC4:
+                    u.type = ShaderPropertyType::Vector;
+                    break;
+                case GL_FLOAT_MAT4:
+                    u.type = ShaderPropertyType::Matrix;
+                    break;
                 case GL_SAMPLER_2D:
                     u.type = ShaderPropertyType::Texture;
                     u.textureUnit = unit++;
                     gl::Uniform1i(u.location, u.textureUnit);
                     break;
                 default:
-                    throw std::runtime_error(fmt::format("{}: uniform '{}' has a type materials cannot set",
-                                                         frag.string(), uname));
+                    throw std::runtime_error(fmt::format(
+                        "{}: uniform '{}' has a type materials cannot set", frag.string(), uname));
             }
             if (u.type == ShaderPropertyType::Vector && type != GL_FLOAT_VEC4)
                 throw std::runtime_error(
-                    fmt::format("{}: uniform '{}' must be a vec4 (materials set vectors as vec4)", frag.string(), uname));
+                    fmt::format("{}: uniform '{}' must be a vec4 (materials set vectors as vec4)",
+                                frag.string(), uname));
             shader->uniforms_.push_back(u);
         }
     }
@@ -179,7 +201,8 @@ void Shader::CompileAll() {
     // sub-folders).
     const AssetReader::Folder folder = Sources();
     if (!folder.name.empty() && !folder.reader->FolderExists(folder.name))
-        throw std::runtime_error(fmt::format("{}: no shaders (the asset manifest lists no such folder)", Folder().string()));
+        throw std::runtime_error(fmt::format(
+            "{}: no shaders (the asset manifest lists no such folder)", Folder().string()));
     std::vector<std::string> names;
     const std::string prefix = folder.File("");
     for (const std::string& file : folder.reader->List(folder.name)) {
@@ -190,7 +213,9 @@ void Shader::CompileAll() {
     for (const std::string& name : names) (void)Find(name);
 }
 
-bool Shader::IsLive() const { return GraphicsDevice::HasGpu() && epoch_ == gDeviceEpoch; }
+bool Shader::IsLive() const {
+    return GraphicsDevice::HasGpu() && epoch_ == gDeviceEpoch;
+}
 
 int Shader::Location(int propertyId) const {
     for (const Uniform& u : uniforms_)

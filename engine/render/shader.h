@@ -17,7 +17,7 @@ namespace engine {
 enum class ShaderPropertyType { Float, Int, Vector, Matrix, Texture };
 
 class Shader {
-public:
+  public:
     ~Shader();
     Shader(const Shader&) = delete;
     Shader& operator=(const Shader&) = delete;
@@ -44,7 +44,7 @@ public:
 
     // ---- used by the renderer -----------------------------------------------------------------
     struct Uniform {
-        int id;           // property id of the uniform's name
+        int id;  // property id of the uniform's name
         int location;
         ShaderPropertyType type;
         int textureUnit;  // for samplers
@@ -55,7 +55,7 @@ public:
     const std::vector<Uniform>& Uniforms() const { return uniforms_; }
     int Location(int propertyId) const;
 
-private:
+  private:
     Shader() = default;
     std::string name_;
     unsigned program_ = 0;

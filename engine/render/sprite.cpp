@@ -13,9 +13,10 @@ Sprite::Sprite(std::shared_ptr<Texture> texture, Rect rect, Vector2 pivot, float
     if (rect.width <= 0 || rect.height <= 0 || rect.x < 0 || rect.y < 0 ||
         rect.x + rect.width > static_cast<float>(texture_->ArtWidth()) ||
         rect.y + rect.height > static_cast<float>(texture_->ArtHeight()))
-        throw std::invalid_argument(fmt::format("sprite rect ({}, {}, {}, {}) lies outside its {}x{} texture '{}'",
-                                                rect.x, rect.y, rect.width, rect.height, texture_->ArtWidth(),
-                                                texture_->ArtHeight(), texture_->Name()));
+        throw std::invalid_argument(
+            fmt::format("sprite rect ({}, {}, {}, {}) lies outside its {}x{} texture '{}'", rect.x,
+                        rect.y, rect.width, rect.height, texture_->ArtWidth(),
+                        texture_->ArtHeight(), texture_->Name()));
 }
 
 std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture> texture, float pixelsPerUnit) {
@@ -24,7 +25,8 @@ std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture> texture, float p
 }
 
 Vector2 Sprite::LocalCenter() const {
-    return {(0.5f - pivot_.x) * rect_.width / pixelsPerUnit_, (0.5f - pivot_.y) * rect_.height / pixelsPerUnit_};
+    return {(0.5f - pivot_.x) * rect_.width / pixelsPerUnit_,
+            (0.5f - pivot_.y) * rect_.height / pixelsPerUnit_};
 }
 
 Vector2 Sprite::LocalExtents() const {
@@ -32,7 +34,8 @@ Vector2 Sprite::LocalExtents() const {
 }
 
 void Sprite::Uv(float out[4]) const {
-    auto w = static_cast<float>(texture_->ArtWidth()), h = static_cast<float>(texture_->ArtHeight());
+    auto w = static_cast<float>(texture_->ArtWidth()),
+         h = static_cast<float>(texture_->ArtHeight());
     out[0] = rect_.x / w;
     out[1] = rect_.y / h;
     out[2] = (rect_.x + rect_.width) / w;
@@ -41,7 +44,8 @@ void Sprite::Uv(float out[4]) const {
 
 bool Bounds::Intersects(const Bounds& o) const {
     Vector3 a0 = min(), a1 = max(), b0 = o.min(), b1 = o.max();
-    return a0.x <= b1.x && a1.x >= b0.x && a0.y <= b1.y && a1.y >= b0.y && a0.z <= b1.z && a1.z >= b0.z;
+    return a0.x <= b1.x && a1.x >= b0.x && a0.y <= b1.y && a1.y >= b0.y && a0.z <= b1.z &&
+           a1.z >= b0.z;
 }
 
 bool Bounds::Contains(Vector3 p) const {

@@ -11,13 +11,14 @@
 namespace engine {
 
 class Sprite {
-public:
+  public:
     // `rect` in the texture's art pixels (its ArtWidth x ArtHeight; origin bottom left); `pivot`
     // normalised within the rect.
     Sprite(std::shared_ptr<Texture> texture, Rect rect, Vector2 pivot = {0.5f, 0.5f},
            float pixelsPerUnit = 100.0f);
     // The whole texture, pivot at the centre.
-    static std::shared_ptr<Sprite> Create(std::shared_ptr<Texture> texture, float pixelsPerUnit = 100.0f);
+    static std::shared_ptr<Sprite> Create(std::shared_ptr<Texture> texture,
+                                          float pixelsPerUnit = 100.0f);
 
     Texture* texture() const { return texture_.get(); }
     const std::shared_ptr<Texture>& SharedTexture() const { return texture_; }
@@ -33,7 +34,7 @@ public:
     // Texture coordinates of the rect: (u0, v0, u1, v1).
     void Uv(float out[4]) const;
 
-private:
+  private:
     std::shared_ptr<Texture> texture_;
     Rect rect_;
     Vector2 pivot_;
@@ -54,7 +55,9 @@ struct Bounds {
     bool Contains(Vector3 p) const;
     // Squared distance from `p` to the box (0 inside).
     float SqrDistance(Vector3 p) const;
-    static Bounds FromMinMax(Vector3 min, Vector3 max) { return {(min + max) * 0.5f, (max - min) * 0.5f}; }
+    static Bounds FromMinMax(Vector3 min, Vector3 max) {
+        return {(min + max) * 0.5f, (max - min) * 0.5f};
+    }
 };
 
 }  // namespace engine

@@ -14,13 +14,16 @@ std::vector<SpriteRenderer*>& Registry() {
 }
 }  // namespace
 
-const std::vector<SpriteRenderer*>& SpriteRenderer::All() { return Registry(); }
+const std::vector<SpriteRenderer*>& SpriteRenderer::All() {
+    return Registry();
+}
 
 void SpriteRenderer::OnEnable() {
     auto& all = Registry();
     // Creation order: keep the list sorted by instance id.
-    auto at = std::lower_bound(all.begin(), all.end(), this,
-                               [](SpriteRenderer* a, SpriteRenderer* b) { return a->InstanceId() < b->InstanceId(); });
+    auto at = std::lower_bound(
+        all.begin(), all.end(), this,
+        [](SpriteRenderer* a, SpriteRenderer* b) { return a->InstanceId() < b->InstanceId(); });
     all.insert(at, this);
 }
 
@@ -73,7 +76,8 @@ bool SpriteRenderer::IsVisible() const {
     for (Camera* cam : Camera::All()) {
         if (!cam->Draws(layer)) continue;
         Rect v = cam->ViewRect();
-        if (b.max().x >= v.x && b.min().x <= v.x + v.width && b.max().y >= v.y && b.min().y <= v.y + v.height)
+        if (b.max().x >= v.x && b.min().x <= v.x + v.width && b.max().y >= v.y &&
+            b.min().y <= v.y + v.height)
             return true;
     }
     return false;

@@ -14,7 +14,7 @@
 namespace engine {
 
 class SpriteRenderer : public Behaviour {
-public:
+  public:
     // ---- editor fields ------------------------------------------------------------------------
     std::shared_ptr<Sprite> sprite;
     Color color{1, 1, 1, 1};
@@ -38,14 +38,14 @@ public:
     // Every enabled renderer on an active object, in creation order (the renderer's list).
     static const std::vector<SpriteRenderer*>& All();
 
-public:
+  public:
     ~SpriteRenderer() override;
 
-protected:
+  protected:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     bool instanced_ = false;
 };
 

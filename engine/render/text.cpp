@@ -52,12 +52,15 @@ TextMaterial& TextMaterialInstance() {
     return *m;
 }
 
-uint8_t Byte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+uint8_t Byte(float v) {
+    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
 
 // Rasterises what the layout still lacks (first draw only; layouts keep glyphs, not characters,
 // so the text is decoded again).
 void RasteriseMissing(const Layout& l, const std::string& utf8, const Font& font) {
-    bool missing = std::any_of(l.glyphs.begin(), l.glyphs.end(), [](const Placed& p) { return !p.glyph->rasterised; });
+    bool missing = std::any_of(l.glyphs.begin(), l.glyphs.end(),
+                               [](const Placed& p) { return !p.glyph->rasterised; });
     if (!missing) return;
     LayoutCache& layouts = LayoutCache::Get();
     GlyphAtlas& cache = GlyphAtlas::Get();
@@ -84,12 +87,15 @@ DrawStyle StyleFor(const FontMaterial& m, int raster, float sizePx) {
     const float scale = st.scale, spread = st.spread;
     const float maxReach = (spread - 1) * scale;
     st.weight = std::clamp(m.weight, -maxReach, maxReach);
-    st.outline = std::clamp(m.outlineWidth, 0.0f, std::max(0.0f, maxReach - std::max(st.weight, 0.0f)));
+    st.outline =
+        std::clamp(m.outlineWidth, 0.0f, std::max(0.0f, maxReach - std::max(st.weight, 0.0f)));
     st.hasOutline = st.outline > 0 && m.outlineColor.a > 0;
-    st.hasShadow = m.shadowColor.a > 0 && (m.shadowOffset.x != 0 || m.shadowOffset.y != 0 || m.shadowSoftness > 0);
+    st.hasShadow = m.shadowColor.a > 0 &&
+                   (m.shadowOffset.x != 0 || m.shadowOffset.y != 0 || m.shadowSoftness > 0);
     // The shadow fades out over (1 + softness) pixels past the outline; it must be gone before the
     // glyph quad's edge (spread past the ink), or the quad shows as a faint box around each glyph.
-    const float shadowRoom = spread * scale - std::max(st.weight, 0.0f) - (st.hasOutline ? st.outline : 0.0f);
+    const float shadowRoom =
+        spread * scale - std::max(st.weight, 0.0f) - (st.hasOutline ? st.outline : 0.0f);
     st.softness = std::clamp(m.shadowSoftness, 0.0f, std::max(0.0f, 2 * shadowRoom - 1));
     return st;
 }
@@ -108,14 +114,16 @@ Placement PlacementFor(const Layout& l, Rect rect, TextAlign align, float scale,
     // Block placement (pixels, y up).
     const float blockH = l.height * scale;
     int col = static_cast<int>(align) % 3, row = static_cast<int>(align) / 3;
-    float top = row == 0 ? rect.y + rect.height : row == 1 ? rect.y + (rect.height + blockH) / 2 : rect.y + blockH;
+    float top = row == 0   ? rect.y + rect.height
+                : row == 1 ? rect.y + (rect.height + blockH) / 2
+                           : rect.y + blockH;
     return {&l, rect, col, top, scale, pad};
 }
 
 // Appends one quad per glyph on atlas page `wantPage`, moved by `offset`, in colour `c`, at depth
 // `layer` (0 shadows, 1 outlines, 2 faces).
-void AppendLayer(std::vector<SceneRenderer::Vertex>& vertices, const Placement& at, float layer, Vector2 offset,
-                 Color32 c, int wantPage) {
+void AppendLayer(std::vector<SceneRenderer::Vertex>& vertices, const Placement& at, float layer,
+                 Vector2 offset, Color32 c, int wantPage) {
     const Layout& l = *at.layout;
     const Rect& rect = at.rect;
     const int col = at.col, pad = at.pad;
@@ -124,7 +132,9 @@ void AppendLayer(std::vector<SceneRenderer::Vertex>& vertices, const Placement& 
     for (size_t li = 0; li < l.lines.size(); ++li) {
         const Line& line = l.lines[li];
         float w = line.width * scale;
-        float x0 = col == 0 ? rect.x : col == 1 ? rect.x + (rect.width - w) / 2 : rect.x + rect.width - w;
+        float x0 = col == 0   ? rect.x
+                   : col == 1 ? rect.x + (rect.width - w) / 2
+                              : rect.x + rect.width - w;
         float baseline = top - (l.ascent + l.lineStep * static_cast<float>(li)) * scale;
         x0 = std::round(x0);
         baseline = std::round(baseline);
@@ -137,8 +147,10 @@ void AppendLayer(std::vector<SceneRenderer::Vertex>& vertices, const Placement& 
             float right = left + static_cast<float>(g.inkW + 2 * pad) * scale;
             float bottom = topY - static_cast<float>(g.inkH + 2 * pad) * scale;
             float inv = 1.0f / static_cast<float>(cache.PageAt(g.page).size);
-            float u0 = static_cast<float>(g.cellX) * inv, u1 = static_cast<float>(g.cellX + g.inkW + 2 * pad) * inv;
-            float v0 = static_cast<float>(g.cellY) * inv, v1 = static_cast<float>(g.cellY + g.inkH + 2 * pad) * inv;
+            float u0 = static_cast<float>(g.cellX) * inv,
+                  u1 = static_cast<float>(g.cellX + g.inkW + 2 * pad) * inv;
+            float v0 = static_cast<float>(g.cellY) * inv,
+                  v1 = static_cast<float>(g.cellY + g.inkH + 2 * pad) * inv;
             vertices.push_back({left, bottom, layer, u0, v0, c.r, c.g, c.b, c.a});
             vertices.push_back({right, bottom, layer, u1, v0, c.r, c.g, c.b, c.a});
             vertices.push_back({right, topY, layer, u1, v1, c.r, c.g, c.b, c.a});
@@ -154,9 +166,11 @@ void Submit(GraphicsDevice& device, const std::vector<SceneRenderer::Vertex>& ve
     const size_t maxVerts = static_cast<size_t>(GraphicsDevice::kMaxQuadsPerDraw) * 4;
     for (size_t at = 0; at < vertices.size(); at += maxVerts) {
         size_t count = std::min(maxVerts, vertices.size() - at);
-        gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(count * sizeof(SceneRenderer::Vertex)),
+        gl::BufferSubData(GL_ARRAY_BUFFER, 0,
+                          static_cast<GLsizeiptr>(count * sizeof(SceneRenderer::Vertex)),
                           vertices.data() + at);
-        gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(count / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
+        gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(count / 4 * 6), GL_UNSIGNED_SHORT,
+                         nullptr);
         device.CountDrawCall();
         ++gDrawCalls;
     }
@@ -178,8 +192,8 @@ Matrix4x4 TargetToClip(GraphicsDevice& device) {
 
 // ---- TextRenderer ------------------------------------------------------------------------------
 
-Vector2 TextRenderer::Measure(const std::string& utf8, const Font& font, float sizePx, float maxWidth,
-                              float lineSpacing) {
+Vector2 TextRenderer::Measure(const std::string& utf8, const Font& font, float sizePx,
+                              float maxWidth, float lineSpacing) {
     if (utf8.empty() || sizePx <= 0) return {0, 0};
     const Layout& l = LayoutCache::Get().LayoutFor(utf8, font, sizePx, maxWidth, lineSpacing);
     GlyphAtlas::Get().ReportMissing();
@@ -188,11 +202,13 @@ Vector2 TextRenderer::Measure(const std::string& utf8, const Font& font, float s
 }
 
 void TextRenderer::Draw(const std::string& utf8, const Font& font, float sizePx, Color color,
-                        const FontMaterial* material, Rect rect, TextAlign align, bool wrap, float lineSpacing,
-                        float alpha) {
+                        const FontMaterial* material, Rect rect, TextAlign align, bool wrap,
+                        float lineSpacing, float alpha) {
     GraphicsDevice* device = GraphicsDevice::Current();
-    if (!device || device->Kind() == DeviceKind::Null || utf8.empty() || sizePx <= 0 || alpha <= 0) return;
-    const Layout& l = LayoutCache::Get().LayoutFor(utf8, font, sizePx, wrap ? rect.width : 0, lineSpacing);
+    if (!device || device->Kind() == DeviceKind::Null || utf8.empty() || sizePx <= 0 || alpha <= 0)
+        return;
+    const Layout& l =
+        LayoutCache::Get().LayoutFor(utf8, font, sizePx, wrap ? rect.width : 0, lineSpacing);
     if (l.glyphs.empty()) return;
     RasteriseMissing(l, utf8, font);
     GlyphAtlas& cache = GlyphAtlas::Get();
@@ -207,7 +223,8 @@ void TextRenderer::Draw(const std::string& utf8, const Font& font, float sizePx,
     tm.material->SetColor(tm.outlineColor, m.outlineColor);
     tm.material->SetColor(tm.shadowColor, m.shadowColor);
     // x: spread in target pixels, y: weight, z: outline width, w: shadow softness (all pixels).
-    tm.material->SetVector(tm.params, {st.spread * st.scale, st.weight, st.hasOutline ? st.outline : 0.0f, st.softness});
+    tm.material->SetVector(tm.params, {st.spread * st.scale, st.weight,
+                                       st.hasOutline ? st.outline : 0.0f, st.softness});
     const Matrix4x4 toClip = TargetToClip(*device);
 
     static std::vector<SceneRenderer::Vertex> vertices;
@@ -229,18 +246,23 @@ void TextRenderer::SetFallbackFont(std::string family, std::string language) {
     GlyphAtlas::Get().SetFallback(std::move(family), std::move(language));
 }
 
-uint64_t TextRenderer::DrawCalls() { return gDrawCalls; }
+uint64_t TextRenderer::DrawCalls() {
+    return gDrawCalls;
+}
 int TextRenderer::AtlasPageSize() {
     GlyphAtlas& c = GlyphAtlas::Get();
     return c.PageCount() ? c.PageAt(c.PageCount() - 1).size : text_detail::kFirstPageSize;
 }
-int TextRenderer::AtlasPageCount() { return GlyphAtlas::Get().PageCount(); }
+int TextRenderer::AtlasPageCount() {
+    return GlyphAtlas::Get().PageCount();
+}
 void TextRenderer::ReleaseCaches() {
     LayoutCache::Get().Clear();
     GlyphAtlas::Get().Clear();
 }
 
-// ---- fields -----------------------------------------------------------------------------------------
+// ---- fields
+// -----------------------------------------------------------------------------------------
 
 void RegisterTextTypes() {
     TypeRegistry::Instance()

@@ -20,15 +20,26 @@
 namespace engine {
 
 // Where a block of text sits inside its rectangle.
-enum class TextAlign { TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, Bottom, BottomRight };
+enum class TextAlign {
+    TopLeft,
+    Top,
+    TopRight,
+    Left,
+    Center,
+    Right,
+    BottomLeft,
+    Bottom,
+    BottomRight
+};
 
 // How text is drawn: face colour comes from the label; outline and shadow from here. Widths,
 // offsets and softness are in pixels of the target; shadowOffset is y-up (negative y = below).
 // Outline + weight reach at most the glyphs' distance-field spread less a pixel (a quarter of the
 // size, 4 to 16 px); wider values are clamped, and so is a shadow's softness, so that it fades
-// out inside the field (small text gets a crisper shadow, never a box). A shadow is drawn when its colour is not fully
-// transparent and it has an offset or softness; it shadows the outlined text.
-struct FontMaterial : ConfigAsset {  // a data asset, so text styles can reference "asset:HeaderMaterial"
+// out inside the field (small text gets a crisper shadow, never a box). A shadow is drawn when its
+// colour is not fully transparent and it has an offset or softness; it shadows the outlined text.
+struct FontMaterial
+    : ConfigAsset {  // a data asset, so text styles can reference "asset:HeaderMaterial"
     float outlineWidth = 0;
     Color outlineColor{0, 0, 0, 1};
     Vector2 shadowOffset{0, 0};
@@ -38,10 +49,10 @@ struct FontMaterial : ConfigAsset {  // a data asset, so text styles can referen
 };
 
 class TextRenderer {
-public:
+  public:
     // Size of the laid-out text in pixels; wraps at maxWidth when > 0. Works without a GPU.
-    static Vector2 Measure(const std::string& utf8, const Font& font, float sizePx, float maxWidth = 0,
-                           float lineSpacing = 1.0f);
+    static Vector2 Measure(const std::string& utf8, const Font& font, float sizePx,
+                           float maxWidth = 0, float lineSpacing = 1.0f);
     // Draws into the bound render target (its pixels, origin bottom left) inside `rect`, wrapping
     // at rect.width when `wrap` (text is not clipped to the rect). `material` may be nullptr
     // (plain text). `alpha` multiplies every colour's alpha. One draw call per label (more only

@@ -16,20 +16,22 @@ constexpr size_t kMaxCachedLayouts = 4096;
 // Characters between which a line may break without a space (Han, kana, Hangul, CJK punctuation
 // and full-width forms).
 bool IsCjk(char32_t c) {
-    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
-           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x3FFFF);
+    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
+           (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x3FFFF);
 }
 
 // Punctuation that never starts a line (it stays with the character before it).
 bool NoBreakBefore(char32_t c) {
-    static constexpr char32_t kList[] = {U'，', U'。', U'、', U'！', U'？', U'：', U'；', U'）', U'」', U'』',
-                                         U'】', U'》', U'〉', U'…', U'ー', U'.', U',', U'!', U'?', U':',
-                                         U';', U')', U']', U'}', U'%', U'～'};
+    static constexpr char32_t kList[] = {
+        U'，', U'。', U'、', U'！', U'？', U'：', U'；', U'）', U'」', U'』', U'】', U'》', U'〉',
+        U'…',  U'ー', U'.',  U',',  U'!',  U'?',  U':',  U';',  U')',  U']',  U'}',  U'%',  U'～'};
     return std::find(std::begin(kList), std::end(kList), c) != std::end(kList);
 }
 // Punctuation that never ends a line.
 bool NoBreakAfter(char32_t c) {
-    static constexpr char32_t kList[] = {U'（', U'「', U'『', U'【', U'《', U'〈', U'(', U'[', U'{'};
+    static constexpr char32_t kList[] = {U'（', U'「', U'『', U'【', U'《',
+                                         U'〈', U'(',  U'[',  U'{'};
     return std::find(std::begin(kList), std::end(kList), c) != std::end(kList);
 }
 
@@ -78,18 +80,21 @@ void AppendUtf8(std::string& out, char32_t c) {
     }
 }
 
-bool IsSpace(char32_t c) { return c == ' ' || c == '\t' || c == 0x3000 || c == 0xA0; }
+bool IsSpace(char32_t c) {
+    return c == ' ' || c == '\t' || c == 0x3000 || c == 0xA0;
+}
 
 LayoutCache& LayoutCache::Get() {
     static auto* cache = new LayoutCache();
     return *cache;
 }
 
-const Layout& LayoutCache::LayoutFor(const std::string& text, const Font& font, float sizePx, float maxWidth,
-float lineSpacing) {
+const Layout& LayoutCache::LayoutFor(const std::string& text, const Font& font, float sizePx,
+                                     float maxWidth, float lineSpacing) {
     uint64_t h = 1469598103934665603ull;
     auto mix = [&h](const void* p, size_t n) {
-        for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const uint8_t*>(p)[i]) * 1099511628211ull;
+        for (size_t i = 0; i < n; ++i)
+            h = (h ^ static_cast<const uint8_t*>(p)[i]) * 1099511628211ull;
     };
     mix(text.data(), text.size());
     uint64_t id = font.Id();
@@ -99,7 +104,8 @@ float lineSpacing) {
     mix(&lineSpacing, sizeof lineSpacing);
     auto it = layouts_.find(h);
     if (it != layouts_.end() && it->second.text == text && it->second.fontId == id &&
-        it->second.sizePx == sizePx && it->second.maxWidth == maxWidth && it->second.lineSpacing == lineSpacing)
+        it->second.sizePx == sizePx && it->second.maxWidth == maxWidth &&
+        it->second.lineSpacing == lineSpacing)
         return it->second;
     if (layouts_.size() >= kMaxCachedLayouts) layouts_.clear();
     Layout& l = layouts_[h];
@@ -107,7 +113,8 @@ float lineSpacing) {
     return l;
 }
 
-void LayoutCache::Build(Layout& l, const std::string& text, const Font& font, float sizePx, float maxWidth, float lineSpacing) {
+void LayoutCache::Build(Layout& l, const std::string& text, const Font& font, float sizePx,
+                        float maxWidth, float lineSpacing) {
     l.text = text;
     l.fontId = font.Id();
     l.sizePx = sizePx;
@@ -130,8 +137,8 @@ void LayoutCache::Build(Layout& l, const std::string& text, const Font& font, fl
         if (chars[i] != '\n') glyph[i] = &GlyphAtlas::Get().GlyphFor(font, l.raster, chars[i]);
     auto kern = [&](size_t i) {
         if (i == 0 || chars[i] == '\n' || chars[i - 1] == '\n') return 0.0f;
-        return static_cast<float>(TTF_GetFontKerningSizeGlyphs32(f, static_cast<Uint32>(chars[i - 1]),
-                                                                 static_cast<Uint32>(chars[i])));
+        return static_cast<float>(TTF_GetFontKerningSizeGlyphs32(
+            f, static_cast<Uint32>(chars[i - 1]), static_cast<Uint32>(chars[i])));
     };
     // Lays chars [begin, end) on one line; trailing spaces don't count towards its width.
     auto emit = [&](size_t begin, size_t end) {
@@ -162,8 +169,8 @@ void LayoutCache::Build(Layout& l, const std::string& text, const Font& font, fl
         char32_t c = chars[i];
         if (i > lineStart && IsCjk(c) && !NoBreakBefore(c) && !NoBreakAfter(chars[i - 1]))
             lastBreak = i;  // may break before a CJK character
-        if (i > lineStart && IsCjk(chars[i - 1]) && !NoBreakBefore(c) && !NoBreakAfter(chars[i - 1]) &&
-            !IsSpace(c))
+        if (i > lineStart && IsCjk(chars[i - 1]) && !NoBreakBefore(c) &&
+            !NoBreakAfter(chars[i - 1]) && !IsSpace(c))
             lastBreak = i;  // and after one
         float step = (i > lineStart ? kern(i) : 0.0f);
         if (!IsSpace(c) && i > lineStart && x + step + glyph[i]->advance > limit) {
@@ -172,14 +179,16 @@ void LayoutCache::Build(Layout& l, const std::string& text, const Font& font, fl
             lineStart = lastBreak = at;
             while (lineStart < i && IsSpace(chars[lineStart])) lastBreak = ++lineStart;
             x = 0;
-            for (size_t k = lineStart; k < i; ++k) x += (k > lineStart ? kern(k) : 0.0f) + glyph[k]->advance;
+            for (size_t k = lineStart; k < i; ++k)
+                x += (k > lineStart ? kern(k) : 0.0f) + glyph[k]->advance;
             step = i > lineStart ? kern(i) : 0.0f;
         }
         x += step + glyph[i]->advance;
         if (IsSpace(c)) lastBreak = i + 1;
     }
     if (n == 0) l.lines.clear();
-    l.height = l.lines.empty() ? 0 : fontHeight + l.lineStep * static_cast<float>(l.lines.size() - 1);
+    l.height =
+        l.lines.empty() ? 0 : fontHeight + l.lineStep * static_cast<float>(l.lines.size() - 1);
 }
 
 }  // namespace engine::text_detail

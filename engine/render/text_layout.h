@@ -45,7 +45,7 @@ struct Layout {
 // Layouts by text, font, size, width and spacing (at most a few thousand; then it starts over).
 // Layouts point at the glyph atlas's glyphs: clear this whenever the atlas is cleared.
 class LayoutCache {
-public:
+  public:
     static LayoutCache& Get();
 
     // Finds or builds the layout (raster pixels) of the text; the reference lives until the
@@ -56,8 +56,9 @@ public:
 
     std::vector<char32_t> chars;  // scratch for decoding
 
-private:
-    void Build(Layout& l, const std::string& text, const Font& font, float sizePx, float maxWidth, float lineSpacing);
+  private:
+    void Build(Layout& l, const std::string& text, const Font& font, float sizePx, float maxWidth,
+               float lineSpacing);
 
     std::unordered_map<uint64_t, Layout> layouts_;
 };

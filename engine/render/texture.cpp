@@ -28,7 +28,8 @@ Texture::Texture(int width, int height, bool readable) : Texture(width, height, 
 Texture::Texture(int width, int height, bool readable, bool keepPixels)
     : width_(width), height_(height), readable_(readable) {
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
-        throw std::invalid_argument(fmt::format("texture size {}x{} is out of range", width, height));
+        throw std::invalid_argument(
+            fmt::format("texture size {}x{} is out of range", width, height));
     if (keepPixels) pixels_.assign(static_cast<size_t>(width) * height, Color32{});
 }
 
@@ -50,10 +51,11 @@ bool Texture::DecodePng(const std::filesystem::path& file, int& width, int& heig
     return false;
 }
 
-std::shared_ptr<Texture> Texture::FromPixels(int width, int height, std::vector<Color32> pixels, bool readable,
-                                             const std::filesystem::path& source) {
+std::shared_ptr<Texture> Texture::FromPixels(int width, int height, std::vector<Color32> pixels,
+                                             bool readable, const std::filesystem::path& source) {
     if (pixels.size() != static_cast<size_t>(width) * height)
-        throw std::invalid_argument(fmt::format("{} pixels given for a {}x{} texture", pixels.size(), width, height));
+        throw std::invalid_argument(
+            fmt::format("{} pixels given for a {}x{} texture", pixels.size(), width, height));
     auto t = std::shared_ptr<Texture>(new Texture(width, height, readable, false));
     t->pixels_ = std::move(pixels);
     t->source_ = source;
@@ -85,8 +87,8 @@ void Texture::SetFilter(FilterMode mode) {
 
 void Texture::RequireReadable(const char* what) const {
     if (!readable_)
-        throw std::logic_error(fmt::format("{} on texture '{}', which is not readable (make a readable copy)",
-                                           what, name_));
+        throw std::logic_error(fmt::format(
+            "{} on texture '{}', which is not readable (make a readable copy)", what, name_));
 }
 
 const std::vector<Color32>& Texture::GetPixels32() const {
@@ -113,8 +115,9 @@ Color32 Texture::GetPixel(int x, int y) const {
 
 void Texture::SetPixels32(const std::vector<Color32>& pixels) {
     if (pixels.size() != static_cast<size_t>(width_) * height_)
-        throw std::invalid_argument(fmt::format("SetPixels32 on '{}': {} pixels given, {}x{} needed", name_,
-                                                pixels.size(), width_, height_));
+        throw std::invalid_argument(
+            fmt::format("SetPixels32 on '{}': {} pixels given, {}x{} needed", name_, pixels.size(),
+                        width_, height_));
     pixels_ = pixels;
     dirty_ = true;
     source_.clear();
@@ -137,10 +140,26 @@ void Texture::ReadPixels(Rect source, int destX, int destY) {
     int sx = static_cast<int>(source.x), sy = static_cast<int>(source.y);
     int w = static_cast<int>(source.width), h = static_cast<int>(source.height);
     // Clip against the source target and this texture.
-    if (sx < 0) { w += sx; destX -= sx; sx = 0; }
-    if (sy < 0) { h += sy; destY -= sy; sy = 0; }
-    if (destX < 0) { w += destX; sx -= destX; destX = 0; }
-    if (destY < 0) { h += destY; sy -= destY; destY = 0; }
+    if (sx < 0) {
+        w += sx;
+        destX -= sx;
+        sx = 0;
+    }
+    if (sy < 0) {
+        h += sy;
+        destY -= sy;
+        sy = 0;
+    }
+    if (destX < 0) {
+        w += destX;
+        sx -= destX;
+        destX = 0;
+    }
+    if (destY < 0) {
+        h += destY;
+        sy -= destY;
+        destY = 0;
+    }
     w = std::min({w, from->Width() - sx, width_ - destX});
     h = std::min({h, from->Height() - sy, height_ - destY});
     if (w <= 0 || h <= 0) return;
@@ -148,7 +167,9 @@ void Texture::ReadPixels(Rect source, int destX, int destY) {
     if (!GraphicsDevice::HasGpu()) {
         Color c = from->NullClearColor();
         // NOLINTNEXTLINE(bugprone-incorrect-roundings): clamped to [0, 1], so adding a half rounds
-        auto q = [](float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); };
+        auto q = [](float v) {
+            return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f);
+        };
         Color32 fill{q(c.r), q(c.g), q(c.b), q(c.a)};
         if (from->Format() == TextureFormat::R8) fill = {fill.r, 0, 0, 255};
         for (int y = 0; y < h; ++y)
@@ -188,8 +209,9 @@ unsigned Texture::GlTexture() {
             if (!DecodePng(source_, w, h, pixels_, error)) throw std::runtime_error(error);
             if (w != width_ || h != height_) {
                 pixels_.assign(static_cast<size_t>(width_) * height_, Color32{});
-                throw std::runtime_error(fmt::format("{}: changed size while the game ran ({}x{}, was {}x{})",
-                                                     source_.string(), w, h, width_, height_));
+                throw std::runtime_error(
+                    fmt::format("{}: changed size while the game ran ({}x{}, was {}x{})",
+                                source_.string(), w, h, width_, height_));
             }
         }
     }
@@ -214,9 +236,11 @@ void Texture::Upload() {
     gl::BindTexture(GL_TEXTURE_2D, gl_);
     ApplySampling(filter_);
     if (!pixels_.empty())
-        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
+        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                       pixels_.data());
     else if (fresh)
-        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                       nullptr);
     dirty_ = false;
     // A texture nobody reads on the processor keeps its pixels only on the GPU when it can read
     // them again from its file (the GL context may be lost); one made at run time keeps them.

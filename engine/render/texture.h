@@ -27,7 +27,7 @@ enum class FilterMode { Point, Bilinear };
 void ApplySampling(FilterMode filter);
 
 class Texture {
-public:
+  public:
     // A new texture of `width` x `height` pixels, transparent black; readable keeps CPU pixels.
     Texture(int width, int height, bool readable = true);
     virtual ~Texture();
@@ -35,7 +35,8 @@ public:
     Texture& operator=(const Texture&) = delete;
 
     // Loads a PNG; throws std::runtime_error naming the file and what is wrong with it.
-    static std::shared_ptr<Texture> LoadPng(const std::filesystem::path& file, bool readable = false);
+    static std::shared_ptr<Texture> LoadPng(const std::filesystem::path& file,
+                                            bool readable = false);
     // Decodes a PNG into pixels row by row from the bottom; false and `error` set on a fault.
     // Touches no GPU state, so any thread may call it.
     static bool DecodePng(const std::filesystem::path& file, int& width, int& height,
@@ -60,7 +61,9 @@ public:
     // Sizes and scale are positive, so adding a half rounds.
     // NOLINTBEGIN(bugprone-incorrect-roundings)
     int ArtWidth() const { return static_cast<int>(static_cast<float>(width_) / artScale_ + 0.5f); }
-    int ArtHeight() const { return static_cast<int>(static_cast<float>(height_) / artScale_ + 0.5f); }
+    int ArtHeight() const {
+        return static_cast<int>(static_cast<float>(height_) / artScale_ + 0.5f);
+    }
     // NOLINTEND(bugprone-incorrect-roundings)
     const std::string& Name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
@@ -84,7 +87,7 @@ public:
     // The GL texture name, uploading first if needed (0 on the null device).
     unsigned GlTexture();
 
-protected:
+  protected:
     Texture(int width, int height, bool readable, bool keepPixels);
     void RequireReadable(const char* what) const;
     virtual void Upload();

@@ -24,7 +24,8 @@ TextureCache::~TextureCache() {
 }
 
 void TextureCache::Decode(Job& job) {
-    if (!Texture::DecodePng(job.file, job.width, job.height, job.pixels, job.error)) job.pixels.clear();
+    if (!Texture::DecodePng(job.file, job.width, job.height, job.pixels, job.error))
+        job.pixels.clear();
 }
 
 std::shared_ptr<Texture> TextureCache::Load(const std::filesystem::path& file) {
@@ -62,7 +63,8 @@ std::shared_ptr<Texture> TextureCache::Load(const std::filesystem::path& file) {
         lock.unlock();
         throw std::runtime_error(error);
     }
-    auto texture = Texture::FromPixels(job->width, job->height, std::move(job->pixels), false, file);
+    auto texture =
+        Texture::FromPixels(job->width, job->height, std::move(job->pixels), false, file);
     texture->SetName(file.stem().string());
     e.live = texture;
     return texture;
@@ -81,7 +83,8 @@ void TextureCache::Prefetch(const std::filesystem::path& file) {
         }
         entry.job = std::make_shared<Job>(Job{.file = file});
         queue_.push_back(entry.job);
-        while (static_cast<int>(workers_.size()) < workerCount_) workers_.emplace_back([this] { Run(); });
+        while (static_cast<int>(workers_.size()) < workerCount_)
+            workers_.emplace_back([this] { Run(); });
     }
     wake_.notify_one();
 }

@@ -25,13 +25,13 @@
 namespace engine {
 
 class TextureCache {
-public:
+  public:
     // What the cache did, for tests and benchmarks.
     struct Stats {
-        long decodes = 0;        // PNG files decoded, on any thread
-        long callerDecodes = 0;  // ... of them on the thread that asked (nothing was prefetched)
-        long hits = 0;           // loads answered with a texture already in use
-        long prefetchedHits = 0; // loads answered with pixels the worker had decoded
+        long decodes = 0;         // PNG files decoded, on any thread
+        long callerDecodes = 0;   // ... of them on the thread that asked (nothing was prefetched)
+        long hits = 0;            // loads answered with a texture already in use
+        long prefetchedHits = 0;  // loads answered with pixels the worker had decoded
     };
 
     // The cache of the process (its workers start on the first prefetch).
@@ -61,7 +61,7 @@ public:
     Stats GetStats() const;
     void ResetStats();
 
-private:
+  private:
     struct Job {
         std::filesystem::path file;
         bool started = false, done = false;
@@ -82,8 +82,8 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_, finished_;
     std::map<std::string, Entry> entries_;
-    std::deque<std::shared_ptr<Job>> queue_;     // waiting for the worker
-    std::deque<std::shared_ptr<Job>> unclaimed_; // decoded, oldest first
+    std::deque<std::shared_ptr<Job>> queue_;      // waiting for the worker
+    std::deque<std::shared_ptr<Job>> unclaimed_;  // decoded, oldest first
     size_t unclaimedBytes_ = 0, budget_;
     int workerCount_, busy_ = 0;
     bool stop_ = false;

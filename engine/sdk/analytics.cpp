@@ -16,8 +16,10 @@ void Analytics::Initialize() {
 
 void Analytics::DesignEvent(std::string_view name) {
     // Often called from a log listener: a warning logged here is echoed, not dispatched again.
-    if (!initialized_) Log::Warning(fmt::format("analytics: design event '{}' before initialise", name));
-    Recorder::Call("analytics", "design_event", {{"name", name}}, Settings::GetBool("analytics.enabled"));
+    if (!initialized_)
+        Log::Warning(fmt::format("analytics: design event '{}' before initialise", name));
+    Recorder::Call("analytics", "design_event", {{"name", name}},
+                   Settings::GetBool("analytics.enabled"));
 }
 
 }  // namespace engine::sdk

@@ -8,12 +8,12 @@
 namespace engine::sdk {
 
 class Analytics {
-public:
-    void Initialize();                       // records the build name ("analytics.build")
-    void DesignEvent(std::string_view name); // before Initialize: recorded, with a warning
+  public:
+    void Initialize();                        // records the build name ("analytics.build")
+    void DesignEvent(std::string_view name);  // before Initialize: recorded, with a warning
     bool Initialized() const { return initialized_; }
 
-private:
+  private:
     bool initialized_ = false;
 };
 

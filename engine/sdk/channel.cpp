@@ -19,16 +19,18 @@ struct PositionKind {
     AdvertKind kind;
 };
 constexpr PositionKind kPositionKinds[] = {
-    {"banner", AdvertKind::Banner},         {"mini_video", AdvertKind::Native},
-    {"load_msg", AdvertKind::Native},       {"level_win", AdvertKind::FullScreen},
-    {"exit_game", AdvertKind::FullScreen},  {"level_up_oppo", AdvertKind::FullScreen},
+    {"banner", AdvertKind::Banner},        {"mini_video", AdvertKind::Native},
+    {"load_msg", AdvertKind::Native},      {"level_win", AdvertKind::FullScreen},
+    {"exit_game", AdvertKind::FullScreen}, {"level_up_oppo", AdvertKind::FullScreen},
     {"dj_mfzs", AdvertKind::FullScreen}};
 
 std::string Key(std::string_view position, std::string_view field) {
     return fmt::format("channel.ads.{}.{}", position, field);
 }
 
-Record RectRecord(Rect r) { return Record::array({r.x, r.y, r.width, r.height}); }
+Record RectRecord(Rect r) {
+    return Record::array({r.x, r.y, r.width, r.height});
+}
 
 template <class F>
 void Guard(const char* what, F&& f) {
@@ -60,7 +62,8 @@ double Channel::Now() const {
 
 // ---- adverts ------------------------------------------------------------------------------------
 
-void Channel::Queue(const std::string& position, int result, std::string details, ResultCallback cb) {
+void Channel::Queue(const std::string& position, int result, std::string details,
+                    ResultCallback cb) {
     pending_.push_back({Frame(), position, result, std::move(details), std::move(cb)});
 }
 
@@ -79,8 +82,9 @@ void Channel::Open(const std::string& position, ResultCallback onResult) {
         Queue(position, kFailed, "unknown position", std::move(onResult));
         return;
     }
-    std::string result = Settings::GetBool(Key(position, "ready")) ? ChoiceSetting(Key(position, "result"))
-                                                                   : "not_ready";
+    std::string result = Settings::GetBool(Key(position, "ready"))
+                             ? ChoiceSetting(Key(position, "result"))
+                             : "not_ready";
     if (result == "not_ready") return Queue(position, kNotReady, "not ready", std::move(onResult));
     if (result == "failed") return Queue(position, kFailed, "no fill", std::move(onResult));
     switch (kind) {
@@ -96,7 +100,8 @@ void Channel::Open(const std::string& position, ResultCallback onResult) {
             EndFullScreen(kFailed, "closed by the next advert");
             fullScreen_ = {position, Frame(), Now(), std::move(onResult)};
             break;
-        case AdvertKind::Unknown: break;
+        case AdvertKind::Unknown:
+            break;
     }
 }
 
@@ -109,10 +114,14 @@ void Channel::Close(const std::string& position) {
 }
 
 bool Channel::IsReady(const std::string& position) {
-    bool ready = AdvertKindOf(position) != AdvertKind::Unknown &&
-                 Settings::GetBool(Key(position, "ready"));
-    Recorder::Query(kSdk, "ads.is_ready", position, [&] { return Record{{"position", position}}; },
-                    Record(ready));
+    bool ready =
+        AdvertKindOf(position) != AdvertKind::Unknown && Settings::GetBool(Key(position, "ready"));
+    Recorder::Query(
+        kSdk, "ads.is_ready", position,
+        [&] {
+            return Record{{"position", position}};
+        },
+        Record(ready));
     return ready;
 }
 
@@ -123,7 +132,8 @@ void Channel::OpenNativeInRect(Rect rect, const std::string& position) {
         Log::Warning(fmt::format("channel: no advert position '{}'", position));
         return;
     }
-    if (Settings::GetBool(Key(position, "ready")) && ChoiceSetting(Key(position, "result")) == "success")
+    if (Settings::GetBool(Key(position, "ready")) &&
+        ChoiceSetting(Key(position, "result")) == "success")
         natives_[position] = rect;
 }
 
@@ -142,9 +152,12 @@ bool Channel::IsEnabledAtLevel(const std::string& position, int levelIndex) {
     bool enabled = AdvertKindOf(position) != AdvertKind::Unknown &&
                    Settings::GetBool(Key(position, "enabled")) &&
                    levelIndex >= Settings::GetInt(Key(position, "from_level"));
-    Recorder::Query(kSdk, "ads.is_enabled_at_level", fmt::format("{}\n{}", position, levelIndex),
-                    [&] { return Record{{"position", position}, {"level", levelIndex}}; },
-                    Record(enabled));
+    Recorder::Query(
+        kSdk, "ads.is_enabled_at_level", fmt::format("{}\n{}", position, levelIndex),
+        [&] {
+            return Record{{"position", position}, {"level", levelIndex}};
+        },
+        Record(enabled));
     return enabled;
 }
 
@@ -152,7 +165,8 @@ bool Channel::IsEnabledAtLevel(const std::string& position, int levelIndex) {
 
 std::string Channel::ChannelName() {
     std::string name = Settings::Get("channel.name");
-    Recorder::Query(kSdk, "core.channel", "", [] { return Record::object(); }, Record(name));
+    Recorder::Query(
+        kSdk, "core.channel", "", [] { return Record::object(); }, Record(name));
     return name;
 }
 
@@ -162,28 +176,41 @@ void Channel::SetGameConfigCallback(std::function<void(bool success)> callback) 
 
 void Channel::RequestGameConfig(int version) {
     Recorder::Call(kSdk, "core.request_game_config", {{"version", version}});
-    if (!gameConfigCallback_) Log::Warning("channel: game configuration requested with no callback set");
+    if (!gameConfigCallback_)
+        Log::Warning("channel: game configuration requested with no callback set");
     configRequests_.emplace_back(Frame(), gameConfigCallback_);
 }
 
 std::string Channel::ConfigValue(std::string_view key) {
     std::string setting = fmt::format("channel.config.{}", key);
     std::string value = Settings::IsDeclared(setting) ? Settings::Get(setting) : std::string();
-    Recorder::Query(kSdk, "core.config_value", key, [&] { return Record{{"key", key}}; },
-                    Record(value));
+    Recorder::Query(
+        kSdk, "core.config_value", key,
+        [&] {
+            return Record{{"key", key}};
+        },
+        Record(value));
     return value;
 }
 
 std::string Channel::GameConfigXmlValue(std::string_view key) {
     std::string setting = fmt::format("channel.config.{}", key);
     std::string value = Settings::IsDeclared(setting) ? Settings::Get(setting) : std::string();
-    Recorder::Query(kSdk, "core.game_config_xml_value", key, [&] { return Record{{"key", key}}; },
-                    Record(value));
+    Recorder::Query(
+        kSdk, "core.game_config_xml_value", key,
+        [&] {
+            return Record{{"key", key}};
+        },
+        Record(value));
     return value;
 }
 
-void Channel::OpenPrivacyPolicy() { Recorder::Call(kSdk, "core.open_privacy_policy", Record::object()); }
-void Channel::OpenUserAgreement() { Recorder::Call(kSdk, "core.open_user_agreement", Record::object()); }
+void Channel::OpenPrivacyPolicy() {
+    Recorder::Call(kSdk, "core.open_privacy_policy", Record::object());
+}
+void Channel::OpenUserAgreement() {
+    Recorder::Call(kSdk, "core.open_user_agreement", Record::object());
+}
 
 // ---- statistics ---------------------------------------------------------------------------------
 
@@ -191,7 +218,8 @@ void Channel::CustomEvent(std::string_view id, std::string_view label) {
     Recorder::Call(kSdk, "statistics.custom_event", {{"id", id}, {"label", label}});
 }
 
-void Channel::CustomEvent(std::string_view id, const std::map<std::string, std::string>& attributes) {
+void Channel::CustomEvent(std::string_view id,
+                          const std::map<std::string, std::string>& attributes) {
     Recorder::Call(kSdk, "statistics.custom_event", {{"id", id}, {"attributes", attributes}});
 }
 
@@ -209,12 +237,16 @@ void Channel::LevelFailed(std::string_view level, std::string_view score) {
 
 bool Channel::SupportsExitDialog() {
     bool supports = Settings::GetBool("channel.supports_exit_dialog");
-    Recorder::Query(kSdk, "store.supports_exit_dialog", "", [] { return Record::object(); },
-                    Record(supports));
+    Recorder::Query(
+        kSdk, "store.supports_exit_dialog", "", [] { return Record::object(); }, Record(supports));
     return supports;
 }
-void Channel::OpenExitDialog() { Recorder::Call(kSdk, "store.open_exit_dialog", Record::object()); }
-void Channel::OpenMoreGames() { Recorder::Call(kSdk, "store.open_more_games", Record::object()); }
+void Channel::OpenExitDialog() {
+    Recorder::Call(kSdk, "store.open_exit_dialog", Record::object());
+}
+void Channel::OpenMoreGames() {
+    Recorder::Call(kSdk, "store.open_more_games", Record::object());
+}
 
 // ---- the frame ----------------------------------------------------------------------------------
 
@@ -246,7 +278,8 @@ void Channel::Tick(long long frame, double realTime) {
         if (realTime - fullScreen_.openedAt + 1e-9 >= seconds) {
             FullScreen ended = std::move(fullScreen_);
             fullScreen_ = {};
-            pending_.push_back({frame - 1, ended.position, kSuccess, "", std::move(ended.callback)});
+            pending_.push_back(
+                {frame - 1, ended.position, kSuccess, "", std::move(ended.callback)});
         }
     }
     if (!waitingNatives_.empty()) {

@@ -19,7 +19,7 @@
 namespace engine::sdk {
 
 class Channel {
-public:
+  public:
     // Advert results.
     static constexpr int kSuccess = 0, kFailed = 1, kNotReady = -1;
     using ResultCallback = std::function<void(int result, const std::string& details)>;
@@ -68,7 +68,7 @@ public:
     // Delivers due results and shows natives that became ready; run once a frame by the owner.
     void Tick(long long frame, double realTime);
 
-private:
+  private:
     struct Pending {
         long long afterFrame = 0;  // delivered on a frame after this one
         std::string position;

@@ -47,7 +47,8 @@ void Publishing::Initialize(Record config, std::string languageTag, std::functio
 }
 
 bool Publishing::IsInitialized() {
-    Recorder::Query(kSdk, "is_initialized", "", [] { return Record::object(); }, Record(ready_));
+    Recorder::Query(
+        kSdk, "is_initialized", "", [] { return Record::object(); }, Record(ready_));
     return ready_;
 }
 
@@ -57,11 +58,12 @@ float Publishing::InitializationProgress() {
         progress = 1;
     } else if (started_ && !Settings::GetBool("publishing.init_never")) {
         double seconds = Settings::GetDouble("publishing.init_seconds");
-        progress = seconds <= 0 ? 0.0f
-                                : static_cast<float>(std::clamp((now_ - startTime_) / seconds, 0.0, 1.0));
+        progress = seconds <= 0
+                       ? 0.0f
+                       : static_cast<float>(std::clamp((now_ - startTime_) / seconds, 0.0, 1.0));
     }
-    Recorder::Query(kSdk, "initialization_progress", "", [] { return Record::object(); },
-                    Record(progress));
+    Recorder::Query(
+        kSdk, "initialization_progress", "", [] { return Record::object(); }, Record(progress));
     return progress;
 }
 
@@ -82,23 +84,29 @@ Publishing::GameSettings Publishing::GameConfig() {
     GameSettings g;
     g.gameplay_zephPromo = Settings::GetInt("publishing.game_settings.gameplay_zephPromo");
     g.gameplay_sequence1 = Settings::Get("publishing.game_settings.gameplay_sequence1");
-    Recorder::Query(kSdk, "game_config", "", [] { return Record::object(); },
-                    Record{{"gameplay_zephPromo", g.gameplay_zephPromo},
-                           {"gameplay_sequence1", g.gameplay_sequence1}});
+    Recorder::Query(
+        kSdk, "game_config", "", [] { return Record::object(); },
+        Record{{"gameplay_zephPromo", g.gameplay_zephPromo},
+               {"gameplay_sequence1", g.gameplay_sequence1}});
     return g;
 }
 
 bool Publishing::IsPremium() {
     bool premium = Settings::GetBool("publishing.premium");
-    Recorder::Query(kSdk, "is_premium", "", [] { return Record::object(); }, Record(premium));
+    Recorder::Query(
+        kSdk, "is_premium", "", [] { return Record::object(); }, Record(premium));
     return premium;
 }
 
 // ---- inert adverts ------------------------------------------------------------------------------
 
 bool Publishing::IsRewardedAvailable(std::string_view placement) {
-    Recorder::Query(kSdk, "is_rewarded_available", placement,
-                    [&] { return Record{{"placement", placement}}; }, Record(true));
+    Recorder::Query(
+        kSdk, "is_rewarded_available", placement,
+        [&] {
+            return Record{{"placement", placement}};
+        },
+        Record(true));
     return true;
 }
 
@@ -109,18 +117,27 @@ void Publishing::ShowRewarded(std::string_view placement,
 }
 
 bool Publishing::IsInterstitialAvailable(std::string_view placement) {
-    Recorder::Query(kSdk, "is_interstitial_available", placement,
-                    [&] { return Record{{"placement", placement}}; }, Record(true));
+    Recorder::Query(
+        kSdk, "is_interstitial_available", placement,
+        [&] {
+            return Record{{"placement", placement}};
+        },
+        Record(true));
     return true;
 }
 
-void Publishing::ShowInterstitial(std::string_view placement, const std::function<void()>& onClose) {
+void Publishing::ShowInterstitial(std::string_view placement,
+                                  const std::function<void()>& onClose) {
     Recorder::Call(kSdk, "show_interstitial", {{"placement", placement}});
     if (onClose) Run("interstitial close", onClose);
 }
 
-void Publishing::ShowRatePrompt() { Recorder::Call(kSdk, "show_rate_prompt", Record::object()); }
-void Publishing::HideBanner() { Recorder::Call(kSdk, "hide_banner", Record::object()); }
+void Publishing::ShowRatePrompt() {
+    Recorder::Call(kSdk, "show_rate_prompt", Record::object());
+}
+void Publishing::HideBanner() {
+    Recorder::Call(kSdk, "hide_banner", Record::object());
+}
 
 // ---- tracking and consent -----------------------------------------------------------------------
 
@@ -133,7 +150,9 @@ void Publishing::TrackLevelCompleted(int level, int seconds) {
 void Publishing::TrackLevelFailed(int level, int seconds) {
     Recorder::Call(kSdk, "track_level_failed", {{"level", level}, {"seconds", seconds}});
 }
-void Publishing::RevokeConsent() { Recorder::Call(kSdk, "revoke_consent", Record::object()); }
+void Publishing::RevokeConsent() {
+    Recorder::Call(kSdk, "revoke_consent", Record::object());
+}
 
 // ---- localised texts ----------------------------------------------------------------------------
 
@@ -149,19 +168,29 @@ std::string Publishing::LevelDescription(int position) {
     if (position >= 1 && static_cast<size_t>(position) <= list.size()) {
         text = list[static_cast<size_t>(position) - 1];
     } else {
-        Log::Warning(fmt::format("publishing: no level description at position {} (the {} texts "
-                                 "have {})", position, language_, list.size()));
+        Log::Warning(
+            fmt::format("publishing: no level description at position {} (the {} texts "
+                        "have {})",
+                        position, language_, list.size()));
     }
-    Recorder::Query(kSdk, "level_description", fmt::format("{}\n{}", language_, position),
-                    [&] { return Record{{"position", position}}; }, Record(text));
+    Recorder::Query(
+        kSdk, "level_description", fmt::format("{}\n{}", language_, position),
+        [&] {
+            return Record{{"position", position}};
+        },
+        Record(text));
     return text;
 }
 
 bool Publishing::HasLocalizedMessage(std::string_view key) {
     const auto& texts = Table().texts;
     bool has = texts.find(key) != texts.end();
-    Recorder::Query(kSdk, "has_localized_message", key, [&] { return Record{{"key", key}}; },
-                    Record(has));
+    Recorder::Query(
+        kSdk, "has_localized_message", key,
+        [&] {
+            return Record{{"key", key}};
+        },
+        Record(has));
     return has;
 }
 
@@ -171,16 +200,18 @@ std::string Publishing::LocalizedText(std::string_view key, const std::vector<st
     std::string text = it == texts.end() ? std::string(key) : it->second;
     for (size_t i = 0; i < args.size() && i < 5; ++i) {
         const std::string mark = fmt::format("{{{}}}", i);  // "{0}", "{1}", ...
-        for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + args[i].size()))
+        for (size_t at = text.find(mark); at != std::string::npos;
+             at = text.find(mark, at + args[i].size()))
             text.replace(at, mark.size(), args[i]);
     }
-    Recorder::Query(kSdk, "localized_text", fmt::format("{}\n{}", language_, key),
-                    [&] {
-                        Record a{{"key", key}};
-                        if (!args.empty()) a["args"] = args;
-                        return a;
-                    },
-                    Record(text));
+    Recorder::Query(
+        kSdk, "localized_text", fmt::format("{}\n{}", language_, key),
+        [&] {
+            Record a{{"key", key}};
+            if (!args.empty()) a["args"] = args;
+            return a;
+        },
+        Record(text));
     return text;
 }
 

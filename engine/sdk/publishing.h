@@ -17,7 +17,7 @@
 namespace engine::sdk {
 
 class Publishing {
-public:
+  public:
     // `texts` is every language's table (see texts.h); kept for the run.
     explicit Publishing(TextTables texts);
 
@@ -26,7 +26,8 @@ public:
     // and language tag ("en", "zh-Hans"). It finishes after "publishing.init_seconds" of real
     // time, on a later frame, never inside this call; then `onReady` runs once. A second call
     // is recorded and ignored (with a warning).
-    void Initialize(Recorder::Record config, std::string languageTag, std::function<void()> onReady);
+    void Initialize(Recorder::Record config, std::string languageTag,
+                    std::function<void()> onReady);
     bool IsInitialized();
     float InitializationProgress();  // 0..1; 0 before Initialize and while "init_never"
 
@@ -39,7 +40,7 @@ public:
     bool IsPremium();           // "publishing.premium"
 
     // ---- inert adverts
-    bool IsRewardedAvailable(std::string_view placement);      // always true
+    bool IsRewardedAvailable(std::string_view placement);  // always true
     void ShowRewarded(std::string_view placement, const std::function<void(bool success)>& onClose);
     bool IsInterstitialAvailable(std::string_view placement);  // always true
     void ShowInterstitial(std::string_view placement, const std::function<void()>& onClose);
@@ -64,7 +65,7 @@ public:
     // Advances initialisation; run once a frame by the owner with the world's clock.
     void Tick(long long frame, double realTime);
 
-private:
+  private:
     const TextTable& Table() const;
     void SetLanguage(std::string languageTag);
 

@@ -59,15 +59,21 @@ void Recorder::CloseOutbox() {
     s.path.clear();
 }
 
-const std::filesystem::path& Recorder::OutboxPath() { return State().path; }
+const std::filesystem::path& Recorder::OutboxPath() {
+    return State().path;
+}
 
 void Recorder::Call(std::string_view sdk, std::string_view call, Record args, bool queue) {
     Emit(sdk, call, std::move(args), nullptr, queue);
 }
 
-bool Recorder::Active() { return State().outbox.IsOpen() || Trace::Active(); }
+bool Recorder::Active() {
+    return State().outbox.IsOpen() || Trace::Active();
+}
 
-void Recorder::ForgetQueries() { State().lastAnswers.clear(); }
+void Recorder::ForgetQueries() {
+    State().lastAnswers.clear();
+}
 
 bool Recorder::Changed(std::string_view sdk, std::string_view call, std::string_view argKey,
                        const Record& result) {

@@ -18,7 +18,7 @@
 namespace engine::sdk {
 
 class Recorder {
-public:
+  public:
     using Record = nlohmann::ordered_json;
 
     // The outbox's size at which it is set aside as "<file>.1": 1 MiB, about 800 levels of play.
@@ -26,7 +26,8 @@ public:
 
     // Appends to `file` from now on (created when missing). Throws std::runtime_error naming the
     // file when it cannot be opened.
-    static void OpenOutbox(const std::filesystem::path& file, std::uintmax_t limitBytes = kOutboxLimitBytes);
+    static void OpenOutbox(const std::filesystem::path& file,
+                           std::uintmax_t limitBytes = kOutboxLimitBytes);
     static void CloseOutbox();
     static const std::filesystem::path& OutboxPath();  // empty when closed
 
@@ -50,7 +51,7 @@ public:
     // Forgets the last answers of queries (a new run or test).
     static void ForgetQueries();
 
-private:
+  private:
     static bool Changed(std::string_view sdk, std::string_view call, std::string_view argKey,
                         const Record& result);
     static void Emit(std::string_view sdk, std::string_view call, Record args, const Record* result,

@@ -18,8 +18,12 @@ ConfigKey Int(std::string key, int value, std::string description, bool nonNegat
             nonNegative};
 }
 ConfigKey Number(std::string key, double value, std::string description) {
-    return {std::move(key), ValueType::Number, fmt::format("{}", value), std::move(description),
-            {}, true};
+    return {std::move(key),
+            ValueType::Number,
+            fmt::format("{}", value),
+            std::move(description),
+            {},
+            true};
 }
 ConfigKey Text(std::string key, std::string value, std::string description) {
     return {std::move(key), ValueType::Text, std::move(value), std::move(description)};
@@ -30,8 +34,8 @@ struct Position {
     const char* name;
     int fromLevel;
 };
-constexpr Position kPositions[] = {{"banner", 0},    {"mini_video", 0},    {"load_msg", 0},
-                                   {"level_win", 1}, {"exit_game", 0},     {"level_up_oppo", 1},
+constexpr Position kPositions[] = {{"banner", 0},    {"mini_video", 0}, {"load_msg", 0},
+                                   {"level_win", 1}, {"exit_game", 0},  {"level_up_oppo", 1},
                                    {"dj_mfzs", 0}};
 
 ConfigSchema MakePublishing() {
@@ -59,13 +63,17 @@ ConfigSchema MakeChannel() {
     };
     for (const Position& p : kPositions) {
         std::string at = std::string("ads.") + p.name;
-        s.keys.push_back(Bool(at + ".ready", true, fmt::format("an advert is ready at {}", p.name)));
-        s.keys.push_back({at + ".result", ValueType::Choice, "success",
+        s.keys.push_back(
+            Bool(at + ".ready", true, fmt::format("an advert is ready at {}", p.name)));
+        s.keys.push_back({at + ".result",
+                          ValueType::Choice,
+                          "success",
                           fmt::format("what opening {} gives", p.name),
                           {"success", "failed", "not_ready"}});
         s.keys.push_back(Bool(at + ".enabled", true, fmt::format("{} is used at all", p.name)));
         s.keys.push_back(Int(at + ".from_level", p.fromLevel,
-                             fmt::format("first 0-based level index {} is enabled at", p.name), true));
+                             fmt::format("first 0-based level index {} is enabled at", p.name),
+                             true));
     }
     return s;
 }
@@ -81,11 +89,16 @@ ConfigSchema MakeAnalytics() {
 
 const char* TypeName(const ConfigKey& k) {
     switch (k.type) {
-        case ValueType::Bool: return "true or false";
-        case ValueType::Int: return k.nonNegative ? "a whole number >= 0" : "a whole number";
-        case ValueType::Number: return k.nonNegative ? "a number >= 0" : "a number";
-        case ValueType::Text: return "a string";
-        case ValueType::Choice: return "a string";
+        case ValueType::Bool:
+            return "true or false";
+        case ValueType::Int:
+            return k.nonNegative ? "a whole number >= 0" : "a whole number";
+        case ValueType::Number:
+            return k.nonNegative ? "a number >= 0" : "a number";
+        case ValueType::Text:
+            return "a string";
+        case ValueType::Choice:
+            return "a string";
     }
     return "?";
 }
@@ -110,9 +123,9 @@ bool ToSettingText(const ConfigKey& k, const nlohmann::json& v, std::string& tex
             return true;
         case ValueType::Int:
             if (!v.is_number_integer()) return wrong();
-            if (v.is_number_unsigned() ? v.get<unsigned long long>() > 2147483647ull
-                                       : (v.get<long long>() > 2147483647ll ||
-                                          v.get<long long>() < -2147483648ll)) {
+            if (v.is_number_unsigned()
+                    ? v.get<unsigned long long>() > 2147483647ull
+                    : (v.get<long long>() > 2147483647ll || v.get<long long>() < -2147483648ll)) {
                 problem = fmt::format("'{}' is out of range for a whole number", k.key);
                 return false;
             }
@@ -169,7 +182,8 @@ void Walk(const ConfigSchema& schema, const nlohmann::json& object, const std::s
         if (name.empty() || name.find('.') != std::string::npos) {
             throw LoadError(file, at,
                             fmt::format("key '{}' may not be empty or contain '.'; write nested "
-                                        "keys as objects", name));
+                                        "keys as objects",
+                                        name));
         }
         if (const ConfigKey* k = schema.Find(key)) {
             std::string text, problem;
@@ -177,8 +191,9 @@ void Walk(const ConfigSchema& schema, const nlohmann::json& object, const std::s
             out.push_back({schema.sdk + "." + key, std::move(text)});
         } else if (IsGroup(schema, key)) {
             if (!value.is_object()) {
-                throw LoadError(file, at,
-                                fmt::format("expected an object for '{}', got {}", key, JsonKind(value)));
+                throw LoadError(
+                    file, at,
+                    fmt::format("expected an object for '{}', got {}", key, JsonKind(value)));
             }
             Walk(schema, value, key, at, file, out);
         } else {
@@ -206,20 +221,23 @@ const ConfigKey* FindSetting(std::string_view setting, const ConfigSchema** owne
 void CheckSettingText(const std::string& setting, const ConfigKey& k) {
     const std::string& text = Settings::Get(setting);
     switch (k.type) {
-        case ValueType::Bool: (void)Settings::GetBool(setting); break;
+        case ValueType::Bool:
+            (void)Settings::GetBool(setting);
+            break;
         case ValueType::Int:
             if (Settings::GetInt(setting) < 0 && k.nonNegative) {
-                throw SettingsError(fmt::format("setting '{}' must be {}, got '{}'", setting,
-                                                TypeName(k), text));
+                throw SettingsError(
+                    fmt::format("setting '{}' must be {}, got '{}'", setting, TypeName(k), text));
             }
             break;
         case ValueType::Number:
             if (Settings::GetDouble(setting) < 0 && k.nonNegative) {
-                throw SettingsError(fmt::format("setting '{}' must be {}, got '{}'", setting,
-                                                TypeName(k), text));
+                throw SettingsError(
+                    fmt::format("setting '{}' must be {}, got '{}'", setting, TypeName(k), text));
             }
             break;
-        case ValueType::Text: break;
+        case ValueType::Text:
+            break;
         case ValueType::Choice:
             if (std::find(k.choices.begin(), k.choices.end(), text) == k.choices.end()) {
                 throw SettingsError(fmt::format("setting '{}' must be one of {}, got '{}'", setting,
@@ -258,8 +276,9 @@ const std::vector<const ConfigSchema*>& AllSchemas() {
 std::vector<ConfigValue> CheckConfig(const ConfigSchema& schema, const nlohmann::json& json,
                                      const std::string& file) {
     if (!json.is_object()) {
-        throw LoadError(file, "", fmt::format("expected an object of {} settings, got {}",
-                                              schema.sdk, JsonKind(json)));
+        throw LoadError(
+            file, "",
+            fmt::format("expected an object of {} settings, got {}", schema.sdk, JsonKind(json)));
     }
     std::vector<ConfigValue> fromFile;
     Walk(schema, json, "", "", file, fromFile);

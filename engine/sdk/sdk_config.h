@@ -28,7 +28,7 @@ enum class ValueType {
 
 // One key of an SDK's schema.
 struct ConfigKey {
-    std::string key;                   // flattened, relative to the SDK: "ads.dj_mfzs.result"
+    std::string key;  // flattened, relative to the SDK: "ads.dj_mfzs.result"
     ValueType type = ValueType::Text;
     std::string defaultValue;          // in setting text form
     std::string description;           // one line, shown by `rubout --help-settings`

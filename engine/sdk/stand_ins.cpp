@@ -29,7 +29,9 @@ StandIns& StandIns::Current() {
     return *g_current;
 }
 
-StandIns* StandIns::CurrentOrNull() { return g_current; }
+StandIns* StandIns::CurrentOrNull() {
+    return g_current;
+}
 
 void StandIns::Attach(World& world) {
     if (world_ && World::CurrentOrNull() == world_) world_->RemoveSystem(this);

@@ -17,7 +17,7 @@
 namespace engine::sdk {
 
 class StandIns : public FrameSystem {
-public:
+  public:
     // `outbox`: the file every call is appended to (empty: no outbox). Throws
     // std::runtime_error naming the file when it cannot be opened. Becomes the current set.
     StandIns(TextTables texts, const std::filesystem::path& outbox);
@@ -40,7 +40,7 @@ public:
     // FrameSystem: advances the stand-ins before Start and Update run.
     void Loads() override;
 
-private:
+  private:
     Publishing publishing_;
     Channel channel_;
     Analytics analytics_;

@@ -15,15 +15,18 @@ const std::vector<std::string>& KnownLanguageTags() {
 
 TextTable ParseTextTable(const nlohmann::json& json, const std::string& file) {
     if (!json.is_object()) {
-        throw LoadError(file, "", fmt::format("expected {{\"texts\": {{...}}, \"level_descriptions\": "
-                                              "[...]}}, got {}", JsonKind(json)));
+        throw LoadError(file, "",
+                        fmt::format("expected {{\"texts\": {{...}}, \"level_descriptions\": "
+                                    "[...]}}, got {}",
+                                    JsonKind(json)));
     }
     TextTable table;
     for (const auto& [name, value] : json.items()) {
         std::string at = JsonPath("", name);
         if (name == "texts") {
             if (!value.is_object())
-                throw LoadError(file, at, fmt::format("expected an object of texts, got {}", JsonKind(value)));
+                throw LoadError(
+                    file, at, fmt::format("expected an object of texts, got {}", JsonKind(value)));
             for (const auto& [key, text] : value.items()) {
                 if (!text.is_string())
                     throw LoadError(file, JsonPath(at, key),
@@ -32,7 +35,8 @@ TextTable ParseTextTable(const nlohmann::json& json, const std::string& file) {
             }
         } else if (name == "level_descriptions") {
             if (!value.is_array())
-                throw LoadError(file, at, fmt::format("expected a list of strings, got {}", JsonKind(value)));
+                throw LoadError(file, at,
+                                fmt::format("expected a list of strings, got {}", JsonKind(value)));
             for (size_t i = 0; i < value.size(); ++i) {
                 if (!value[i].is_string())
                     throw LoadError(file, JsonPath(at, i),
@@ -40,8 +44,8 @@ TextTable ParseTextTable(const nlohmann::json& json, const std::string& file) {
                 table.levelDescriptions.push_back(value[i].get<std::string>());
             }
         } else {
-            throw LoadError(file, at,
-                            fmt::format("unknown key '{}' (known: texts, level_descriptions)", name));
+            throw LoadError(
+                file, at, fmt::format("unknown key '{}' (known: texts, level_descriptions)", name));
         }
     }
     return table;
@@ -53,7 +57,8 @@ TextTables LoadTextTables(const std::filesystem::path& textsDir) {
     for (const std::string& tag : KnownLanguageTags()) {
         const std::string name = texts.File(tag + ".json");
         if (!texts.reader->Exists(name)) continue;
-        tables.emplace(tag, ParseTextTable(LoadJsonAsset(*texts.reader, name), texts.reader->PathOf(name).string()));
+        tables.emplace(tag, ParseTextTable(LoadJsonAsset(*texts.reader, name),
+                                           texts.reader->PathOf(name).string()));
     }
     return tables;
 }

@@ -16,13 +16,17 @@ bool Button::GroupsAllowInteraction() const {
         groupsAllow_ = CanvasGroup::AllowsInteraction(gameObject());
         groupsTree_ = Transform::Revision();
         groupsContent_ = UiCache::ContentRevision();
-    } else if (UiCache::Checking() && groupsAllow_ != CanvasGroup::AllowsInteraction(gameObject())) {
-        UiCache::ReportMismatch("the canvas groups above '" + gameObject()->Path() + "' changed what they allow");
+    } else if (UiCache::Checking() &&
+               groupsAllow_ != CanvasGroup::AllowsInteraction(gameObject())) {
+        UiCache::ReportMismatch("the canvas groups above '" + gameObject()->Path() +
+                                "' changed what they allow");
     }
     return groupsAllow_;
 }
 
-bool Button::IsInteractable() const { return interactable && IsActiveAndEnabled() && GroupsAllowInteraction(); }
+bool Button::IsInteractable() const {
+    return interactable && IsActiveAndEnabled() && GroupsAllowInteraction();
+}
 
 void Button::SetInteractable(bool on) {
     interactable = on;
@@ -40,22 +44,35 @@ void Button::ApplyState() {
     Graphic* g = targetGraphic.Get();
     if (!g || transition != Transition::ColorTint) return;
     switch (CurrentState()) {
-        case State::Normal: g->SetTint(normalColor); break;
-        case State::Highlighted: g->SetTint(highlightedColor); break;
-        case State::Pressed: g->SetTint(pressedColor); break;
-        case State::Disabled: g->SetTint(disabledColor); break;
+        case State::Normal:
+            g->SetTint(normalColor);
+            break;
+        case State::Highlighted:
+            g->SetTint(highlightedColor);
+            break;
+        case State::Pressed:
+            g->SetTint(pressedColor);
+            break;
+        case State::Disabled:
+            g->SetTint(disabledColor);
+            break;
     }
 }
 
-void Button::OnEnable() { ApplyState(); }
+void Button::OnEnable() {
+    ApplyState();
+}
 
 void Button::OnDisable() {
     pointerInside_ = pointerDown_ = false;
-    if (Graphic* g = targetGraphic.Get(); g && transition == Transition::ColorTint) g->SetTint(normalColor);
+    if (Graphic* g = targetGraphic.Get(); g && transition == Transition::ColorTint)
+        g->SetTint(normalColor);
 }
 
 // Canvas groups and the interactable switch can change at any time: keep the tint current.
-void Button::LateUpdate() { ApplyState(); }
+void Button::LateUpdate() {
+    ApplyState();
+}
 
 void Button::OnPointerDown(PointerEventData&) {
     pointerDown_ = true;

@@ -17,7 +17,7 @@ class Button : public Behaviour,
                public IPointerClickHandler,
                public IPointerEnterHandler,
                public IPointerExitHandler {
-public:
+  public:
     enum class Transition { None, ColorTint };
     enum class State { Normal, Highlighted, Pressed, Disabled };
 
@@ -44,13 +44,13 @@ public:
     void OnPointerEnter(PointerEventData& eventData) override;
     void OnPointerExit(PointerEventData& eventData) override;
 
-protected:
+  protected:
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
     void LateUpdate() override;
 
-private:
+  private:
     void ApplyState();
     // What the canvas groups above allow, kept while the tree and the UI fields stay the same
     // (the tint is applied every frame, the groups asked only after a change).

@@ -17,7 +17,8 @@ std::vector<Canvas*>& Registry() {
     return all;
 }
 
-void Walk(GameObject* go, Canvas* canvas, CanvasGroup::Effect inherited, std::vector<CanvasItem>& out) {
+void Walk(GameObject* go, Canvas* canvas, CanvasGroup::Effect inherited,
+          std::vector<CanvasItem>& out) {
     if (!go->ActiveSelf()) return;
     CanvasGroup::Effect e = inherited;
     for (const auto& c : go->Components()) {
@@ -30,7 +31,8 @@ void Walk(GameObject* go, Canvas* canvas, CanvasGroup::Effect inherited, std::ve
     }
     for (const auto& c : go->Components()) {
         auto* g = ComponentCast<Graphic>(c.get());
-        if (g && g->Enabled()) out.push_back({g, canvas, e.alpha, e.blocksRaycasts, e.interactable});
+        if (g && g->Enabled())
+            out.push_back({g, canvas, e.alpha, e.blocksRaycasts, e.interactable});
     }
     for (Transform* child : go->transform()->Children()) Walk(child->gameObject(), canvas, e, out);
 }
@@ -43,7 +45,8 @@ void Canvas::CollectDrawList(std::vector<CanvasItem>& out) {
     RootsInDrawOrder(roots);
     for (Canvas* root : roots) {
         const Transform* parent = root->transform()->Parent();
-        CanvasGroup::Effect above = parent ? CanvasGroup::EffectOn(parent->gameObject()) : CanvasGroup::Effect{};
+        CanvasGroup::Effect above =
+            parent ? CanvasGroup::EffectOn(parent->gameObject()) : CanvasGroup::Effect{};
         Walk(root->gameObject(), root, above, out);
     }
 }
@@ -65,9 +68,11 @@ const std::vector<CanvasItem>& Canvas::DrawList() {
             return a.graphic == b.graphic && a.canvas == b.canvas && a.alpha == b.alpha &&
                    a.blocksRaycasts == b.blocksRaycasts && a.interactable == b.interactable;
         };
-        if (!std::equal(kept.items.begin(), kept.items.end(), kept.check.begin(), kept.check.end(), same))
-            UiCache::ReportMismatch("the draw list has " + std::to_string(kept.check.size()) + " graphics, kept with " +
-                                    std::to_string(kept.items.size()) + " (or in another order or state)");
+        if (!std::equal(kept.items.begin(), kept.items.end(), kept.check.begin(), kept.check.end(),
+                        same))
+            UiCache::ReportMismatch("the draw list has " + std::to_string(kept.check.size()) +
+                                    " graphics, kept with " + std::to_string(kept.items.size()) +
+                                    " (or in another order or state)");
     }
     return kept.items;
 }
@@ -87,22 +92,30 @@ bool Canvas::IsRootCanvas() const {
     return true;
 }
 
-const std::vector<Canvas*>& Canvas::All() { return Registry(); }
+const std::vector<Canvas*>& Canvas::All() {
+    return Registry();
+}
 
 void Canvas::RootsInDrawOrder(std::vector<Canvas*>& out) {
     out.clear();
     for (Canvas* c : Registry())
         if (c->IsRootCanvas()) out.push_back(c);
-    std::stable_sort(out.begin(), out.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder.get() < b->sortingOrder.get(); });
+    std::stable_sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) {
+        return a->sortingOrder.get() < b->sortingOrder.get();
+    });
 }
 
-Canvas::~Canvas() { std::erase(Registry(), this); }
+Canvas::~Canvas() {
+    std::erase(Registry(), this);
+}
 
 void Canvas::OnEnable() {
-    if (std::find(Registry().begin(), Registry().end(), this) == Registry().end()) Registry().push_back(this);
+    if (std::find(Registry().begin(), Registry().end(), this) == Registry().end())
+        Registry().push_back(this);
 }
 
-void Canvas::OnDisable() { std::erase(Registry(), this); }
+void Canvas::OnDisable() {
+    std::erase(Registry(), this);
+}
 
 }  // namespace engine

@@ -19,14 +19,14 @@ class Canvas;
 // One graphic of the canvas pass, with what its canvas groups make of it.
 struct CanvasItem {
     Graphic* graphic;
-    Canvas* canvas;    // its root canvas
-    float alpha;       // product of the group alphas above it
+    Canvas* canvas;  // its root canvas
+    float alpha;     // product of the group alphas above it
     bool blocksRaycasts;
     bool interactable;
 };
 
 class Canvas : public Behaviour {
-public:
+  public:
     // ---- editor fields ------------------------------------------------------------------------
     // Reference size in canvas units; a zero component means one unit per pixel.
     UiLayoutValue<Vector2> referenceResolution{Vector2{1080, 1920}};
@@ -53,7 +53,7 @@ public:
 
     ~Canvas() override;
 
-protected:
+  protected:
     void OnEnable() override;
     void OnDisable() override;
 };

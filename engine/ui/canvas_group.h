@@ -11,11 +11,11 @@ namespace engine {
 class GameObject;
 
 class CanvasGroup : public Behaviour {
-public:
+  public:
     // ---- editor fields ------------------------------------------------------------------------
-    UiValue<float> alpha{1.0f};                 // 0..1, multiplies every graphic beneath
-    UiValue<bool> interactable{true};           // false: buttons, sliders and fields beneath do not react
-    UiValue<bool> blocksRaycasts{true};         // false: graphics beneath are not hit by the pointer
+    UiValue<float> alpha{1.0f};          // 0..1, multiplies every graphic beneath
+    UiValue<bool> interactable{true};    // false: buttons, sliders and fields beneath do not react
+    UiValue<bool> blocksRaycasts{true};  // false: graphics beneath are not hit by the pointer
     UiValue<bool> ignoreParentGroups{false};
 
     // What the groups above `object` (itself included) allow.
@@ -27,7 +27,9 @@ public:
     static Effect EffectOn(const GameObject* object);
     // Shorthands of EffectOn.
     static float AlphaOf(const GameObject* object) { return EffectOn(object).alpha; }
-    static bool AllowsInteraction(const GameObject* object) { return EffectOn(object).interactable; }
+    static bool AllowsInteraction(const GameObject* object) {
+        return EffectOn(object).interactable;
+    }
     static bool BlocksRaycasts(const GameObject* object) { return EffectOn(object).blocksRaycasts; }
 };
 

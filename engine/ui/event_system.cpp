@@ -70,19 +70,23 @@ void EventSystem::RaycastAll(Vector2 p, std::vector<Graphic*>& out) {
     out.clear();
     const std::vector<CanvasItem>& items = Canvas::DrawList();
     for (auto it = items.rbegin(); it != items.rend(); ++it)
-        if (it->graphic->raycastTarget && it->blocksRaycasts && it->graphic->HitTest(p)) out.push_back(it->graphic);
+        if (it->graphic->raycastTarget && it->blocksRaycasts && it->graphic->HitTest(p))
+            out.push_back(it->graphic);
 }
 
 Graphic* EventSystem::Raycast(Vector2 p) {
     const std::vector<CanvasItem>& items = Canvas::DrawList();
     for (auto it = items.rbegin(); it != items.rend(); ++it)
-        if (it->graphic->raycastTarget && it->blocksRaycasts && it->graphic->HitTest(p)) return it->graphic;
+        if (it->graphic->raycastTarget && it->blocksRaycasts && it->graphic->HitTest(p))
+            return it->graphic;
     return nullptr;
 }
 
 // ---- the current event system ----------------------------------------------------------------
 
-EventSystem* EventSystem::Current() { return Systems().empty() ? nullptr : Systems().back(); }
+EventSystem* EventSystem::Current() {
+    return Systems().empty() ? nullptr : Systems().back();
+}
 
 bool EventSystem::IsPointerOverUi() {
     EventSystem* es = Current();
@@ -108,11 +112,19 @@ void EventSystem::OnDisable() {
     hitStamp_ = {};
 }
 
-EventSystem::~EventSystem() { std::erase(Systems(), this); }
+EventSystem::~EventSystem() {
+    std::erase(Systems(), this);
+}
 
-GameObject* EventSystem::CurrentSelectedGameObject() const { return selected_.Get(); }
-GameObject* EventSystem::PressedObject() const { return pressed_.Get(); }
-GameObject* EventSystem::HoveredObject() const { return lastHit_.Get(); }
+GameObject* EventSystem::CurrentSelectedGameObject() const {
+    return selected_.Get();
+}
+GameObject* EventSystem::PressedObject() const {
+    return pressed_.Get();
+}
+GameObject* EventSystem::HoveredObject() const {
+    return lastHit_.Get();
+}
 
 void EventSystem::SetSelectedGameObject(GameObject* object) {
     if (selected_.Get() == object) return;
@@ -131,7 +143,7 @@ void EventSystem::Process(const InputState& input) {
     data.position = input.PointerPosition();
     data.delta = data.position - lastPosition_;
     // What the pointer is over changes only when it moves or the UI does.
-    const HitStamp stamp{data.position,   Transform::Revision(), UiCache::ContentRevision(),
+    const HitStamp stamp{data.position,           Transform::Revision(), UiCache::ContentRevision(),
                          UiCache::MoveRevision(), Screen::Width(),       Screen::Height()};
     GameObject* hit = lastHit_.Get();
     if (!(stamp == hitStamp_)) {
@@ -142,8 +154,9 @@ void EventSystem::Process(const InputState& input) {
     } else if (UiCache::Checking()) {
         Graphic* graphic = Raycast(data.position);
         if (GameObject* now = graphic ? graphic->gameObject() : nullptr; now != hit)
-            UiCache::ReportMismatch("the pointer is over '" + (now ? now->Path() : std::string("nothing")) +
-                                    "', kept as over '" + (hit ? hit->Path() : std::string("nothing")) + "'");
+            UiCache::ReportMismatch(
+                "the pointer is over '" + (now ? now->Path() : std::string("nothing")) +
+                "', kept as over '" + (hit ? hit->Path() : std::string("nothing")) + "'");
     }
     overUi_ = hit != nullptr;
     lastHit_ = hit;
@@ -164,9 +177,8 @@ void EventSystem::Press(PointerEventData& data, GameObject* hit) {
     UpdateHover(data, hit);
     // Pressing elsewhere than the selected object deselects it; a selectable takes the selection.
     SetSelectedGameObject(HandlerAbove<ISelectHandler>(hit));
-    GameObject* target = ExecuteHierarchy<IPointerDownHandler>(hit, [&](IPointerDownHandler& h) {
-        h.OnPointerDown(data);
-    });
+    GameObject* target = ExecuteHierarchy<IPointerDownHandler>(
+        hit, [&](IPointerDownHandler& h) { h.OnPointerDown(data); });
     if (!target) target = HandlerAbove<IPointerClickHandler>(hit);
     pressed_ = target;
     clickEligible_ = target != nullptr;
@@ -198,9 +210,11 @@ void EventSystem::Release(PointerEventData& data, GameObject* hit) {
     GameObject* pressed = pressed_.Get();
     data.pointerPress = pressed;
     data.dragging = dragging_;
-    if (pressed) Execute<IPointerUpHandler>(pressed, [&](IPointerUpHandler& h) { h.OnPointerUp(data); });
+    if (pressed)
+        Execute<IPointerUpHandler>(pressed, [&](IPointerUpHandler& h) { h.OnPointerUp(data); });
     if (pressed && clickEligible_ && HandlerAbove<IPointerClickHandler>(hit) == pressed)
-        Execute<IPointerClickHandler>(pressed, [&](IPointerClickHandler& h) { h.OnPointerClick(data); });
+        Execute<IPointerClickHandler>(pressed,
+                                      [&](IPointerClickHandler& h) { h.OnPointerClick(data); });
     if (dragging_)
         if (GameObject* drag = dragTarget_.Get())
             Execute<IEndDragHandler>(drag, [&](IEndDragHandler& h) { h.OnEndDrag(data); });
@@ -214,16 +228,20 @@ void EventSystem::Release(PointerEventData& data, GameObject* hit) {
 // Enter and exit for every object on the hit's chain that the pointer newly reaches or leaves.
 void EventSystem::UpdateHover(PointerEventData& data, GameObject* hit) {
     hoverScratch_.clear();
-    for (Transform* t = hit ? hit->transform() : nullptr; t; t = t->Parent()) hoverScratch_.push_back(t->gameObject());
+    for (Transform* t = hit ? hit->transform() : nullptr; t; t = t->Parent())
+        hoverScratch_.push_back(t->gameObject());
     auto contains = [](const std::vector<Ref<GameObject>>& list, GameObject* go) {
-        return std::any_of(list.begin(), list.end(), [go](const Ref<GameObject>& r) { return r.Get() == go; });
+        return std::any_of(list.begin(), list.end(),
+                           [go](const Ref<GameObject>& r) { return r.Get() == go; });
     };
     for (const Ref<GameObject>& old : hovered_)
         if (GameObject* go = old.Get(); go && !contains(hoverScratch_, go))
-            Execute<IPointerExitHandler>(go, [&](IPointerExitHandler& h) { h.OnPointerExit(data); });
+            Execute<IPointerExitHandler>(go,
+                                         [&](IPointerExitHandler& h) { h.OnPointerExit(data); });
     for (auto it = hoverScratch_.rbegin(); it != hoverScratch_.rend(); ++it)
         if (GameObject* go = it->Get(); go && !contains(hovered_, go))
-            Execute<IPointerEnterHandler>(go, [&](IPointerEnterHandler& h) { h.OnPointerEnter(data); });
+            Execute<IPointerEnterHandler>(go,
+                                          [&](IPointerEnterHandler& h) { h.OnPointerEnter(data); });
     std::swap(hovered_, hoverScratch_);
 }
 

@@ -29,67 +29,67 @@ class InputState;
 
 // What a pointer notification carries (back-buffer pixels, origin bottom left).
 struct PointerEventData {
-    Vector2 position;       // now
-    Vector2 pressPosition;  // where the current press began
-    Vector2 delta;          // movement since the previous frame
-    GameObject* pointerPress = nullptr;    // the object that took the press (valid this frame)
+    Vector2 position;                    // now
+    Vector2 pressPosition;               // where the current press began
+    Vector2 delta;                       // movement since the previous frame
+    GameObject* pointerPress = nullptr;  // the object that took the press (valid this frame)
     GameObject* pointerCurrentRaycast = nullptr;  // the graphic's object under the pointer now
     bool dragging = false;
 };
 
 class IPointerDownHandler {
-public:
+  public:
     virtual ~IPointerDownHandler() = default;
     virtual void OnPointerDown(PointerEventData& eventData) = 0;
 };
 class IPointerUpHandler {
-public:
+  public:
     virtual ~IPointerUpHandler() = default;
     virtual void OnPointerUp(PointerEventData& eventData) = 0;
 };
 class IPointerClickHandler {
-public:
+  public:
     virtual ~IPointerClickHandler() = default;
     virtual void OnPointerClick(PointerEventData& eventData) = 0;
 };
 class IPointerEnterHandler {
-public:
+  public:
     virtual ~IPointerEnterHandler() = default;
     virtual void OnPointerEnter(PointerEventData& eventData) = 0;
 };
 class IPointerExitHandler {
-public:
+  public:
     virtual ~IPointerExitHandler() = default;
     virtual void OnPointerExit(PointerEventData& eventData) = 0;
 };
 class IBeginDragHandler {
-public:
+  public:
     virtual ~IBeginDragHandler() = default;
     virtual void OnBeginDrag(PointerEventData& eventData) = 0;
 };
 class IDragHandler {
-public:
+  public:
     virtual ~IDragHandler() = default;
     virtual void OnDrag(PointerEventData& eventData) = 0;
 };
 class IEndDragHandler {
-public:
+  public:
     virtual ~IEndDragHandler() = default;
     virtual void OnEndDrag(PointerEventData& eventData) = 0;
 };
 class ISelectHandler {
-public:
+  public:
     virtual ~ISelectHandler() = default;
     virtual void OnSelect() = 0;
 };
 class IDeselectHandler {
-public:
+  public:
     virtual ~IDeselectHandler() = default;
     virtual void OnDeselect() = 0;
 };
 
 class EventSystem : public Behaviour {
-public:
+  public:
     // ---- editor fields ------------------------------------------------------------------------
     // Pixels the pointer must move from the press before a drag begins.
     float dragThreshold = 5;
@@ -122,11 +122,11 @@ public:
 
     ~EventSystem() override;
 
-protected:
+  protected:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     void Press(PointerEventData& data, GameObject* hit);
     void Hold(PointerEventData& data);
     void Release(PointerEventData& data, GameObject* hit);

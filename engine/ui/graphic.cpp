@@ -9,7 +9,9 @@ namespace engine {
 namespace {
 
 // NOLINTNEXTLINE(bugprone-incorrect-roundings): clamped to [0, 1], so adding a half rounds
-uint8_t Byte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+uint8_t Byte(float v) {
+    return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
 
 }  // namespace
 
@@ -20,21 +22,28 @@ void UiDrawContext::Quad(Texture* texture, const Vector2 (&p)[4], const Vector2 
     renderer_.Quad(material_, texture, v);
 }
 
-void UiDrawContext::Triangle(Texture* texture, Vector2 a, Vector2 b, Vector2 c, Vector2 ua, Vector2 ub,
-                             Vector2 uc, Color color) {
+void UiDrawContext::Triangle(Texture* texture, Vector2 a, Vector2 b, Vector2 c, Vector2 ua,
+                             Vector2 ub, Vector2 uc, Color color) {
     const Vector2 p[4] = {a, b, c, c};
     const Vector2 uv[4] = {ua, ub, uc, uc};
     Quad(texture, p, uv, color);
 }
 
-void UiDrawContext::Flush() { renderer_.Flush(); }
-
-Color Graphic::DrawColor(float groupAlpha) const {
-    return {color.r * tint_.r, color.g * tint_.g, color.b * tint_.b, color.a * tint_.a * groupAlpha};
+void UiDrawContext::Flush() {
+    renderer_.Flush();
 }
 
-Rect Graphic::ScreenRect() const { return RectTransform::FrameOf(gameObject()).ToScreen(); }
+Color Graphic::DrawColor(float groupAlpha) const {
+    return {color.r * tint_.r, color.g * tint_.g, color.b * tint_.b,
+            color.a * tint_.a * groupAlpha};
+}
 
-bool Graphic::HitTest(Vector2 p) const { return ScreenRect().Contains(p); }
+Rect Graphic::ScreenRect() const {
+    return RectTransform::FrameOf(gameObject()).ToScreen();
+}
+
+bool Graphic::HitTest(Vector2 p) const {
+    return ScreenRect().Contains(p);
+}
 
 }  // namespace engine

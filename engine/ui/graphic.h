@@ -16,8 +16,9 @@ class Material;
 
 // The canvas pass's drawing state for one graphic: back-buffer pixels, origin bottom left.
 class UiDrawContext {
-public:
-    UiDrawContext(SceneRenderer& renderer, Material& material) : renderer_(renderer), material_(material) {}
+  public:
+    UiDrawContext(SceneRenderer& renderer, Material& material)
+        : renderer_(renderer), material_(material) {}
 
     // Back-buffer pixels per canvas unit of the canvas being drawn.
     float scaleFactor = 1;
@@ -28,18 +29,18 @@ public:
     // `texture` nullptr draws plain colour.
     void Quad(Texture* texture, const Vector2 (&corners)[4], const Vector2 (&uvs)[4], Color color);
     // A triangle (drawn as a quad with a repeated corner).
-    void Triangle(Texture* texture, Vector2 a, Vector2 b, Vector2 c, Vector2 ua, Vector2 ub, Vector2 uc,
-                  Color color);
+    void Triangle(Texture* texture, Vector2 a, Vector2 b, Vector2 c, Vector2 ua, Vector2 ub,
+                  Vector2 uc, Color color);
     // Draws the pending quads (before something that draws on its own, such as text).
     void Flush();
 
-private:
+  private:
     SceneRenderer& renderer_;
     Material& material_;
 };
 
 class Graphic : public Behaviour {
-public:
+  public:
     // ---- editor fields ------------------------------------------------------------------------
     Color color{1, 1, 1, 1};
     // Whether the pointer hits this graphic (even a fully transparent one).
@@ -60,7 +61,7 @@ public:
     // Draws into the back buffer during the canvas pass.
     virtual void Draw(UiDrawContext& context) = 0;
 
-private:
+  private:
     Color tint_{1, 1, 1, 1};
 };
 

@@ -51,14 +51,16 @@ void Image::Draw(UiDrawContext& ctx) {
         }
         len -= cut;
     }
-    const Vector2 p[4] = {{r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
+    const Vector2 p[4] = {
+        {r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
     const Vector2 t[4] = {{uv[0], uv[1]}, {uv[2], uv[1]}, {uv[2], uv[3]}, {uv[0], uv[3]}};
     ctx.Quad(texture, p, t, c);
 }
 
 // A pie from the middle of the origin edge, sweeping `amount` of a full turn: a fan of
 // triangles from the centre through the rectangle's corners that the sweep passes.
-void Image::DrawRadial(UiDrawContext& ctx, Rect r, const float uv[4], Color color, float amount) const {
+void Image::DrawRadial(UiDrawContext& ctx, Rect r, const float uv[4], Color color,
+                       float amount) const {
     Texture* texture = sprite ? sprite->texture() : nullptr;
     const Vector2 c = r.Center();
     const float hw = r.width / 2, hh = r.height / 2;
@@ -90,7 +92,8 @@ void Image::DrawRadial(UiDrawContext& ctx, Rect r, const float uv[4], Color colo
         if (s > 0 && s < sweep) sorted[m++] = s;
     }
     for (int i = 1; i < m; ++i)  // at most four: insertion sort
-        for (int j = i; j > 0 && sorted[j - 1] > sorted[j]; --j) std::swap(sorted[j - 1], sorted[j]);
+        for (int j = i; j > 0 && sorted[j - 1] > sorted[j]; --j)
+            std::swap(sorted[j - 1], sorted[j]);
     for (int i = 0; i < m; ++i) steps[n++] = sorted[i];
     steps[n++] = sweep;
     const Vector2 uc = uvAt(c);

@@ -11,7 +11,7 @@
 namespace engine {
 
 class Image : public Graphic {
-public:
+  public:
     enum class Type { Simple, Filled };
     enum class FillMethod { Horizontal, Vertical, Radial360 };
     // fillOrigin values: Horizontal 0 = left, 1 = right; Vertical 0 = bottom, 1 = top;
@@ -32,8 +32,9 @@ public:
     Rect DrawRect() const;
     void Draw(UiDrawContext& context) override;
 
-private:
-    void DrawRadial(UiDrawContext& context, Rect r, const float uv[4], Color color, float amount) const;
+  private:
+    void DrawRadial(UiDrawContext& context, Rect r, const float uv[4], Color color,
+                    float amount) const;
 };
 
 }  // namespace engine

@@ -8,7 +8,9 @@
 namespace engine {
 namespace {
 
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 
 }  // namespace
 
@@ -60,20 +62,28 @@ void InputField::ActivateInputField() {
 void InputField::DeactivateInputField() {
     if (!focused_) return;
     focused_ = false;
-    if (EventSystem* es = EventSystem::Current(); es && es->CurrentSelectedGameObject() == gameObject())
+    if (EventSystem* es = EventSystem::Current();
+        es && es->CurrentSelectedGameObject() == gameObject())
         es->SetSelectedGameObject(nullptr);
     RaiseEndEdit();
 }
 
 void InputField::RaiseEndEdit() {
-    if (Trace::Active()) Trace::Emit("ui", {{"op", "end-edit"}, {"path", gameObject()->Path()}, {"text", text_}});
+    if (Trace::Active())
+        Trace::Emit("ui", {{"op", "end-edit"}, {"path", gameObject()->Path()}, {"text", text_}});
     onEndEdit.Raise(text_);
 }
 
-void InputField::OnSelect() { ActivateInputField(); }
-void InputField::OnDeselect() { DeactivateInputField(); }
+void InputField::OnSelect() {
+    ActivateInputField();
+}
+void InputField::OnDeselect() {
+    DeactivateInputField();
+}
 
-void InputField::OnDisable() { DeactivateInputField(); }
+void InputField::OnDisable() {
+    DeactivateInputField();
+}
 
 void InputField::EnterText(std::string_view utf8) {
     SetText(utf8);

@@ -18,8 +18,11 @@ namespace engine {
 
 void RegisterUiTypes();
 
-class InputField : public Behaviour, public ISelectHandler, public IDeselectHandler, public TextEntryTarget {
-public:
+class InputField : public Behaviour,
+                   public ISelectHandler,
+                   public IDeselectHandler,
+                   public TextEntryTarget {
+  public:
     // ---- editor fields ------------------------------------------------------------------------
     Ref<TextLabel> textComponent;  // shows the text; may be empty
     Ref<Graphic> placeholder;      // enabled only while the text is empty; may be empty
@@ -45,12 +48,12 @@ public:
     void OnSelect() override;
     void OnDeselect() override;
 
-protected:
+  protected:
     void Awake() override;
     void Update() override;
     void OnDisable() override;
 
-private:
+  private:
     friend void RegisterUiTypes();
     void RaiseEndEdit();
     void Refresh();

@@ -18,13 +18,17 @@ const Canvas* RootCanvasOn(const GameObject* object) {
 }
 
 UiFrame ScreenFrame() {
-    return {{0, 0}, {1, 1}, {0, 0, static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())}};
+    return {{0, 0},
+            {1, 1},
+            {0, 0, static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())}};
 }
 
 UiFrame CanvasFrame(const Canvas& canvas) {
     const float s = canvas.ScaleFactor();
-    return {{0, 0}, {s, s},
-            {0, 0, static_cast<float>(Screen::Width()) / s, static_cast<float>(Screen::Height()) / s}};
+    return {
+        {0, 0},
+        {s, s},
+        {0, 0, static_cast<float>(Screen::Width()) / s, static_cast<float>(Screen::Height()) / s}};
 }
 
 UiFrame ChildFrame(const UiFrame& parent, const RectTransform& rt) {
@@ -39,7 +43,8 @@ UiFrame ChildFrame(const UiFrame& parent, const RectTransform& rt) {
                           aMin.y + box.y * pivot.y + anchoredPosition.y};
     const Vector3 s = rt.transform()->LocalScale();
     UiFrame f;
-    f.origin = {parent.origin.x + parent.scale.x * pivotAt.x, parent.origin.y + parent.scale.y * pivotAt.y};
+    f.origin = {parent.origin.x + parent.scale.x * pivotAt.x,
+                parent.origin.y + parent.scale.y * pivotAt.y};
     f.scale = {parent.scale.x * s.x, parent.scale.y * s.y};
     f.local = {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
     return f;
@@ -56,10 +61,13 @@ Rect UiFrame::ToScreen() const {
 }
 
 Vector2 UiFrame::ToLocal(Vector2 p) const {
-    return {scale.x != 0 ? (p.x - origin.x) / scale.x : 0, scale.y != 0 ? (p.y - origin.y) / scale.y : 0};
+    return {scale.x != 0 ? (p.x - origin.x) / scale.x : 0,
+            scale.y != 0 ? (p.y - origin.y) / scale.y : 0};
 }
 
-Rect RectTransform::ScreenRect() const { return FrameOf(this).ToScreen(); }
+Rect RectTransform::ScreenRect() const {
+    return FrameOf(this).ToScreen();
+}
 
 Vector2 RectTransform::SizeOf() const {
     UiFrame f = FrameOf(this);
@@ -68,7 +76,9 @@ Vector2 RectTransform::SizeOf() const {
 
 Canvas* RectTransform::RootCanvas() const {
     for (const Transform* t = transform(); t; t = t->Parent())
-        if (auto* c = t->gameObject()->GetComponent<Canvas>(); c && c->Enabled() && c->IsRootCanvas()) return c;
+        if (auto* c = t->gameObject()->GetComponent<Canvas>();
+            c && c->Enabled() && c->IsRootCanvas())
+            return c;
     return nullptr;
 }
 
@@ -136,15 +146,17 @@ const UiFrame& RectTransform::CachedFrame() const {
     } else if (UiCache::Checking()) {
         const UiFrame full = ComputeFrameOf(gameObject());
         if (!SameFrame(full, frame_))
-            UiCache::ReportMismatch(fmt::format("the frame of '{}' is ({}, {}) {}x{}, kept as ({}, {}) {}x{}",
-                                                gameObject()->Path(), full.origin.x, full.origin.y,
-                                                full.local.width, full.local.height, frame_.origin.x,
-                                                frame_.origin.y, frame_.local.width, frame_.local.height));
+            UiCache::ReportMismatch(fmt::format(
+                "the frame of '{}' is ({}, {}) {}x{}, kept as ({}, {}) {}x{}", gameObject()->Path(),
+                full.origin.x, full.origin.y, full.local.width, full.local.height, frame_.origin.x,
+                frame_.origin.y, frame_.local.width, frame_.local.height));
     }
     return frame_;
 }
 
-UiFrame RectTransform::FrameOf(const RectTransform* rect) { return rect->CachedFrame(); }
+UiFrame RectTransform::FrameOf(const RectTransform* rect) {
+    return rect->CachedFrame();
+}
 
 UiFrame RectTransform::FrameOf(const GameObject* object) {
     if (const auto* rt = object->GetComponent<RectTransform>()) return rt->CachedFrame();

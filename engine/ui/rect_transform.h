@@ -40,7 +40,7 @@ struct UiFrame {
 // beneath it out of date, and a change of the tree, a local scale, a canvas or the screen size
 // puts every frame out of date; an out-of-date frame is recomputed when it is next asked for.
 class RectTransform : public Component, public ScreenElement, public LocalScaleListener {
-public:
+  public:
     // ---- editor fields (canvas units; anchors and pivot as fractions of the parent's size) ----
     RectValue<Vector2> anchorMin{RectLayoutNote{this}, {0.5f, 0.5f}};
     RectValue<Vector2> anchorMax{RectLayoutNote{this}, {0.5f, 0.5f}};
@@ -73,7 +73,7 @@ public:
     void SetLayoutDirty();
     void OnLocalScaleChanged() override;
 
-private:
+  private:
     struct Stamp {
         uint64_t tree = 0, epoch = 0;
         int width = 0, height = 0;

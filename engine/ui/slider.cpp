@@ -19,13 +19,16 @@ float Slider::NormalizedValue() const {
     return mathf::Clamp01((Value() - minValue) / (maxValue - minValue));
 }
 
-void Slider::Set(float v, bool notify) { SetFrom(Value(), v, notify); }
+void Slider::Set(float v, bool notify) {
+    SetFrom(Value(), v, notify);
+}
 
 void Slider::SetFrom(float before, float v, bool notify) {
     value_ = Clamp(v);
     UpdateVisuals();
     if (!notify || value_ == before) return;
-    if (Trace::Active()) Trace::Emit("ui", {{"op", "value"}, {"path", gameObject()->Path()}, {"value", value_}});
+    if (Trace::Active())
+        Trace::Emit("ui", {{"op", "value"}, {"path", gameObject()->Path()}, {"value", value_}});
     onValueChanged.Raise(value_);
 }
 
@@ -52,18 +55,27 @@ bool Slider::IsInteractable() const {
     return interactable && IsActiveAndEnabled() && CanvasGroup::AllowsInteraction(gameObject());
 }
 
-void Slider::Awake() { SetValueWithoutNotify(value_); }
-void Slider::OnEnable() { UpdateVisuals(); }
+void Slider::Awake() {
+    SetValueWithoutNotify(value_);
+}
+void Slider::OnEnable() {
+    UpdateVisuals();
+}
 
 void Slider::UpdateVisuals() {
     const float t = NormalizedValue();
-    const bool horizontal = direction == Direction::LeftToRight || direction == Direction::RightToLeft;
-    const bool reversed = direction == Direction::RightToLeft || direction == Direction::TopToBottom;
+    const bool horizontal =
+        direction == Direction::LeftToRight || direction == Direction::RightToLeft;
+    const bool reversed =
+        direction == Direction::RightToLeft || direction == Direction::TopToBottom;
     const int axis = horizontal ? 0 : 1;
     auto setAxis = [axis](Vector2& v, float x) { (axis == 0 ? v.x : v.y) = x; };
     if (RectTransform* fill = fillRect.Get()) {
         Vector2 lo{0, 0}, hi{1, 1};
-        if (reversed) setAxis(lo, 1 - t); else setAxis(hi, t);
+        if (reversed)
+            setAxis(lo, 1 - t);
+        else
+            setAxis(hi, t);
         fill->anchorMin = lo;
         fill->anchorMax = hi;
     }
@@ -85,7 +97,8 @@ void Slider::MoveTo(Vector2 p) {
         if (RectTransform* f = fillRect.Get(); f && f->transform()->Parent())
             track = f->transform()->Parent()->gameObject()->GetComponent<RectTransform>();
     const Rect r = track ? track->ScreenRect() : RectTransform::FrameOf(gameObject()).ToScreen();
-    const bool horizontal = direction == Direction::LeftToRight || direction == Direction::RightToLeft;
+    const bool horizontal =
+        direction == Direction::LeftToRight || direction == Direction::RightToLeft;
     const float length = horizontal ? r.width : r.height;
     if (length <= 0) return;
     float t = horizontal ? (p.x - r.x) / length : (p.y - r.y) / length;

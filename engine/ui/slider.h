@@ -14,7 +14,7 @@ namespace engine {
 void RegisterUiTypes();
 
 class Slider : public Behaviour, public IPointerDownHandler, public IDragHandler {
-public:
+  public:
     enum class Direction { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
 
     // ---- editor fields ------------------------------------------------------------------------
@@ -36,7 +36,9 @@ public:
     void SetValueWithoutNotify(float v) { Set(v, false); }
     // Position of the value between the bounds, 0..1.
     float NormalizedValue() const;
-    void SetNormalizedValue(float t) { SetValue(minValue + (maxValue - minValue) * mathf::Clamp01(t)); }
+    void SetNormalizedValue(float t) {
+        SetValue(minValue + (maxValue - minValue) * mathf::Clamp01(t));
+    }
     // Changing a bound or the rounding keeps the value inside (notifying if it moves).
     void SetMinValue(float v);
     void SetMaxValue(float v);
@@ -47,11 +49,11 @@ public:
     void OnPointerDown(PointerEventData& eventData) override;
     void OnDrag(PointerEventData& eventData) override;
 
-protected:
+  protected:
     void Awake() override;
     void OnEnable() override;
 
-private:
+  private:
     friend void RegisterUiTypes();
     float Clamp(float v) const;
     void Set(float v, bool notify);

@@ -21,8 +21,8 @@ void TextLabel::Draw(UiDrawContext& ctx) {
     if (c.a * ctx.groupAlpha <= 0) return;
     // Text draws on its own: what is batched so far goes first, so that order is kept.
     ctx.Flush();
-    TextRenderer::Draw(text, *font, fontSize * ctx.scaleFactor, c, fontMaterial, ScreenRect(), alignment, wrap,
-                       lineSpacing, ctx.groupAlpha);
+    TextRenderer::Draw(text, *font, fontSize * ctx.scaleFactor, c, fontMaterial, ScreenRect(),
+                       alignment, wrap, lineSpacing, ctx.groupAlpha);
 }
 
 }  // namespace engine

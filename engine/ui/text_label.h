@@ -12,16 +12,16 @@
 namespace engine {
 
 class TextLabel : public Graphic {
-public:
+  public:
     TextLabel() { raycastTarget = false; }
 
     // ---- editor fields ------------------------------------------------------------------------
-    std::string text;                           // UTF-8
-    std::shared_ptr<Font> font;                 // shared; nullptr draws nothing
-    FontMaterial* fontMaterial = nullptr;       // a data asset (lives for the run); nullptr = plain
-    float fontSize = 36;                        // canvas units (reference pixels)
+    std::string text;                      // UTF-8
+    std::shared_ptr<Font> font;            // shared; nullptr draws nothing
+    FontMaterial* fontMaterial = nullptr;  // a data asset (lives for the run); nullptr = plain
+    float fontSize = 36;                   // canvas units (reference pixels)
     TextAlign alignment = TextAlign::TopLeft;
-    bool wrap = true;                           // wrap at the rectangle's width
+    bool wrap = true;  // wrap at the rectangle's width
     float lineSpacing = 1;
 
     // Size of the text in canvas units, unwrapped.

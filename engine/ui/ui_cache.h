@@ -13,7 +13,7 @@
 namespace engine {
 
 class UiCache {
-public:
+  public:
     // Counts the writes to UI fields that change which graphics draw or take hits, or how their
     // groups combine: what the draw list follows from besides the tree.
     static uint64_t ContentRevision() { return content_; }
@@ -39,14 +39,22 @@ public:
 #else
     static constexpr bool kCheckingByDefault = true;
 #endif
-    static bool Checking() { return checking_; }
-    static void SetChecking(bool on) { checking_ = on; }
+    static bool Checking() {
+        return checking_;
+    }
+    static void SetChecking(bool on) {
+        checking_ = on;
+    }
     // Differences found by the checking since the start (or the last reset).
-    static int Mismatches() { return mismatches_; }
-    static void ResetMismatches() { mismatches_ = 0; }
+    static int Mismatches() {
+        return mismatches_;
+    }
+    static void ResetMismatches() {
+        mismatches_ = 0;
+    }
     static void ReportMismatch(const std::string& what);
 
-private:
+  private:
     inline static uint64_t content_ = 1;
     inline static uint64_t layout_ = 1;
     inline static uint64_t moves_ = 1;
@@ -59,9 +67,10 @@ private:
 // a change. Note is a small callable (stateless, or holding its owner).
 template <class T, class Note>
 class Tracked {
-public:
+  public:
     Tracked() = default;
-    Tracked(const T& value) : value_(value) {}  // NOLINT(google-explicit-constructor): a field's default
+    Tracked(const T& value)
+        : value_(value) {}  // NOLINT(google-explicit-constructor): a field's default
     Tracked(Note note, const T& value) : value_(value), note_(note) {}
     Tracked(const Tracked&) = default;
     // NOLINTNEXTLINE(misc-unconventional-assign-operator): returns *this from the value assignment
@@ -90,7 +99,7 @@ public:
     operator const T&() const { return value_; }  // NOLINT(google-explicit-constructor)
     const T& get() const { return value_; }
 
-private:
+  private:
     T value_{};
     [[no_unique_address]] Note note_{};
 };

@@ -16,7 +16,7 @@ namespace engine {
 
 template <class T>
 class ValueCallbackList {
-public:
+  public:
     // Adds `call` for `owner` (nullptr: lives as long as the list). `token` (any address)
     // identifies the handler for Remove together with the owner.
     void Add(Object* owner, const void* token, std::function<void(const T&)> call) {
@@ -55,7 +55,7 @@ public:
     size_t Count() const { return handlers_.size(); }
     void Clear() { handlers_.clear(); }
 
-private:
+  private:
     using Key = std::array<unsigned char, 2 * sizeof(void*)>;
     template <class M>
     static Key KeyOf(M m) {

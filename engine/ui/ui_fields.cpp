@@ -49,24 +49,25 @@ void EnumField(const char* field, E T::*member, const std::pair<const char*, E> 
     info->fields.push_back(std::move(f));
 }
 
-
 constexpr std::pair<const char*, Image::Type> kImageTypes[] = {{"Simple", Image::Type::Simple},
                                                                {"Filled", Image::Type::Filled}};
 constexpr std::pair<const char*, Image::FillMethod> kFillMethods[] = {
     {"Horizontal", Image::FillMethod::Horizontal},
     {"Vertical", Image::FillMethod::Vertical},
     {"Radial360", Image::FillMethod::Radial360}};
-constexpr std::pair<const char*, Button::Transition> kTransitions[] = {{"None", Button::Transition::None},
-                                                                       {"ColorTint", Button::Transition::ColorTint}};
+constexpr std::pair<const char*, Button::Transition> kTransitions[] = {
+    {"None", Button::Transition::None}, {"ColorTint", Button::Transition::ColorTint}};
 constexpr std::pair<const char*, Slider::Direction> kDirections[] = {
     {"LeftToRight", Slider::Direction::LeftToRight},
     {"RightToLeft", Slider::Direction::RightToLeft},
     {"BottomToTop", Slider::Direction::BottomToTop},
     {"TopToBottom", Slider::Direction::TopToBottom}};
 constexpr std::pair<const char*, TextAlign> kAlignments[] = {
-    {"TopLeft", TextAlign::TopLeft},       {"Top", TextAlign::Top},       {"TopRight", TextAlign::TopRight},
-    {"Left", TextAlign::Left},             {"Center", TextAlign::Center}, {"Right", TextAlign::Right},
-    {"BottomLeft", TextAlign::BottomLeft}, {"Bottom", TextAlign::Bottom}, {"BottomRight", TextAlign::BottomRight}};
+    {"TopLeft", TextAlign::TopLeft},        {"Top", TextAlign::Top},
+    {"TopRight", TextAlign::TopRight},      {"Left", TextAlign::Left},
+    {"Center", TextAlign::Center},          {"Right", TextAlign::Right},
+    {"BottomLeft", TextAlign::BottomLeft},  {"Bottom", TextAlign::Bottom},
+    {"BottomRight", TextAlign::BottomRight}};
 
 }  // namespace
 
@@ -141,7 +142,9 @@ void RegisterUiTypes() {
         .Field("interactable", &InputField::interactable)
         .Field("text", &InputField::text_)
         .Enabled();
-    r.Component<EventSystem>("EventSystem").Field("dragThreshold", &EventSystem::dragThreshold).Enabled();
+    r.Component<EventSystem>("EventSystem")
+        .Field("dragThreshold", &EventSystem::dragThreshold)
+        .Enabled();
 }
 
 }  // namespace engine

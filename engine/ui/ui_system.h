@@ -12,7 +12,7 @@ namespace engine {
 class SceneRenderer;
 
 class UiSystem final : public FrameSystem {
-public:
+  public:
     // Joins `world`'s frame and, when given, draws through `renderer`; both must outlive it.
     explicit UiSystem(World& world, SceneRenderer* renderer = nullptr);
     ~UiSystem() override;
@@ -23,7 +23,7 @@ public:
     // Draws every root canvas into the bound target now (the overlay hook).
     void DrawCanvases();
 
-private:
+  private:
     World& world_;
     SceneRenderer* renderer_;
     int hook_ = 0;

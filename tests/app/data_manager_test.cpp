@@ -19,7 +19,7 @@ struct Counter : engine::Object {
 };
 
 class DataManagerTest : public ::testing::Test, public testsupport::GameRig {
-protected:
+  protected:
     DataManagerTest() : GameRig("data", 60) {}
 };
 
@@ -36,7 +36,9 @@ TEST_F(DataManagerTest, AFreshInstallStartsAtLevelOneWithEverythingOn) {
 }
 
 TEST_F(DataManagerTest, LevelNumCountsAcrossLapsAndUpdates) {
-    struct Case { int index, lap, fix, levels, expected; };
+    struct Case {
+        int index, lap, fix, levels, expected;
+    };
     for (Case c : {Case{0, 0, 0, 60, 1}, Case{4, 0, 0, 60, 5}, Case{4, 0, 0, 12, 5},
                    Case{2, 1, 0, 60, 63}, Case{50, 0, 60, 60, 111}, Case{3, 1, 60, 60, 124}}) {
         SetLevels(c.levels);
@@ -59,9 +61,12 @@ TEST_F(DataManagerTest, SwitchesReadNonZeroAsOnAndWriteOneOrZero) {
         void (DataManager::*set)(bool);
         CallbackList SettingsEvents::*changed;
     };
-    for (Switch s : {Switch{"Sound", &DataManager::IsSoundOn, &DataManager::SetIsSoundOn, &SettingsEvents::SoundStateChanged},
-                     Switch{"Music", &DataManager::IsMusicOn, &DataManager::SetIsMusicOn, &SettingsEvents::MusicStateChanged},
-                     Switch{"Vibration", &DataManager::IsVibroOn, &DataManager::SetIsVibroOn, &SettingsEvents::VibroStateChanged}}) {
+    for (Switch s : {Switch{"Sound", &DataManager::IsSoundOn, &DataManager::SetIsSoundOn,
+                            &SettingsEvents::SoundStateChanged},
+                     Switch{"Music", &DataManager::IsMusicOn, &DataManager::SetIsMusicOn,
+                            &SettingsEvents::MusicStateChanged},
+                     Switch{"Vibration", &DataManager::IsVibroOn, &DataManager::SetIsVibroOn,
+                            &SettingsEvents::VibroStateChanged}}) {
         SCOPED_TRACE(s.key);
         Counter counter;
         ((*events.settingsEvents).*s.changed).Add(&counter, &Counter::Count);

@@ -24,7 +24,7 @@ struct Listener : engine::Object {
 };
 
 class EventManagerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { events.Init(); }
     engine::World world;
     EventManager events;
@@ -96,8 +96,8 @@ TEST_F(EventManagerTest, InitEmptiesTheGroupsAndKeepsTheTopLevelLists) {
     auto erasing = [&] {
         auto& e = *events.erasingEvents;
         return std::vector<CallbackList*>{
-            &e.LoadLevel,       &e.OnLevelLoaded, &e.OnLevelStarted, &e.StartGameSegment,
-            &e.OnStepWon,       &e.OnLevelWon,    &e.OnLevelWon2,    &e.OnAttemptCanceled,
+            &e.LoadLevel,       &e.OnLevelLoaded, &e.OnLevelStarted,   &e.StartGameSegment,
+            &e.OnStepWon,       &e.OnLevelWon,    &e.OnLevelWon2,      &e.OnAttemptCanceled,
             &e.OnLevelFinished, &e.OnHintClicked, &e.OnDrawingStarted, &e.OnDrawingVolumeChanged,
             &e.OnDrawingStopped};
     };
@@ -150,7 +150,8 @@ TEST_F(EventManagerTest, EveryRaiseIsTracedWithTheListNameAndHandlerCount) {
     events.erasingEvents->LoadLevel.Add(&loader, &Listener::Handle);
     events.erasingEvents->FinishStage();  // no OnLevelFinished handlers: LoadLevel all the same
     engine::Trace::RemoveListener(id);
-    EXPECT_EQ(raised, (std::vector<std::pair<std::string, int>>{{"OnLevelFinished", 0}, {"LoadLevel", 1}}));
+    EXPECT_EQ(raised,
+              (std::vector<std::pair<std::string, int>>{{"OnLevelFinished", 0}, {"LoadLevel", 1}}));
     EXPECT_EQ(log, (std::vector<std::string>{"Load"}));
 }
 

@@ -29,8 +29,9 @@ namespace fs = std::filesystem;
 using namespace engine::testsupport;
 
 class StartupTest : public ::testing::Test {
-protected:
-    // Runs the game headless for `frames` frames; returns the trace records (exit status in `status`).
+  protected:
+    // Runs the game headless for `frames` frames; returns the trace records (exit status in
+    // `status`).
     std::vector<nlohmann::json> Run(const std::string& args, int frames, int* status = nullptr) {
         GameRun run = RunGameWithTrace(
             dir_ / "data", dir_ / "trace.jsonl",
@@ -38,11 +39,14 @@ protected:
         if (status) *status = run.status;
         return std::move(run.trace);
     }
-    static std::vector<std::string> Names(const std::vector<nlohmann::json>& lines, const std::string& kind,
+    static std::vector<std::string> Names(const std::vector<nlohmann::json>& lines,
+                                          const std::string& kind,
                                           const std::string& field = "name") {
         std::vector<std::string> out;
         for (const auto& l : lines)
-            if (l["kind"] == kind) out.push_back(l[field].get<std::string>() + (l.contains("op") ? ":" + l["op"].get<std::string>() : ""));
+            if (l["kind"] == kind)
+                out.push_back(l[field].get<std::string>() +
+                              (l.contains("op") ? ":" + l["op"].get<std::string>() : ""));
         return out;
     }
 
@@ -53,16 +57,18 @@ TEST_F(StartupTest, AFreshRunInitialisesTheManagersInOrderThenRaisesOnGameLoaded
     int status = -1;
     auto lines = Run("", 60, &status);
     ASSERT_EQ(status, 0);
-    EXPECT_EQ(Names(lines, "scene"),
-              (std::vector<std::string>{"Boot:load", "Boot:activate", "Game:load", "Game:activate"}));
+    EXPECT_EQ(Names(lines, "scene"), (std::vector<std::string>{"Boot:load", "Boot:activate",
+                                                               "Game:load", "Game:activate"}));
     EXPECT_EQ(Names(lines, "init"),
-              (std::vector<std::string>{"EventManager", "DataManager", "LevelManager", "UiManager", "SoundManager",
-                                        "VibrationManager", "ConnectionManager", "RateUsManager", "OvrinController",
-                                        "AnalyticsManager", "EventSystem"}));
+              (std::vector<std::string>{"EventManager", "DataManager", "LevelManager", "UiManager",
+                                        "SoundManager", "VibrationManager", "ConnectionManager",
+                                        "RateUsManager", "OvrinController", "AnalyticsManager",
+                                        "EventSystem"}));
     // OnGameLoaded comes after the last init line, in the same frame.
     long long lastInit = -1, lastInitFrame = -1, gameLoaded = -1;
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i]["kind"] == "init") lastInit = static_cast<long long>(i), lastInitFrame = lines[i]["frame"];
+        if (lines[i]["kind"] == "init")
+            lastInit = static_cast<long long>(i), lastInitFrame = lines[i]["frame"];
         if (IsEvent(lines[i], "OnGameLoaded")) gameLoaded = static_cast<long long>(i);
     }
     ASSERT_GE(gameLoaded, 0);
@@ -117,13 +123,19 @@ TEST_F(StartupTest, ThePromoCheckNeedsTheLastLevelAndTheRemoteSwitch) {
     ui.zephPromoPopUp = db.LoadTemplate("popup");
     ui.Init();
     EXPECT_EQ(ui._totalLevels, 5);
-    EXPECT_EQ(events.erasingEvents->OnLevelLoaded.Count(), 1u) << "the check runs after each level load";
+    EXPECT_EQ(events.erasingEvents->OnLevelLoaded.Count(), 1u)
+        << "the check runs after each level load";
 
-    struct Case { int levelIndex; const char* promo; bool shown; };
+    struct Case {
+        int levelIndex;
+        const char* promo;
+        bool shown;
+    };
     for (Case c : {Case{4, "1", true}, Case{3, "1", false}, Case{4, "0", false}}) {
         engine::Settings::Set("publishing.game_settings.gameplay_zephPromo", c.promo);
         data.SetLevelIndex(c.levelIndex);
-        EXPECT_EQ(ui.CheckZephOne() != nullptr, c.shown) << "level index " << c.levelIndex << ", promo " << c.promo;
+        EXPECT_EQ(ui.CheckZephOne() != nullptr, c.shown)
+            << "level index " << c.levelIndex << ", promo " << c.promo;
     }
 
     // Each load of the last entry shows the popup again; the earlier one goes, and the next
@@ -131,7 +143,8 @@ TEST_F(StartupTest, ThePromoCheckNeedsTheLastLevelAndTheRemoteSwitch) {
     auto promosInScene = [&world] {
         world.Step();
         const auto& roots = world.Scenes().ActiveScene().RootObjects();
-        return std::count_if(roots.begin(), roots.end(), [](engine::GameObject* go) { return go->Name() == "Promo"; });
+        return std::count_if(roots.begin(), roots.end(),
+                             [](engine::GameObject* go) { return go->Name() == "Promo"; });
     };
     engine::Settings::Set("publishing.game_settings.gameplay_zephPromo", "1");
     data.SetLevelIndex(4);

@@ -122,9 +122,9 @@ TEST_F(LumoDataManagerTest, FansForTheTimeAwayAreThreeAMinuteUpTo360) {
         std::chrono::seconds away;
         int fans;
     };
-    for (const Case& c : {Case{"30 seconds", 30s, 0}, Case{"59 seconds", 59s, 0},
-                          Case{"1 minute", 60s, 3}, Case{"30 minutes", 30min, 90},
-                          Case{"2 hours", 2h, 360}, Case{"5 hours", 5h, 360}}) {
+    for (const Case& c :
+         {Case{"30 seconds", 30s, 0}, Case{"59 seconds", 59s, 0}, Case{"1 minute", 60s, 3},
+          Case{"30 minutes", 30min, 90}, Case{"2 hours", 2h, 360}, Case{"5 hours", 5h, 360}}) {
         PlayerPrefs::DeleteAll();
         Data* data = Make();
         data->SetLastOnlineTime();
@@ -137,7 +137,8 @@ TEST_F(LumoDataManagerTest, FansForTheTimeAwayAreThreeAMinuteUpTo360) {
 }
 
 TEST_F(LumoDataManagerTest, AFirstRunOrAnUnreadableLastOnlineTimeGivesNoOfflineFans) {
-    for (const char* stored : {"", "3/10/2024 12:00:00 PM", "2024-03-10T12:00:00", "2024-02-30T12:00:00Z"}) {
+    for (const char* stored :
+         {"", "3/10/2024 12:00:00 PM", "2024-03-10T12:00:00", "2024-02-30T12:00:00Z"}) {
         PlayerPrefs::DeleteAll();
         if (*stored) PlayerPrefs::SetString(Data::kLastOnlineTime, stored);
         Data* data = Make();
@@ -183,8 +184,8 @@ TEST_F(LumoDataManagerTest, PriceMultipleAndShopGiftTables) {
     data->AddItemBuyCount("Eraser");
     EXPECT_EQ(data->GetItemBuyCount("Eraser"), 2);
     EXPECT_EQ(data->GetItemBuyCount("Magnet"), 0);
-    for (auto [count, gift] : {std::pair{0, 300}, {1, 500}, {59, 12100}, {60, 12300}, {61, 12300},
-                               {100, 12300}}) {
+    for (auto [count, gift] :
+         {std::pair{0, 300}, {1, 500}, {59, 12100}, {60, 12300}, {61, 12300}, {100, 12300}}) {
         PlayerPrefs::SetInt(Data::kShopVideoCount, count);
         EXPECT_EQ(data->GetShopVideoGift(), gift) << count << " videos";
     }
@@ -232,9 +233,10 @@ TEST_F(LumoDataManagerTest, MomentsParseBackTheSameWhateverTheLocale) {
     }
     std::setlocale(LC_ALL, saved.c_str());
     EXPECT_EQ(Data::ParseMoment("2024-02-29T23:59:59Z"), Data::Clock::from_time_t(1709251199));
-    for (const char* bad : {"", "2024-03-09 12:00:00Z", "2024-13-01T00:00:00Z",
-                            "2023-02-29T00:00:00Z", "2024-03-09T24:00:00Z", "2024-03-09T12:00:00+08",
-                            "２024-03-09T12:00:00Z", "2024-3-9T12:00:00Z"})
+    for (const char* bad :
+         {"", "2024-03-09 12:00:00Z", "2024-13-01T00:00:00Z", "2023-02-29T00:00:00Z",
+          "2024-03-09T24:00:00Z", "2024-03-09T12:00:00+08", "２024-03-09T12:00:00Z",
+          "2024-3-9T12:00:00Z"})
         EXPECT_FALSE(Data::ParseMoment(bad).has_value()) << '"' << bad << '"';
 }
 
@@ -250,7 +252,8 @@ TEST_F(LumoDataManagerTest, TheClockSettingStartsTheClockAndRefusesOtherText) {
     world->Step();
     world->Step();
     const auto ran = std::chrono::duration_cast<std::chrono::seconds>(Data::Now() - start).count();
-    EXPECT_EQ(ran, static_cast<long long>(world->Clock().realTime)) << "runs on with the real-time clock";
+    EXPECT_EQ(ran, static_cast<long long>(world->Clock().realTime))
+        << "runs on with the real-time clock";
     EXPECT_GT(world->Clock().realTime, realStart);
     for (const char* bad : {"tomorrow", "2026-12-25", "2026-13-01T00:00:00Z"}) {
         engine::Settings::Set(Data::kClockSetting, bad);

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,9 +71,7 @@ class ChannelLayerTest : public ::testing::Test {
     }
 
     // A fresh world (and singletons) for the next case of a table.
-    void Restart() {
-        singletons.Restart(world, *sdk);
-    }
+    void Restart() { singletons.Restart(world, *sdk); }
     // A manager wired as in the game scene: built asleep, its references set, then woken.
     LumoManager* MakeManager(bool pingCe = false) {
         GameObject* channelObject = GameObject::Create("Channel");
@@ -83,7 +81,8 @@ class ChannelLayerTest : public ::testing::Test {
             {"type": "RectTransform"}, {"type": "FloatTextItem"}],
             "children": [{"name": "Text", "components": [{"type": "TextLabel"}]}]})";
         db = std::make_unique<engine::AssetDatabase>(dir);
-        auto* toasts = GameObject::Create("FloatText", root->transform())->AddComponent<UIFloatText>();
+        auto* toasts =
+            GameObject::Create("FloatText", root->transform())->AddComponent<UIFloatText>();
         toasts->item = db->LoadTemplate("toast");
         m->floatText = toasts;
         root->SetActive(true);
@@ -181,9 +180,10 @@ TEST_F(ChannelLayerTest, AfterItsObjectIsDestroyedTheSingletonAnswersEmptyWithAW
     logs.Clear();
     engine::Ref<LumoChannel> again = LumoChannel::Instance();
     EXPECT_FALSE(again);
-    EXPECT_EQ(logs.Labelled(), (std::vector<std::string>{
-                            "warning: [Singleton] Instance 'LumoChannel' already destroyed on "
-                            "application quit. Won't create again - returning null."}));
+    EXPECT_EQ(logs.Labelled(),
+              (std::vector<std::string>{
+                  "warning: [Singleton] Instance 'LumoChannel' already destroyed on "
+                  "application quit. Won't create again - returning null."}));
     EXPECT_THROW(again->isTest = true, engine::MissingReferenceError);
 }
 
@@ -367,7 +367,8 @@ TEST_F(ChannelLayerTest, EveryFullScreenAdvertHoldsTheScreenUntilItsResult) {
     const auto reward = [](LumoManager* m) { m->ShowRewardVideo(LumoVideoStr::dj_mfzs, nullptr); };
     for (const Case& c :
          {Case{"the hint's video", reward, "O", "OC"},
-          Case{"an interstitial", [](LumoManager* m) { m->ShowAD(LumoVideoStr::level_win); }, "O", "OC"},
+          Case{"an interstitial", [](LumoManager* m) { m->ShowAD(LumoVideoStr::level_win); }, "O",
+               "OC"},
           Case{"one over another",
                [](LumoManager* m) {
                    m->ShowAD(LumoVideoStr::level_win);
@@ -405,7 +406,8 @@ TEST_F(ChannelLayerTest, AtAWindowAnOpenAdvertShowsItsCardUntilItCloses) {
         auto* card = holder->AddComponent<LumoAdvertCard>();
         card->card = GameObject::Create("Card", holder->transform());
         card->card->SetActive(false);
-        card->countdown = GameObject::Create("Countdown", card->card->transform())->AddComponent<engine::TextLabel>();
+        card->countdown = GameObject::Create("Countdown", card->card->transform())
+                              ->AddComponent<engine::TextLabel>();
         m->ShowAD(LumoVideoStr::level_win);
         world->Run(2);
         EXPECT_EQ(card->card->ActiveSelf(), !headless);
@@ -423,7 +425,8 @@ TEST_F(ChannelLayerTest, TheStorePagesSayWhatWouldOpen) {
     LumoManager* m = MakeManager();
     m->OpenPrivacyPolicy();
     m->OpenUserAgree();
-    EXPECT_EQ(Calls("core."), (std::vector<std::string>{"core.open_privacy_policy", "core.open_user_agreement"}));
+    EXPECT_EQ(Calls("core."),
+              (std::vector<std::string>{"core.open_privacy_policy", "core.open_user_agreement"}));
     EXPECT_EQ(Toasts(m).size(), 2u) << "each press is answered on screen";
 }
 
@@ -433,8 +436,10 @@ TEST_F(ChannelLayerTest, TheBannerPlaceholderShowsInsideTheEditorAndInWindowedRu
         bool headless;
         bool shown;
     };
-    for (Case c : {Case{"false", true, false}, Case{"true", true, true}, Case{"false", false, true}}) {
-        SCOPED_TRACE(std::string("editor ") + c.editor + (c.headless ? ", headless" : ", windowed"));
+    for (Case c :
+         {Case{"false", true, false}, Case{"true", true, true}, Case{"false", false, true}}) {
+        SCOPED_TRACE(std::string("editor ") + c.editor +
+                     (c.headless ? ", headless" : ", windowed"));
         LumoManager* m = MakeManager();
         engine::Settings::Set("app.editor", c.editor);
         engine::Os::SetHeadless(c.headless);
@@ -557,10 +562,9 @@ TEST_F(ChannelLayerTest, AFailedServerRequestCanBeAskedAgain) {
     world->Run(3);
     EXPECT_FALSE(m->IsGameParamInfoGot);
     EXPECT_EQ(m->adTimer, 90);
-    EXPECT_NE(
-        std::find(logs.Labelled().begin(), logs.Labelled().end(),
-                  "log: GetGameParamInfo,result: False,jg:90"),
-        logs.Labelled().end());
+    EXPECT_NE(std::find(logs.Labelled().begin(), logs.Labelled().end(),
+                        "log: GetGameParamInfo,result: False,jg:90"),
+              logs.Labelled().end());
     engine::Settings::Set("channel.game_config_succeeds", "true");
     m->GetServerConfig();
     world->Run(3);

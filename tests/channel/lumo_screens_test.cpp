@@ -217,9 +217,9 @@ TEST_F(ChannelScreensTest, EachStoreShowsItsOwnButtonAndEveryButtonCallsItsPageW
         const char* channelName;
         bool moreGames, feedback;
     };
-    for (const Case& c : {Case{"oppo", true, false}, Case{"oppo2", true, false},
-                          Case{"vivo", false, true}, Case{"huawei", false, false},
-                          Case{"common", false, false}, Case{"Oppo", false, false}}) {
+    for (const Case& c :
+         {Case{"oppo", true, false}, Case{"oppo2", true, false}, Case{"vivo", false, true},
+          Case{"huawei", false, false}, Case{"common", false, false}, Case{"Oppo", false, false}}) {
         SCOPED_TRACE(c.channelName);
         engine::Settings::Set("channel.name", c.channelName);
         Restart();
@@ -231,8 +231,8 @@ TEST_F(ChannelScreensTest, EachStoreShowsItsOwnButtonAndEveryButtonCallsItsPageW
         engine::Button *moreButton = nullptr, *feedbackButton = nullptr, *ppButton = nullptr,
                        *uaButton = nullptr;
         GameObject* more = ButtonObject("MoreGames", moreButton);
-        auto* oppoTxt = GameObject::Create("Service", more->transform())
-                            ->AddComponent<engine::TextLabel>();
+        auto* oppoTxt =
+            GameObject::Create("Service", more->transform())->AddComponent<engine::TextLabel>();
         auto* moreCom = more->AddComponent<LumoOppoMoreGameBtn>();
         moreCom->btnCom = moreButton;
         moreCom->oppoTxt = oppoTxt;
@@ -252,13 +252,12 @@ TEST_F(ChannelScreensTest, EachStoreShowsItsOwnButtonAndEveryButtonCallsItsPageW
         calls.clear();
         for (engine::Button* b : {moreButton, feedbackButton, ppButton, uaButton})
             b->onClick.Raise();
-        EXPECT_EQ(Calls(), (std::vector<std::string>{"store.open_more_games",
-                                                     "core.open_privacy_policy",
-                                                     "core.open_user_agreement"}));
+        EXPECT_EQ(Calls(),
+                  (std::vector<std::string>{"store.open_more_games", "core.open_privacy_policy",
+                                            "core.open_user_agreement"}));
         EXPECT_TRUE(m->vivoFkObj->ActiveSelf()) << "the feedback button opens the panel";
         EXPECT_EQ(m->vivoEmail->text, "service@vorlane.games");
         EXPECT_EQ(Clicks(), 4) << "one click sound per button, after its page";
-
     }
 }
 
@@ -334,8 +333,8 @@ TEST_F(ChannelScreensTest, TheNativeSlotMarkerShowsTheSlotWhileItsPanelIsOpen) {
     EXPECT_TRUE(m->load_msg->gameObject()->ActiveSelf());
     panel->SetActive(false);
     EXPECT_FALSE(m->load_msg->gameObject()->ActiveSelf());
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"ads.open_native_in_rect load_msg",
-                                                 "ads.close load_msg"}));
+    EXPECT_EQ(Calls(),
+              (std::vector<std::string>{"ads.open_native_in_rect load_msg", "ads.close load_msg"}));
 }
 
 // ---- music -------------------------------------------------------------------------------------

@@ -15,7 +15,7 @@ namespace {
 using engine::PixelBox;
 
 class ErasingOnGpu : public ErasingFixture {
-protected:
+  protected:
     std::unique_ptr<engine::GraphicsDevice> MakeDevice() override {
         engine::testsupport::ExpectGpuLabel();
         try {
@@ -58,13 +58,18 @@ protected:
     Color32 PixelIn(const std::vector<uint8_t>& rgba, Vector2 world) const {
         const float ppu = PixelsPerUnit();
         const int px = static_cast<int>(static_cast<float>(width) * 0.5f + world.x * ppu);
-        const int row = height - 1 - static_cast<int>(static_cast<float>(height) * 0.5f + world.y * ppu);  // from the top
-        const size_t at = (static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(px)) * 4;
+        const int row =
+            height - 1 -
+            static_cast<int>(static_cast<float>(height) * 0.5f + world.y * ppu);  // from the top
+        const size_t at =
+            (static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(px)) * 4;
         return {rgba[at], rgba[at + 1], rgba[at + 2], rgba[at + 3]};
     }
     Color32 PixelAt(Vector2 world) { return PixelIn(Grab(), world); }
     // How much of the blue sheet beneath shows through the red sprite at a pixel: 0 none, 1 all.
-    static float Revealed(Color32 c) { return std::clamp((static_cast<float>(c.b) - 60.0f) / 195.0f, 0.0f, 1.0f); }
+    static float Revealed(Color32 c) {
+        return std::clamp((static_cast<float>(c.b) - 60.0f) / 195.0f, 0.0f, 1.0f);
+    }
     // The distance (world units) from `from` along `dir` at which the hole closes to half.
     float HalfRadius(Vector2 from, Vector2 dir) {
         const std::vector<uint8_t> rgba = Grab();
@@ -79,7 +84,8 @@ protected:
     static int MaxTexel(engine::RenderTexture& target) {
         engine::RenderTexture::SetActive(&target);
         engine::Texture copy(target.Width(), target.Height(), true);
-        copy.ReadPixels({0, 0, static_cast<float>(target.Width()), static_cast<float>(target.Height())}, 0, 0);
+        copy.ReadPixels(
+            {0, 0, static_cast<float>(target.Width()), static_cast<float>(target.Height())}, 0, 0);
         engine::RenderTexture::SetActive(nullptr);
         int most = 0;
         for (const Color32& c : copy.GetPixels32()) most = std::max<int>(most, c.r);
@@ -93,13 +99,14 @@ protected:
     }
 
     // A 4 x 2 unit red sprite that one stroke never wins (all 256 cells must be clear).
-    void BuildWideSprite() { BuildStage({{.position = {0, 0}, .width = 400, .height = 200, .winFraction = 1}}); }
+    void BuildWideSprite() {
+        BuildStage({{.position = {0, 0}, .width = 400, .height = 200, .winFraction = 1}});
+    }
 
     int width = 540, height = 960;
     std::string noGpu;
     std::unique_ptr<engine::SceneRenderer> renderer;
 };
-
 
 TEST_F(ErasingOnGpu, AStrokeShowsWhatLiesBeneathAndACancelMakesTheSpriteWhole) {
     BuildWideSprite();
@@ -109,15 +116,18 @@ TEST_F(ErasingOnGpu, AStrokeShowsWhatLiesBeneathAndACancelMakesTheSpriteWhole) {
     StrokeAcross();
     for (Vector2 p : {Vector2{-0.5f, 0}, Vector2{0, 0}, Vector2{0.5f, 0}, Vector2{0, 0.2f}})
         EXPECT_TRUE(IsBeneath(PixelAt(p))) << "under the stroke at (" << p.x << ", " << p.y << ")";
-    for (Vector2 p : {Vector2{-1.8f, 0.85f}, Vector2{1.8f, -0.85f}, Vector2{0, 0.9f}, Vector2{0, -0.9f}})
-        EXPECT_TRUE(IsSprite(PixelAt(p))) << "away from the stroke at (" << p.x << ", " << p.y << ")";
+    for (Vector2 p :
+         {Vector2{-1.8f, 0.85f}, Vector2{1.8f, -0.85f}, Vector2{0, 0.9f}, Vector2{0, -0.9f}})
+        EXPECT_TRUE(IsSprite(PixelAt(p)))
+            << "away from the stroke at (" << p.x << ", " << p.y << ")";
     EXPECT_TRUE(IsBeneath(PixelAt({2.3f, 0}))) << "beside the sprite the sheet shows as before";
 
     Release();
     ASSERT_EQ(Count("OnAttemptCanceled"), 1);
     world->Step();
     for (Vector2 p : {Vector2{-0.5f, 0}, Vector2{0, 0}, Vector2{0.5f, 0}})
-        EXPECT_TRUE(IsSprite(PixelAt(p))) << "whole again after the cancel at (" << p.x << ", " << p.y << ")";
+        EXPECT_TRUE(IsSprite(PixelAt(p)))
+            << "whole again after the cancel at (" << p.x << ", " << p.y << ")";
 }
 
 TEST_F(ErasingOnGpu, AfterAResetBothTargetsReadZeroEverywhere) {
@@ -157,7 +167,8 @@ TEST_F(ErasingOnGpu, IdleFramesAfterAStrokeDoNoErasingWorkAndKeepThePicture) {
         SCOPED_TRACE("idle frame " + std::to_string(i));
         EXPECT_EQ(drawsBeforeCameras, 0) << "no merge";
         EXPECT_FALSE(emitter->renderer.enabled) << "the transparent brush is not drawn";
-        EXPECT_TRUE(Access::CameraTarget(*logic).Drawn().Empty()) << "the erasing camera's target stays clear";
+        EXPECT_TRUE(Access::CameraTarget(*logic).Drawn().Empty())
+            << "the erasing camera's target stays clear";
         EXPECT_EQ(Grab(), released);
     }
     EXPECT_EQ(MaxTexel(Access::MarksTarget(*logic)), 0);
@@ -170,29 +181,34 @@ TEST_F(ErasingOnGpu, AStrokeOverACornerChangesOnlyThePictureAroundIt) {
     world->Step();
     const std::vector<uint8_t> before = Grab();
     PixelBox merged;  // every box merged into the kept marks during the stroke
-    renderer->AddBeforeCameras([&] { merged = merged.Union(Access::CameraTarget(*logic).Drawn()); });
+    renderer->AddBeforeCameras(
+        [&] { merged = merged.Union(Access::CameraTarget(*logic).Drawn()); });
     Press({1.7f, 0.7f});
     for (float x = 1.7f; x <= 1.9f + 1e-4f; x += 0.05f) MoveTo({x, 0.7f});
     MoveTo({1.9f, 0.7f}, 4);
     const std::vector<uint8_t> during = Grab();
     ASSERT_TRUE(IsBeneath(PixelIn(during, {1.8f, 0.7f}))) << "the corner is rubbed";
     ASSERT_FALSE(merged.Empty());
-    EXPECT_LT(merged.Width() * merged.Height(), width * height / 20) << "the merges stayed near the brush";
-    // Every changed pixel of the picture lies inside the boxes merged (rows of the grab run from the top).
+    EXPECT_LT(merged.Width() * merged.Height(), width * height / 20)
+        << "the merges stayed near the brush";
+    // Every changed pixel of the picture lies inside the boxes merged (rows of the grab run from
+    // the top).
     PixelBox changed;
     for (int row = 0; row < height; ++row)
         for (int x = 0; x < width; ++x) {
-            const size_t at = (static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+            const size_t at =
+                (static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(x)) *
+                4;
             if (!std::equal(&before[at], &before[at] + 4, &during[at])) {
                 const int y = height - 1 - row;
                 changed = changed.Union({x, y, x + 1, y + 1});
             }
         }
     ASSERT_FALSE(changed.Empty());
-    EXPECT_EQ(merged.Union(changed), merged) << "changed pixels x " << changed.x0 << ".." << changed.x1 << ", y "
-                                             << changed.y0 << ".." << changed.y1 << " outside the merged box x "
-                                             << merged.x0 << ".." << merged.x1 << ", y " << merged.y0 << ".."
-                                             << merged.y1;
+    EXPECT_EQ(merged.Union(changed), merged)
+        << "changed pixels x " << changed.x0 << ".." << changed.x1 << ", y " << changed.y0 << ".."
+        << changed.y1 << " outside the merged box x " << merged.x0 << ".." << merged.x1 << ", y "
+        << merged.y0 << ".." << merged.y1;
     Release();
 }
 
@@ -203,14 +219,16 @@ TEST_F(ErasingOnGpu, AStillPressMakesARoundHoleNotTheBrushQuad) {
     const float across = HalfRadius({0, 0}, {1, 0});
     const float diagonal = HalfRadius({0, 0}, Vector2{1, 1} * 0.70710678f);
     ASSERT_GT(across, 0.2f) << "a press shows a hole";
-    EXPECT_NEAR(diagonal, across, 0.08f * across) << "a square stamp reaches sqrt(2) times further on the diagonal";
+    EXPECT_NEAR(diagonal, across, 0.08f * across)
+        << "a square stamp reaches sqrt(2) times further on the diagonal";
     Release();
 }
 
 // The hole's edge is a ramp (from a tenth to nine tenths of what lies beneath showing) at least
 // 2 % of the screen width wide, on small and large back buffers alike.
-class BrushEdgeOnGpu : public ErasingOnGpu, public ::testing::WithParamInterface<std::pair<int, int>> {
-protected:
+class BrushEdgeOnGpu : public ErasingOnGpu,
+                       public ::testing::WithParamInterface<std::pair<int, int>> {
+  protected:
     BrushEdgeOnGpu() { std::tie(width, height) = GetParam(); }
 };
 
@@ -220,7 +238,8 @@ TEST_P(BrushEdgeOnGpu, TheHoleEdgeRampsOverAtLeastTwoPercentOfTheScreenWidth) {
     const float ppu = PixelsPerUnit();
     const std::vector<uint8_t> rgba = Grab();
     EXPECT_GT(Revealed(PixelIn(rgba, {0, 0})), 0.95f) << "the middle of the stroke is rubbed clean";
-    EXPECT_LT(Revealed(PixelIn(rgba, {0, 0.95f})), 0.05f) << "away from the stroke the sprite is whole";
+    EXPECT_LT(Revealed(PixelIn(rgba, {0, 0.95f})), 0.05f)
+        << "away from the stroke the sprite is whole";
     int ramp = 0;  // pixels of the column above the stroke that are partly rubbed
     for (int i = 0; static_cast<float>(i) < 0.95f * ppu; ++i) {
         const float f = Revealed(PixelIn(rgba, {0, static_cast<float>(i) / ppu}));
@@ -232,9 +251,11 @@ TEST_P(BrushEdgeOnGpu, TheHoleEdgeRampsOverAtLeastTwoPercentOfTheScreenWidth) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BackBuffers, BrushEdgeOnGpu,
-                         ::testing::Values(std::pair{270, 480}, std::pair{540, 960}, std::pair{1080, 1920}),
+                         ::testing::Values(std::pair{270, 480}, std::pair{540, 960},
+                                           std::pair{1080, 1920}),
                          [](const auto& info) {
-                             return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                             return std::to_string(info.param.first) + "x" +
+                                    std::to_string(info.param.second);
                          });
 
 }  // namespace

@@ -45,7 +45,8 @@ std::shared_ptr<engine::Texture> MakeTexture(int w, int h, F opaque) {
     std::vector<Color32> px(static_cast<size_t>(w) * h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            px[static_cast<size_t>(y * w + x)] = opaque(x, y) ? Color32{200, 80, 60, 255} : Color32{0, 0, 0, 0};
+            px[static_cast<size_t>(y * w + x)] =
+                opaque(x, y) ? Color32{200, 80, 60, 255} : Color32{0, 0, 0, 0};
     t->SetPixels32(px);
     return t;
 }
@@ -54,18 +55,20 @@ std::shared_ptr<engine::Texture> MakeTexture(int w, int h, F opaque) {
 class ErasingFixture : public ::testing::Test,
                        protected testsupport::ErasingRig,
                        public testsupport::GameRig {
-protected:
+  protected:
     ErasingFixture() : GameRig("erasing") {}
     void SetUp() override {
         engine::RegisterEngineTypes();
         RegisterGameTypes();
         device = MakeDevice();
         world = std::make_unique<engine::World>();
-        db = std::make_unique<engine::AssetDatabase>(RUBOUT_DEFAULT_ASSET_DIR, RUBOUT_GENERATED_ASSET_DIR);
+        db = std::make_unique<engine::AssetDatabase>(RUBOUT_DEFAULT_ASSET_DIR,
+                                                     RUBOUT_GENERATED_ASSET_DIR);
         engine::RegisterRenderResources(*db);
         engine::Log::SetEcho(false);
 
-        static_cast<testsupport::ErasingRig&>(*this) = testsupport::BuildErasingRig(*db, events, data);
+        static_cast<testsupport::ErasingRig&>(*this) =
+            testsupport::BuildErasingRig(*db, events, data);
         logic->animationCurve.keys = {{0, 1, 0, 0}, {0.5f, 0.3f, 0, 0}, {1, 1, 0, 0}};
         logic->animationCurve.postWrapMode = engine::WrapMode::Loop;
         logic->showRewardVideo = [this](const char* name, std::function<void(bool)> done) {
@@ -82,8 +85,10 @@ protected:
         e.OnLevelWon.Add(nullptr, &tokens[1], count("OnLevelWon"));
         e.OnAttemptCanceled.Add(nullptr, &tokens[2], count("OnAttemptCanceled"));
         e.OnLevelStarted.Add(nullptr, &tokens[3], count("OnLevelStarted"));
-        events.adEvents->OnRewardedReturnedTrue.Add(nullptr, &tokens[4], count("OnRewardedReturnedTrue"));
-        events.adEvents->OnRewardedReturnedFalse.Add(nullptr, &tokens[5], count("OnRewardedReturnedFalse"));
+        events.adEvents->OnRewardedReturnedTrue.Add(nullptr, &tokens[4],
+                                                    count("OnRewardedReturnedTrue"));
+        events.adEvents->OnRewardedReturnedFalse.Add(nullptr, &tokens[5],
+                                                     count("OnRewardedReturnedFalse"));
         world->Step();
     }
     void TearDown() override {
@@ -93,7 +98,9 @@ protected:
         device.reset();
     }
     // The null device unless a test wants real pixels.
-    virtual std::unique_ptr<engine::GraphicsDevice> MakeDevice() { return engine::GraphicsDevice::CreateNull(540, 960); }
+    virtual std::unique_ptr<engine::GraphicsDevice> MakeDevice() {
+        return engine::GraphicsDevice::CreateNull(540, 960);
+    }
 
     // ---- stages ---------------------------------------------------------------------------------
     struct ObjectSpec {
@@ -106,7 +113,8 @@ protected:
     };
     // Builds a stage root with "Before" (disableWhenErased) and the erasable objects, fills the
     // stage record and starts the stage as the level loader would.
-    GameObject* BuildStage(const std::vector<ObjectSpec>& objects, const std::vector<ObjectSpec>& decoys = {},
+    GameObject* BuildStage(const std::vector<ObjectSpec>& objects,
+                           const std::vector<ObjectSpec>& decoys = {},
                            const std::vector<ObjectSpec>& blocks = {}, bool start = true) {
         stage = GameObject::Create("Stage");
         GameObject* picture = GameObject::Create("Picture", stage->transform());
@@ -130,8 +138,10 @@ protected:
             }
             d.ArrayOfErasingSpriteRenderers.emplace_back(r);
             d.EnableWhenErasedArray.emplace_back(r->transform()->GetChild(0)->gameObject());
-            d.DisableWhenErasedPerIndex.emplace_back(s.children > 2 ? r->transform()->GetChild(2)->gameObject() : nullptr);
-            d.NonPlayableErasingObjectsPerIndex.emplace_back(s.children > 2 ? r->transform()->GetChild(3)->gameObject() : nullptr);
+            d.DisableWhenErasedPerIndex.emplace_back(
+                s.children > 2 ? r->transform()->GetChild(2)->gameObject() : nullptr);
+            d.NonPlayableErasingObjectsPerIndex.emplace_back(
+                s.children > 2 ? r->transform()->GetChild(3)->gameObject() : nullptr);
             d.Hints.emplace_back();
             d.ExtendedZonesArray.push_back(s.grow);
             d.OffsetPosArray.push_back({s.offset.x, s.offset.y, 0});
@@ -141,7 +151,8 @@ protected:
             d.HasNonPlayableErasingObjects = true;
             GameObject* container = GameObject::Create("Decoys", stage->transform());
             for (size_t j = 0; j < decoys.size(); ++j) {
-                d.NonPlayableErasingObjects.emplace_back(make(decoys[j], "Decoy" + std::to_string(j), container->transform()));
+                d.NonPlayableErasingObjects.emplace_back(
+                    make(decoys[j], "Decoy" + std::to_string(j), container->transform()));
                 d.NonPlayExtendedZonesArray.push_back(decoys[j].grow);
                 d.NonPlayOffsetPosArray.push_back({decoys[j].offset.x, decoys[j].offset.y, 0});
             }
@@ -150,16 +161,20 @@ protected:
             d.HasBlockBounds = true;
             GameObject* container = GameObject::Create("Blocks", stage->transform());
             for (size_t k = 0; k < blocks.size(); ++k)
-                d.BlockBounds.emplace_back(make(blocks[k], "Block" + std::to_string(k), container->transform()));
+                d.BlockBounds.emplace_back(
+                    make(blocks[k], "Block" + std::to_string(k), container->transform()));
         }
         if (start) events.erasingEvents->OnLevelLoaded.Raise();
         raised.clear();
         return stage;
     }
-    SpriteRenderer* Erasable(int i) { return data.levelData.ArrayOfErasingSpriteRenderers[static_cast<size_t>(i)].Get(); }
+    SpriteRenderer* Erasable(int i) {
+        return data.levelData.ArrayOfErasingSpriteRenderers[static_cast<size_t>(i)].Get();
+    }
 
-    // ---- the pointer: world positions of the brush (the finger is one unit lower) ----------------
-    // The cameras show 9.6 world units of height, so 100 px a unit on the 540 x 960 device.
+    // ---- the pointer: world positions of the brush (the finger is one unit lower)
+    // ---------------- The cameras show 9.6 world units of height, so 100 px a unit on the 540 x
+    // 960 device.
     float PixelsPerUnit() const { return static_cast<float>(device->Height()) / 9.6f; }
     Vector2 Screen(Vector2 brush) const {
         const float ppu = PixelsPerUnit();
@@ -178,7 +193,8 @@ protected:
         }
     }
     void Release() {
-        world->GetInput().QueuePointer(0, engine::PointerPhase::Up, world->GetInput().PointerPosition());
+        world->GetInput().QueuePointer(0, engine::PointerPhase::Up,
+                                       world->GetInput().PointerPosition());
         area->inInteractableArea = false;
         world->Step();
     }
@@ -192,7 +208,9 @@ protected:
         }
         Release();
     }
-    int Count(const std::string& name) const { return static_cast<int>(std::count(raised.begin(), raised.end(), name)); }
+    int Count(const std::string& name) const {
+        return static_cast<int>(std::count(raised.begin(), raised.end(), name));
+    }
 
     std::unique_ptr<engine::GraphicsDevice> device;
     std::unique_ptr<engine::World> world;

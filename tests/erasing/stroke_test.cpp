@@ -33,7 +33,10 @@ TEST_F(ErasingFixture, GridsFollowTheSpritesAlpha) {
 
 TEST_F(ErasingFixture, AnAlphaOfExactlyOneTenthIsAnEmptyCell) {
     BuildStage({{.position = kCentre}});
-    struct Case { float alpha; bool object; };
+    struct Case {
+        float alpha;
+        bool object;
+    };
     for (Case c : {Case{0.1f, false}, Case{0.10001f, true}, Case{0.0f, false}, Case{1.0f, true}}) {
         std::vector<engine::Color> pixels(100 * 100, engine::Color{1, 1, 1, c.alpha});
         ErasingLogic::Grid grid{};
@@ -49,7 +52,8 @@ struct FractionCase {
     bool wins;
 };
 
-class WinFractionTest : public ErasingFixture, public ::testing::WithParamInterface<FractionCase> {};
+class WinFractionTest : public ErasingFixture,
+                        public ::testing::WithParamInterface<FractionCase> {};
 
 TEST_P(WinFractionTest, DecidesTheRelease) {
     const FractionCase& c = GetParam();
@@ -59,15 +63,17 @@ TEST_P(WinFractionTest, DecidesTheRelease) {
     ASSERT_TRUE(Access::ObjectChosen(*logic));
     Access::SetClearCells(*logic, c.clear);
     Release();
-    EXPECT_EQ(Count("OnLevelWon"), c.wins ? 1 : 0) << "fraction " << c.fraction << ", clear " << c.clear;
+    EXPECT_EQ(Count("OnLevelWon"), c.wins ? 1 : 0)
+        << "fraction " << c.fraction << ", clear " << c.clear;
     EXPECT_EQ(Count("OnAttemptCanceled"), c.wins ? 0 : 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fractions, WinFractionTest,
                          ::testing::Values(FractionCase{0, 255, false}, FractionCase{0, 256, true},
-                                           FractionCase{-1, 256, true}, FractionCase{0.9f, 230, false},
-                                           FractionCase{0.9f, 231, true}, FractionCase{1, 256, true},
-                                           FractionCase{1, 255, false}),
+                                           FractionCase{-1, 256, true},
+                                           FractionCase{0.9f, 230, false},
+                                           FractionCase{0.9f, 231, true},
+                                           FractionCase{1, 256, true}, FractionCase{1, 255, false}),
                          [](const auto& info) {
                              // "Fraction90_Clear231"; a negative fraction is the default one.
                              const FractionCase& c = info.param;
@@ -90,7 +96,8 @@ TEST_F(ErasingFixture, AStageWhoseListsDisagreeDoesNotStartAndNamesTheList) {
         {nullptr, [](LevelData&) {}},
         {"EnableWhenErasedArray", [](LevelData& d) { d.EnableWhenErasedArray.pop_back(); }},
         {"DisableWhenErasedPerIndex", [](LevelData& d) { d.DisableWhenErasedPerIndex.pop_back(); }},
-        {"NonPlayableErasingObjectsPerIndex", [](LevelData& d) { d.NonPlayableErasingObjectsPerIndex.clear(); }},
+        {"NonPlayableErasingObjectsPerIndex",
+         [](LevelData& d) { d.NonPlayableErasingObjectsPerIndex.clear(); }},
         {"ExtendedZonesArray", [](LevelData& d) { d.ExtendedZonesArray.pop_back(); }},
         {"OffsetPosArray", [](LevelData& d) { d.OffsetPosArray.push_back({}); }},
         {"CustomErasingPercent", [](LevelData& d) { d.CustomErasingPercent.pop_back(); }},
@@ -101,7 +108,8 @@ TEST_F(ErasingFixture, AStageWhoseListsDisagreeDoesNotStartAndNamesTheList) {
         SCOPED_TRACE(c.list ? c.list : "agreeing lists");
         if (stage) world->DestroyImmediate(stage);
         data.SetGameSegment(false);
-        BuildStage({{.position = {-1.5f, 0}}, {.position = {1.5f, 0}}}, {{.position = {0, 2.5f}}}, {}, false);
+        BuildStage({{.position = {-1.5f, 0}}, {.position = {1.5f, 0}}}, {{.position = {0, 2.5f}}},
+                   {}, false);
         stage->SetName("Level07");
         c.spoil(data.levelData);
         log.Clear();
@@ -128,7 +136,8 @@ TEST_F(ErasingFixture, AStageWhoseListsDisagreeDoesNotStartAndNamesTheList) {
         ADD_FAILURE() << "no object 2";
     } catch (const std::out_of_range& e) {
         EXPECT_NE(std::string(e.what()).find("'Level07'"), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("ArrayOfErasingSpriteRenderers"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("ArrayOfErasingSpriteRenderers"), std::string::npos)
+            << e.what();
     }
     EXPECT_THROW((void)logic->NonPlayableZone(1), std::out_of_range);
 }
@@ -170,7 +179,8 @@ TEST_F(ErasingFixture, StrayingOntoADecoyBlocksEvenAtTheWinFraction) {
 }
 
 TEST_F(ErasingFixture, AForbiddenAreaInsideTheObjectBlocks) {
-    BuildStage({{.position = kCentre, .width = 300, .height = 300}}, {}, {{.position = {1.2f, 1.2f}, .width = 20, .height = 20}});
+    BuildStage({{.position = kCentre, .width = 300, .height = 300}}, {},
+               {{.position = {1.2f, 1.2f}, .width = 20, .height = 20}});
     Press({-1.0f, -1.0f});
     MoveTo({-1.0f, -1.0f}, 3);
     EXPECT_FALSE(Access::ProgressBlocked(*logic));
@@ -215,7 +225,8 @@ TEST_F(ErasingFixture, ATieGoesToTheLowerIndex) {
 }
 
 TEST_F(ErasingFixture, TheBrushNeverFallsBelowOneCell) {
-    pointerRenderer->sprite = engine::Sprite::Create(MakeTexture(2, 2, [](int, int) { return true; }));
+    pointerRenderer->sprite =
+        engine::Sprite::Create(MakeTexture(2, 2, [](int, int) { return true; }));
     BuildStage({{.position = kCentre, .width = 400, .height = 400}});
     Press(kCentre);
     MoveTo(kCentre);
@@ -237,13 +248,16 @@ TEST_F(ErasingFixture, TheFirstFrameClearsOneFootprintAndLaterFramesFillTheSegme
     // The segment across the middle is cleared without gaps: every cell of row 8 between them.
     int cleared = 0;
     for (int x = 3; x <= 12; ++x)
-        cleared += logic->MaskOf(0)[static_cast<size_t>(8 * ErasingLogic::kMaskWidth + x)] == ErasingLogic::kCleared;
+        cleared += logic->MaskOf(0)[static_cast<size_t>(8 * ErasingLogic::kMaskWidth + x)] ==
+                   ErasingLogic::kCleared;
     EXPECT_EQ(cleared, 10);
     EXPECT_GT(later, first);
 }
 
 TEST_F(ErasingFixture, ACancelRestoresExactlyTheCellsThePressCleared) {
-    BuildStage({{.position = kCentre, .width = 400, .height = 400, .opaque = [](int x, int) { return x < 200; }}});
+    BuildStage({{.position = kCentre, .width = 400, .height = 400, .opaque = [](int x, int) {
+                     return x < 200;
+                 }}});
     const auto before = logic->MaskOf(0);
     Press({-1.5f, 0});
     MoveTo({-1.5f, 0}, 3);
@@ -270,9 +284,9 @@ TEST_F(ErasingFixture, TheStepBadgeSitsBesideTheWonObjectOnTheScreen) {
     struct Case {
         Vector3 centre, half, badge;
     } cases[] = {
-        {{0, 0, 0}, {0.5f, 0.5f, 0}, {0.8f, 0.5f, 0}},        // beside the top right corner
-        {{2.2f, 0, 0}, {0.5f, 0.5f, 0}, {1.4f, 0.5f, 0}},     // no room on the right: top left
-        {{0, 4.5f, 0}, {1.0f, 0.5f, 0}, {1.3f, 4.5f, 0}},     // at the top: kept below the edge
+        {{0, 0, 0}, {0.5f, 0.5f, 0}, {0.8f, 0.5f, 0}},     // beside the top right corner
+        {{2.2f, 0, 0}, {0.5f, 0.5f, 0}, {1.4f, 0.5f, 0}},  // no room on the right: top left
+        {{0, 4.5f, 0}, {1.0f, 0.5f, 0}, {1.3f, 4.5f, 0}},  // at the top: kept below the edge
     };
     for (const Case& c : cases) {
         const Vector3 at = logic->StepBadgePosition({c.centre, c.half});
@@ -282,18 +296,22 @@ TEST_F(ErasingFixture, TheStepBadgeSitsBesideTheWonObjectOnTheScreen) {
 }
 
 TEST_F(ErasingFixture, ThreeObjectsAreTwoStepsAndTheLevel) {
-    BuildStage({{.position = {-1.8f, 0}}, {.position = {0, 0}, .children = 4}, {.position = {1.8f, 0}}});
+    BuildStage(
+        {{.position = {-1.8f, 0}}, {.position = {0, 0}, .children = 4}, {.position = {1.8f, 0}}});
     RubBox({-1.8f, 0}, {0.5f, 0.5f});
     EXPECT_EQ(raised, (std::vector<std::string>{"OnStepWon"}));
-    EXPECT_NEAR(stepCheckmark->transform()->Position().x, -1.0f, 1e-4f) << "beside its top right corner";
+    EXPECT_NEAR(stepCheckmark->transform()->Position().x, -1.0f, 1e-4f)
+        << "beside its top right corner";
     EXPECT_NEAR(stepCheckmark->transform()->Position().y, 0.5f, 1e-4f);
     EXPECT_FALSE(checkmark->ActiveSelf());
     EXPECT_FALSE(Erasable(0)->Enabled()) << "a won object no longer draws nor can be chosen";
     RubBox({0, 0}, {0.5f, 0.5f});
     EXPECT_EQ(Count("OnStepWon"), 2);
     EXPECT_NEAR(stepCheckmark->transform()->Position().x, 0.8f, 1e-4f);
-    EXPECT_FALSE(data.levelData.DisableWhenErasedPerIndex[1]->ActiveSelf()) << "its third child is hidden";
-    EXPECT_FALSE(data.levelData.NonPlayableErasingObjectsPerIndex[1]->ActiveSelf()) << "and its fourth";
+    EXPECT_FALSE(data.levelData.DisableWhenErasedPerIndex[1]->ActiveSelf())
+        << "its third child is hidden";
+    EXPECT_FALSE(data.levelData.NonPlayableErasingObjectsPerIndex[1]->ActiveSelf())
+        << "and its fourth";
     RubBox({1.8f, 0}, {0.5f, 0.5f});
     EXPECT_EQ(raised, (std::vector<std::string>{"OnStepWon", "OnStepWon", "OnLevelWon"}));
     EXPECT_TRUE(checkmark->ActiveSelf());
@@ -303,7 +321,9 @@ TEST_F(ErasingFixture, TheHintPulsesTheNextObjectAndHoldsWhileTheFingerIsDown) {
     BuildStage({{.position = {-1.5f, 0}}, {.position = {1.5f, 0}}});
     events.erasingEvents->OnHintClicked.Raise();
     pendingReward(true);
-    auto alpha = [&](int i) { return Erasable(i)->Material()->GetFloat(ErasingLogic::HintAlphaAnimation()); };
+    auto alpha = [&](int i) {
+        return Erasable(i)->Material()->GetFloat(ErasingLogic::HintAlphaAnimation());
+    };
     // Let the curve move away from its rest value.
     for (int i = 0; i < 20 && alpha(0) > 0.95f; ++i) world->Step();
     EXPECT_LT(alpha(0), 0.95f) << "object 0 pulses";
@@ -362,8 +382,8 @@ TEST_F(ErasingFixture, APressRubbingAnObjectCuesTheDrawingSound) {
     EXPECT_TRUE(cues.empty()) << "nothing rubbed, nothing heard";
 
     Press({-1.5f, 0});
-    MoveTo({-1.5f, 0}, 3);   // resting
-    MoveTo({-0.8f, 0}, 5);   // moving
+    MoveTo({-1.5f, 0}, 3);  // resting
+    MoveTo({-0.8f, 0}, 5);  // moving
     Release();
     std::vector<std::string> expected{"start"};
     expected.insert(expected.end(), 8, "volume");

@@ -30,20 +30,26 @@ SpriteRenderer* AddSprite(const std::string& name, engine::Transform* parent, bo
 // ---- materials at the stage start ---------------------------------------------------------------
 
 TEST_F(ErasingFixture, WithoutADecoyContainerOnlyErasablesAndTheirFourthChildsSpritesAreErased) {
-    BuildStage({{.position = {-1.5f, 0}, .children = 4}, {.position = {1.5f, 0}}}, {}, {}, /*start=*/false);
+    BuildStage({{.position = {-1.5f, 0}, .children = 4}, {.position = {1.5f, 0}}}, {}, {},
+               /*start=*/false);
     engine::Transform* fourth = Erasable(0)->transform()->GetChild(3);
     SpriteRenderer* shown = AddSprite("Shown", fourth);
     SpriteRenderer* nested = AddSprite("Nested", shown->transform());
     SpriteRenderer* asleep = AddSprite("Asleep", fourth, /*active=*/false);
     SpriteRenderer* underAsleep = AddSprite("UnderAsleep", asleep->transform());
     SpriteRenderer* third = AddSprite("Third", Erasable(0)->transform()->GetChild(2));
-    SpriteRenderer* before = AddSprite("BeforeSprite", data.levelData.DisableWhenErased->transform());
+    SpriteRenderer* before =
+        AddSprite("BeforeSprite", data.levelData.DisableWhenErased->transform());
     // The second object has one child only: its sprites are not part of the erasing.
     SpriteRenderer* lone = AddSprite("Lone", Erasable(1)->transform()->GetChild(0));
     ASSERT_FALSE(data.levelData.HasNonPlayableErasingObjects);
     events.erasingEvents->OnLevelLoaded.Raise();
 
-    struct Case { const char* what; SpriteRenderer* r; bool erasing; };
+    struct Case {
+        const char* what;
+        SpriteRenderer* r;
+        bool erasing;
+    };
     for (Case c : {Case{"erasable 0", Erasable(0), true}, Case{"erasable 1", Erasable(1), true},
                    Case{"active sprite under the fourth child", shown, true},
                    Case{"its active child", nested, true},
@@ -54,7 +60,8 @@ TEST_F(ErasingFixture, WithoutADecoyContainerOnlyErasablesAndTheirFourthChildsSp
                    Case{"sprite under an object with fewer than four children", lone, false}}) {
         EXPECT_EQ(HasErasingMaterial(*c.r), c.erasing) << c.what;
         if (!c.erasing) {
-            EXPECT_EQ(c.r->SharedMaterial(), logic->defaultSpriteMaterial) << c.what << " keeps the default";
+            EXPECT_EQ(c.r->SharedMaterial(), logic->defaultSpriteMaterial)
+                << c.what << " keeps the default";
         }
     }
 }
@@ -72,7 +79,8 @@ TEST_F(ErasingFixture, EmittersUnderTheStageGetTheSpriteMaterialOnlyWhenTheyAnim
     events.erasingEvents->OnLevelLoaded.Raise();
     EXPECT_EQ(sheet->renderer.material, logic->defaultSpriteMaterial);
     EXPECT_EQ(plain->renderer.material, logic->defaultParticlesMaterial);
-    EXPECT_EQ(hidden->renderer.material, logic->defaultSpriteMaterial) << "inactive emitters are set too";
+    EXPECT_EQ(hidden->renderer.material, logic->defaultSpriteMaterial)
+        << "inactive emitters are set too";
 }
 
 // ---- the pointer --------------------------------------------------------------------------------
@@ -95,9 +103,12 @@ TEST_F(ErasingFixture, ThePointerHidesOnTheFirstFrameAndThenFloatsOneUnitAboveTh
 }
 
 TEST_F(ErasingFixture, TheTiltSwingsWithinItsRangeAndATiltOfZeroAlternates) {
-    struct Case { int start; std::vector<int> expected; };
-    for (const Case& c : {Case{338, {339, 340, 341}}, Case{345, {346, 345, 344}}, Case{330, {331, 332}},
-                          Case{0, {359, 0, 359, 0}}}) {
+    struct Case {
+        int start;
+        std::vector<int> expected;
+    };
+    for (const Case& c : {Case{338, {339, 340, 341}}, Case{345, {346, 345, 344}},
+                          Case{330, {331, 332}}, Case{0, {359, 0, 359, 0}}}) {
         erasingPointer->zRot = c.start;
         erasingPointer->zSpeed = 1;
         std::vector<int> seen;
@@ -105,7 +116,8 @@ TEST_F(ErasingFixture, TheTiltSwingsWithinItsRangeAndATiltOfZeroAlternates) {
             erasingPointer->EraserAnim();
             seen.push_back(erasingPointer->zRot);
         }
-        // A tilt of 0 swings to -1 and back: the angle is kept in whole degrees, so compare modulo 360.
+        // A tilt of 0 swings to -1 and back: the angle is kept in whole degrees, so compare modulo
+        // 360.
         for (int& v : seen) v = ((v % 360) + 360) % 360;
         EXPECT_EQ(seen, c.expected) << "starting at " << c.start;
     }
@@ -113,20 +125,23 @@ TEST_F(ErasingFixture, TheTiltSwingsWithinItsRangeAndATiltOfZeroAlternates) {
 
 TEST_F(ErasingFixture, ThreeLooksCycleBackToTheFirst) {
     std::vector<std::shared_ptr<engine::Sprite>> looks;
-    for (int i = 0; i < 3; ++i) looks.push_back(engine::Sprite::Create(MakeTexture(4, 4, [](int, int) { return true; })));
+    for (int i = 0; i < 3; ++i)
+        looks.push_back(engine::Sprite::Create(MakeTexture(4, 4, [](int, int) { return true; })));
     erasingPointer->eraserIcons = looks;
     std::vector<engine::Sprite*> shown;
     for (int i = 0; i < 3; ++i) {
         events.ChangeEraserIcon.Raise();
         shown.push_back(pointerRenderer->sprite.get());
     }
-    EXPECT_EQ(shown, (std::vector<engine::Sprite*>{looks[1].get(), looks[2].get(), looks[0].get()}));
+    EXPECT_EQ(shown,
+              (std::vector<engine::Sprite*>{looks[1].get(), looks[2].get(), looks[0].get()}));
     EXPECT_EQ(erasingPointer->currentEraserIconNum, 0);
 }
 
 TEST(ToolsTest, LerpCoversThreeTenthsOfTheWay) {
     EXPECT_EQ(Tools::LerpPointerPos({0, 0}, {10, 0}), Vector2(3, 0));
-    EXPECT_EQ(Tools::LerpPointerPos({2, 2}, {2, 2}), Vector2(2, 2)) << "a still finger: the pointer settles";
+    EXPECT_EQ(Tools::LerpPointerPos({2, 2}, {2, 2}), Vector2(2, 2))
+        << "a still finger: the pointer settles";
 }
 
 // ---- presses through the UI ---------------------------------------------------------------------
@@ -134,7 +149,7 @@ TEST(ToolsTest, LerpCoversThreeTenthsOfTheWay) {
 // The play area as the game screen makes it: a full-screen transparent image on a canvas, with a
 // button above it; presses reach it through the event system.
 class PlayAreaOnCanvas : public ErasingFixture {
-protected:
+  protected:
     void SetUp() override {
         ErasingFixture::SetUp();
         engine::Screen::SetSize(540, 960);
@@ -178,7 +193,8 @@ TEST_F(PlayAreaOnCanvas, APressBeginningOnAButtonAboveThePlayAreaMovesAndErasesN
     const Vector3 pointerBefore = pointerRenderer->transform()->Position();
     const Vector3 emitterBefore = emitter->transform()->Position();
     Frame(engine::PointerPhase::Down, kCentreOfScreen());
-    for (int i = 0; i < 10; ++i) Frame(engine::PointerPhase::Move, kCentreOfScreen() + Vector2{static_cast<float>(i), 0});
+    for (int i = 0; i < 10; ++i)
+        Frame(engine::PointerPhase::Move, kCentreOfScreen() + Vector2{static_cast<float>(i), 0});
     EXPECT_FALSE(uiArea->inInteractableArea);
     EXPECT_EQ(pointerRenderer->transform()->Position(), pointerBefore);
     EXPECT_FALSE(pointerRenderer->Enabled());
@@ -186,7 +202,8 @@ TEST_F(PlayAreaOnCanvas, APressBeginningOnAButtonAboveThePlayAreaMovesAndErasesN
     EXPECT_FALSE(Access::ObjectChosen(*logic));
     EXPECT_EQ(Access::ClearCells(*logic), 0);
     Frame(engine::PointerPhase::Up, kCentreOfScreen());
-    EXPECT_EQ(Count("OnAttemptCanceled"), 0) << "a press that never began on the area is not an attempt";
+    EXPECT_EQ(Count("OnAttemptCanceled"), 0)
+        << "a press that never began on the area is not an attempt";
 
     // The same press beside the button reaches the area and erases.
     const Vector2 beside{60, 480};  // brush at world (-2.1, 1)
@@ -210,7 +227,8 @@ TEST_F(PlayAreaOnCanvas, WithAMouseTheEraserSitsAtTheCursorAndStandsInForItOverT
     Frame(PointerPhase::Move, beside, PointerSource::Mouse);
     EXPECT_TRUE(world->GetInput().CursorHidden()) << "hovering the play area";
     EXPECT_TRUE(pointerRenderer->Enabled());
-    EXPECT_NEAR(pointerRenderer->transform()->Position().y, 0.0f, 1e-4f) << "at the cursor, no lift";
+    EXPECT_NEAR(pointerRenderer->transform()->Position().y, 0.0f, 1e-4f)
+        << "at the cursor, no lift";
 
     Frame(PointerPhase::Move, kCentreOfScreen(), PointerSource::Mouse);
     EXPECT_FALSE(world->GetInput().CursorHidden()) << "over the button the cursor shows";
@@ -219,7 +237,8 @@ TEST_F(PlayAreaOnCanvas, WithAMouseTheEraserSitsAtTheCursorAndStandsInForItOverT
     Frame(PointerPhase::Down, beside, PointerSource::Mouse);
     for (int i = 0; i < 20; ++i) Frame(PointerPhase::Move, beside, PointerSource::Mouse);
     EXPECT_TRUE(world->GetInput().CursorHidden());
-    EXPECT_NEAR(emitter->transform()->Position().y, 0.0f, 1e-3f) << "the brush rubs under the cursor";
+    EXPECT_NEAR(emitter->transform()->Position().y, 0.0f, 1e-3f)
+        << "the brush rubs under the cursor";
     EXPECT_TRUE(Access::ObjectChosen(*logic));
     Frame(PointerPhase::Up, beside, PointerSource::Mouse);
 

@@ -1,7 +1,7 @@
 // The game's sounds as the build makes them: every clip of tools/synth/clips.h exists in the
-// build's asset root in the form it ships as (OGG Vorbis or WAV), decodes, has its length, starts and stops on silence (or, for the
-// looping ones, joins its end to its start without a click); the shipped SoundConfig finds them;
-// a volume outside 0..1 is refused naming the field.
+// build's asset root in the form it ships as (OGG Vorbis or WAV), decodes, has its length, starts
+// and stops on silence (or, for the looping ones, joins its end to its start without a click); the
+// shipped SoundConfig finds them; a volume outside 0..1 is refused naming the field.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -102,14 +102,14 @@ TEST(SynthesisedSoundsTest, TheShippedSoundConfigFindsEveryClip) {
         const char* name;
     };
     std::set<std::string> checked = {"soundsVolume", "uiVolume", "musicVolume"};
-    for (Case c : {Case{"winSound", config->winSound, "win"},
-                   Case{"winSound2", config->winSound2, "win2"},
-                   Case{"failSound", config->failSound, "fail"},
-                   Case{"UISound", config->UISound, "ui_click"},
-                   Case{"stepWonSound", config->stepWonSound, "step_won"},
-                   Case{"nextLevelSound", config->nextLevelSound, "next_level"},
-                   Case{"backgroundMusic", config->backgroundMusic, "music"},
-                   Case{"drawingSound", config->drawingSound, "drawing"}}) {
+    for (Case c :
+         {Case{"winSound", config->winSound, "win"}, Case{"winSound2", config->winSound2, "win2"},
+          Case{"failSound", config->failSound, "fail"},
+          Case{"UISound", config->UISound, "ui_click"},
+          Case{"stepWonSound", config->stepWonSound, "step_won"},
+          Case{"nextLevelSound", config->nextLevelSound, "next_level"},
+          Case{"backgroundMusic", config->backgroundMusic, "music"},
+          Case{"drawingSound", config->drawingSound, "drawing"}}) {
         checked.insert(c.field);
         ASSERT_NE(c.clip, nullptr) << c.name;
         EXPECT_EQ(c.clip->name(), c.name);

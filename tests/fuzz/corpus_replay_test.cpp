@@ -18,7 +18,8 @@ class FuzzCorpus : public testing::TestWithParam<fuzzing::FuzzTarget> {};
 TEST_P(FuzzCorpus, EveryInputIsReadOrRefusedCleanly) {
     const fuzzing::FuzzTarget& target = GetParam();
     const fs::path folder = fs::path(RUBOUT_FUZZ_CORPUS) / target.name;
-    ASSERT_TRUE(fs::is_directory(folder)) << "the seed corpus of '" << target.name << "' is missing";
+    ASSERT_TRUE(fs::is_directory(folder))
+        << "the seed corpus of '" << target.name << "' is missing";
     bool any = false;
     engine::Log::SetEcho(false);
     for (const auto& entry : fs::directory_iterator(folder)) {

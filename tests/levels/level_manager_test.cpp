@@ -17,13 +17,13 @@ namespace {
 
 struct SequenceCase {
     const char* name;
-    int levels;        // entries in the sequence now
-    int recorded;      // "SavedLength" before start-up
+    int levels;    // entries in the sequence now
+    int recorded;  // "SavedLength" before start-up
     int lap, index, fix;
-    bool win;          // a level is won after start-up, before the next load
+    bool win;  // a level is won after start-up, before the next load
     // After start-up (and the win), then after the next load:
     int recordedAfter, fixAfter, indexAfterStart, lapAfterStart, levelNum;
-    int position;      // loaded position, or -1 when no stage can be shown
+    int position;  // loaded position, or -1 when no stage can be shown
     int indexAfterLoad, lapAfterLoad;
 };
 
@@ -223,7 +223,8 @@ TEST_F(LevelFixture, AWinPrefetchesTheArtOfTheNextStage) {
     ASSERT_TRUE(levels._currentStage) << (logs.Errors().empty() ? "" : logs.Errors().front());
 
     engine::TextureCache& cache = engine::TextureCache::Instance();
-    const fs::path second = db->FileOf("art/second", ".png"), shared = db->FileOf("art/shared", ".png");
+    const fs::path second = db->FileOf("art/second", ".png"),
+                   shared = db->FileOf("art/shared", ".png");
     EXPECT_FALSE(cache.IsPrefetched(second));
     events.erasingEvents->OnLevelWon.Raise();
     EXPECT_TRUE(cache.IsPrefetched(second));

@@ -31,7 +31,7 @@ inline const char* kSimpleStage = R"({"name": "Stage", "components": [
     {"name": "Thing", "components": [{"type": "SpriteRenderer"}], "children": [{"name": "Answer", "active": false}]}]}]})";
 
 class LevelFixture : public ::testing::Test, public testsupport::GameRig {
-protected:
+  protected:
     LevelFixture() : GameRig("levels") {}
     void SetUp() override {
         engine::RegisterEngineTypes();

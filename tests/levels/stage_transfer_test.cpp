@@ -9,7 +9,7 @@ namespace game::leveltest {
 namespace {
 
 class TransferTest : public LevelFixture {
-protected:
+  protected:
     // Loads `stage` (a template's JSON, saved as stages/<name>.json) as the only level.
     void LoadStage(const std::string& stage, const std::string& name = "case") {
         Write("assets/stages/" + name + ".json", stage);
@@ -97,13 +97,16 @@ TEST_F(TransferTest, AllDecoysInactiveGiveAnEmptyListNotNone) {
 std::string PerLanguageStage(bool options) {
     std::string refs, decoys;
     for (int i = 0; i < 10; ++i) {
-        refs += std::string(i ? ", " : "") + (i == 8 ? "\"/P/NoteZh#SpriteRenderer\"" : "\"/P/NoteEn#SpriteRenderer\"");
+        refs += std::string(i ? ", " : "") +
+                (i == 8 ? "\"/P/NoteZh#SpriteRenderer\"" : "\"/P/NoteEn#SpriteRenderer\"");
         decoys += std::string(i ? ", " : "") + (i == 8 ? "\"/DecoysZh\"" : "\"/DecoysEn\"");
     }
-    return std::string(R"j({"name": "S", "components": [{"type": "StageComponent", "hasAdditionalOptions": )j") +
+    return std::string(
+               R"j({"name": "S", "components": [{"type": "StageComponent", "hasAdditionalOptions": )j") +
            (options ? "true" : "false") +
            R"j(, "arrayOfErasingObjects": ["/P/NoteEn#SpriteRenderer"], "disableWhenErased": "/P/Before", "nonPlayableErasingObjects": "/DecoysEn"},
-        {"type": "LevelWithLocalizeText", "erasingObjPerLanguage": [)j" + refs + R"j(], "nonPlayObjPerLanguage": [)j" + decoys + R"j(]}],
+        {"type": "LevelWithLocalizeText", "erasingObjPerLanguage": [)j" +
+           refs + R"j(], "nonPlayObjPerLanguage": [)j" + decoys + R"j(]}],
       "children": [{"name": "P", "children": [{"name": "Before"},
           {"name": "NoteEn", "components": [{"type": "SpriteRenderer"}], "children": [{"name": "Won"}]},
           {"name": "NoteZh", "components": [{"type": "SpriteRenderer", "enabled": false}], "children": [{"name": "Won"}]}]},
@@ -113,7 +116,12 @@ std::string PerLanguageStage(bool options) {
 }
 
 TEST_F(TransferTest, APerLanguageStageTurnsOnTheDeviceLanguagesVariant) {
-    struct Case { const char* language; bool options; const char* erasable; size_t decoys; };
+    struct Case {
+        const char* language;
+        bool options;
+        const char* erasable;
+        size_t decoys;
+    };
     // The loader's catalogue is read once, so every case's file exists before the first load.
     Write("assets/stages/case0.json", PerLanguageStage(true));
     Write("assets/stages/case1.json", PerLanguageStage(true));
@@ -140,12 +148,17 @@ TEST_F(TransferTest, APerLanguageStageTurnsOnTheDeviceLanguagesVariant) {
 
 TEST(LanguageSlots, FollowTheDeviceLanguage) {
     using L = engine::SystemLanguage;
-    struct Case { L language; int slot; };
-    for (Case c : {Case{L::English, 0}, Case{L::Unknown, 0}, Case{L::Dutch, 0}, Case{L::Russian, 1}, Case{L::German, 2},
-                   Case{L::French, 3}, Case{L::Spanish, 4}, Case{L::Italian, 5}, Case{L::Portuguese, 6},
-                   Case{L::Japanese, 7}, Case{L::Chinese, 8}, Case{L::ChineseSimplified, 8},
-                   Case{L::ChineseTraditional, 8}, Case{L::Korean, 9}})
-        EXPECT_EQ(LevelWithLocalizeText::SlotOf(c.language), c.slot) << engine::SystemLanguageName(c.language);
+    struct Case {
+        L language;
+        int slot;
+    };
+    for (Case c :
+         {Case{L::English, 0}, Case{L::Unknown, 0}, Case{L::Dutch, 0}, Case{L::Russian, 1},
+          Case{L::German, 2}, Case{L::French, 3}, Case{L::Spanish, 4}, Case{L::Italian, 5},
+          Case{L::Portuguese, 6}, Case{L::Japanese, 7}, Case{L::Chinese, 8},
+          Case{L::ChineseSimplified, 8}, Case{L::ChineseTraditional, 8}, Case{L::Korean, 9}})
+        EXPECT_EQ(LevelWithLocalizeText::SlotOf(c.language), c.slot)
+            << engine::SystemLanguageName(c.language);
 }
 
 TEST_F(TransferTest, ADestroyedEnableOnFinishReadsAsNone) {
@@ -157,7 +170,8 @@ TEST_F(TransferTest, ADestroyedEnableOnFinishReadsAsNone) {
     levels.Init();
     events.erasingEvents->LoadLevel.Raise();
     Frames(1);
-    // The stage arrives during the next frame's load step; destroy its "after" object before the transfer.
+    // The stage arrives during the next frame's load step; destroy its "after" object before the
+    // transfer.
     engine::LoadHandle pending = levels._asset;
     ASSERT_TRUE(pending);
     Frames(1);
@@ -182,7 +196,8 @@ TEST_P(MalformedStageTest, IsReportedAndLeavesNothingBehind) {
     EXPECT_EQ(loaded, 0) << "no OnLevelLoaded";
     EXPECT_FALSE(levels._currentStage) << "nothing stays instantiated";
     EXPECT_EQ(loader->ReferenceCount("stages/case"), 0) << "the template is released";
-    EXPECT_TRUE(world->Scenes().ActiveScene().RootObjects().empty()) << "no object of the stage is left";
+    EXPECT_TRUE(world->Scenes().ActiveScene().RootObjects().empty())
+        << "no object of the stage is left";
     ASSERT_FALSE(logs.Errors().empty());
     EXPECT_NE(logs.Errors()[0].find("case.json"), std::string::npos) << logs.Errors()[0];
     EXPECT_NE(logs.Errors()[0].find(c.objectPath), std::string::npos) << logs.Errors()[0];
@@ -193,23 +208,35 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, MalformedStageTest,
     ::testing::Values(
         Malformed{"NoStageComponent", R"j({"name": "S"})j", "/S", "no StageComponent"},
-        Malformed{"NoErasables", R"j({"name": "S", "components": [{"type": "StageComponent", "disableWhenErased": "/B"}], "children": [{"name": "B"}]})j",
-                  "/S", "arrayOfErasingObjects is empty"},
-        Malformed{"EmptyEntry", R"j({"name": "S", "components": [{"type": "StageComponent", "arrayOfErasingObjects": [null], "disableWhenErased": "/B"}], "children": [{"name": "B"}]})j",
-                  "/S", "arrayOfErasingObjects[0] is not set"},
-        Malformed{"ThreeChildren", R"j({"name": "S", "components": [{"type": "StageComponent", "arrayOfErasingObjects": ["/A#SpriteRenderer"], "disableWhenErased": "/B"}],
+        Malformed{
+            "NoErasables",
+            R"j({"name": "S", "components": [{"type": "StageComponent", "disableWhenErased": "/B"}], "children": [{"name": "B"}]})j",
+            "/S", "arrayOfErasingObjects is empty"},
+        Malformed{
+            "EmptyEntry",
+            R"j({"name": "S", "components": [{"type": "StageComponent", "arrayOfErasingObjects": [null], "disableWhenErased": "/B"}], "children": [{"name": "B"}]})j",
+            "/S", "arrayOfErasingObjects[0] is not set"},
+        Malformed{
+            "ThreeChildren",
+            R"j({"name": "S", "components": [{"type": "StageComponent", "arrayOfErasingObjects": ["/A#SpriteRenderer"], "disableWhenErased": "/B"}],
                    "children": [{"name": "B"}, {"name": "A", "components": [{"type": "SpriteRenderer"}], "children": [{"name": "1"}, {"name": "2"}, {"name": "3"}]}]})j",
-                  "/S/A", "it has 3"},
-        Malformed{"NoChildren", R"j({"name": "S", "components": [{"type": "StageComponent", "arrayOfErasingObjects": ["/A#SpriteRenderer"], "disableWhenErased": "/B"}],
+            "/S/A", "it has 3"},
+        Malformed{
+            "NoChildren",
+            R"j({"name": "S", "components": [{"type": "StageComponent", "arrayOfErasingObjects": ["/A#SpriteRenderer"], "disableWhenErased": "/B"}],
                    "children": [{"name": "B"}, {"name": "A", "components": [{"type": "SpriteRenderer"}]}]})j",
-                  "/S/A", "it has 0"},
-        Malformed{"DisableWhenErasedIsTheRoot", R"j({"name": "S", "components": [{"type": "StageComponent", "arrayOfErasingObjects": ["/A#SpriteRenderer"], "disableWhenErased": "/"}],
+            "/S/A", "it has 0"},
+        Malformed{
+            "DisableWhenErasedIsTheRoot",
+            R"j({"name": "S", "components": [{"type": "StageComponent", "arrayOfErasingObjects": ["/A#SpriteRenderer"], "disableWhenErased": "/"}],
                    "children": [{"name": "A", "components": [{"type": "SpriteRenderer"}], "children": [{"name": "1"}]}]})j",
-                  "/S", "must have a parent"},
-        Malformed{"ShortLanguageList", R"j({"name": "S", "components": [{"type": "StageComponent", "hasAdditionalOptions": true, "arrayOfErasingObjects": ["/A#SpriteRenderer"], "disableWhenErased": "/P/B"},
+            "/S", "must have a parent"},
+        Malformed{
+            "ShortLanguageList",
+            R"j({"name": "S", "components": [{"type": "StageComponent", "hasAdditionalOptions": true, "arrayOfErasingObjects": ["/A#SpriteRenderer"], "disableWhenErased": "/P/B"},
                      {"type": "LevelWithLocalizeText", "erasingObjPerLanguage": ["/A#SpriteRenderer"], "nonPlayObjPerLanguage": []}],
                    "children": [{"name": "P", "children": [{"name": "B"}]}, {"name": "A", "components": [{"type": "SpriteRenderer"}], "children": [{"name": "1"}]}]})j",
-                  "/S", "erasingObjPerLanguage has 1 entries"}),
+            "/S", "erasingObjPerLanguage has 1 entries"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -52,7 +52,8 @@ class AnalyticsManagerTest : public ::testing::Test, public testsupport::GameRig
             if (r.value("kind", "") != "sdk") return;
             const std::string call = r["call"].get<std::string>();
             if (call.starts_with("track_level_"))
-                reports.push_back(call.substr(12) + " " + std::to_string(r["args"]["level"].get<int>()) +
+                reports.push_back(call.substr(12) + " " +
+                                  std::to_string(r["args"]["level"].get<int>()) +
                                   (r["args"].contains("seconds")
                                        ? " " + std::to_string(r["args"]["seconds"].get<int>())
                                        : ""));
@@ -134,7 +135,8 @@ TEST_F(AnalyticsManagerTest, AWinTakesOffTheLastVideosLengthOnly) {
         Advance(3);
         Erasing().OnLevelWon.Raise();
         ASSERT_FALSE(reports.empty()) << c.name;
-        EXPECT_EQ(reports.back(), "completed 7 " + std::to_string(static_cast<int>(c.seconds))) << c.name;
+        EXPECT_EQ(reports.back(), "completed 7 " + std::to_string(static_cast<int>(c.seconds)))
+            << c.name;
     }
 }
 

@@ -25,7 +25,7 @@ struct Rgb {
 };
 
 class BootScreenRunnerTest : public ::testing::Test {
-protected:
+  protected:
     // Runs the game headless for `frames` frames; the exit status, its output in `output`, the
     // trace records in `trace_`.
     int Run(const std::string& args, int frames, std::string* output = nullptr) {
@@ -40,7 +40,8 @@ protected:
     void Shot(const std::string& args, int frames) {
         const fs::path shot = dir_ / "shot.png";
         std::string output;
-        ASSERT_EQ(Run(args + " --screenshot '" + shot.string() + "'", frames, &output), 0) << output;
+        ASSERT_EQ(Run(args + " --screenshot '" + shot.string() + "'", frames, &output), 0)
+            << output;
         int w = 0, h = 0;
         std::string error;
         ASSERT_TRUE(engine::ReadPng(shot, w, h, rgba_, &error)) << error;
@@ -83,7 +84,9 @@ constexpr Rgb kBarFilled{255, 130, 162};
 constexpr Rgb kBarEmpty{255, 243, 245};
 constexpr int kBarY = 705;
 // The bar's fill spans x 75..465; a fraction f ends at 75 + 390 f.
-constexpr int BarX(float fraction) { return 75 + static_cast<int>(390 * fraction); }
+constexpr int BarX(float fraction) {
+    return 75 + static_cast<int>(390 * fraction);
+}
 
 TEST_F(BootScreenRunnerTest, ItStaysOverTheLoadedGameSceneAndFadesAtTheFirstLevelStart) {
     RUBOUT_REQUIRE_GPU();
@@ -93,10 +96,12 @@ TEST_F(BootScreenRunnerTest, ItStaysOverTheLoadedGameSceneAndFadesAtTheFirstLeve
     ASSERT_GT(gameActive, 0);
     ASSERT_GT(levelStarted, gameActive);
     for (const auto& l : trace_)
-        EXPECT_FALSE(l["kind"] == "log" && (l["level"] == "error" || l["level"] == "exception")) << l.dump();
+        EXPECT_FALSE(l["kind"] == "log" && (l["level"] == "error" || l["level"] == "exception"))
+            << l.dump();
 
     Shot("", static_cast<int>(levelStarted) - 1);
-    EXPECT_TRUE(Near(At(30, 5), kBootTop, 12)) << "the game scene is loaded, the boot screen still on top";
+    EXPECT_TRUE(Near(At(30, 5), kBootTop, 12))
+        << "the game scene is loaded, the boot screen still on top";
     EXPECT_TRUE(Near(At(BarX(0.75f), kBarY), kBarFilled, 40)) << "both sources are done: 0.8";
     EXPECT_TRUE(Near(At(BarX(0.85f), kBarY), kBarEmpty, 12)) << "and never more";
 

@@ -14,9 +14,9 @@
 #include "engine/engine_types.h"
 #include "engine/platform/preferences.h"
 #include "publishing/connection_pop_up.h"
+#include "tests/engine/ui/ui_test_support.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scratch_prefs.h"
-#include "tests/engine/ui/ui_test_support.h"
 #include "ui/button_controller.h"
 #include "ui/small_animation.h"
 

@@ -29,7 +29,7 @@ namespace game {
 namespace {
 
 class OvrinProgressBarTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::Log::SetEcho(false);
         engine::Settings::ResetToDefaults();
@@ -67,9 +67,11 @@ protected:
         screen = engine::GameObject::Create("Boot Screen");
         screen->SetActive(false);
         group = screen->AddComponent<engine::CanvasGroup>();
-        bar = engine::GameObject::Create("Fill", screen->transform())->AddComponent<engine::Image>();
+        bar =
+            engine::GameObject::Create("Fill", screen->transform())->AddComponent<engine::Image>();
         bar->type = engine::Image::Type::Filled;
-        label = engine::GameObject::Create("Label", screen->transform())->AddComponent<engine::TextLabel>();
+        label = engine::GameObject::Create("Label", screen->transform())
+                    ->AddComponent<engine::TextLabel>();
         label->text = "Loading";
         OvrinProgressBar* boot = screen->AddComponent<OvrinProgressBar>();
         boot->dataManager = &data;
@@ -98,7 +100,8 @@ protected:
     engine::TextLabel* label = nullptr;
 };
 
-TEST_F(OvrinProgressBarTest, CreatingItKeepsItAliveStartsTheLoaderChoosesTheStyleAndWaitsForTheGame) {
+TEST_F(OvrinProgressBarTest,
+       CreatingItKeepsItAliveStartsTheLoaderChoosesTheStyleAndWaitsForTheGame) {
     OvrinProgressBar* boot = Boot();
     EXPECT_EQ(screen->scene(), &world->Scenes().KeepAliveScene());
     ASSERT_TRUE(boot->_initialization);
@@ -112,8 +115,8 @@ TEST_F(OvrinProgressBarTest, TheBarIsTheSourcesAverageTimesPointEightAndNeverFul
     struct Case {
         float first, second, fill;
     };
-    const Case cases[] = {{0, 0, 0}, {1, 0, 0.4f}, {0, 1, 0.4f}, {0.5f, 0.25f, 0.3f}, {1, 1, 0.8f},
-                          {3, 2, 0.8f}, {-1, 0, 0}};
+    const Case cases[] = {{0, 0, 0},    {1, 0, 0.4f}, {0, 1, 0.4f}, {0.5f, 0.25f, 0.3f},
+                          {1, 1, 0.8f}, {3, 2, 0.8f}, {-1, 0, 0}};
     for (const Case& c : cases) {
         boot->loaders = {[&c] { return c.first; }, [&c] { return c.second; }};
         world->Step();
@@ -155,7 +158,8 @@ TEST_F(OvrinProgressBarTest, TheLabelTakesTheSdkTextWhenKnownAndTheStyleAlways) 
         const char* localId;
         const char* text;
     };
-    for (Case c : {Case{"loading", "加载中"}, Case{"no_such_key", "Loading"}, Case{"", "Loading"}}) {
+    for (Case c :
+         {Case{"loading", "加载中"}, Case{"no_such_key", "Loading"}, Case{"", "Loading"}}) {
         Boot(c.localId);
         world->Step();
         EXPECT_EQ(label->text, c.text) << "localId '" << c.localId << "'";

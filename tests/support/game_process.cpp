@@ -52,15 +52,19 @@ GameRun RunCommand(const std::string& command) {
 namespace {
 // The game program on the build's own assets, whatever asset folder the person running the tests
 // has chosen.
-std::string Program() { return "env -u RUBOUT_ASSETS " + GameCommand(); }
+std::string Program() {
+    return "env -u RUBOUT_ASSETS " + GameCommand();
+}
 }  // namespace
 
 GameRun RunGame(const fs::path& dataDir, const std::string& args) {
     return RunCommand(Program() + " --headless --data-dir " + ShellQuoted(dataDir) + " " + args);
 }
 
-GameRun RunGameWindowed(const std::string& environment, const fs::path& dataDir, const std::string& args) {
-    return RunCommand(environment + " " + Program() + " --data-dir " + ShellQuoted(dataDir) + " " + args);
+GameRun RunGameWindowed(const std::string& environment, const fs::path& dataDir,
+                        const std::string& args) {
+    return RunCommand(environment + " " + Program() + " --data-dir " + ShellQuoted(dataDir) + " " +
+                      args);
 }
 
 GameRun RunGameWithTrace(const fs::path& dataDir, const fs::path& traceFile,
@@ -83,8 +87,8 @@ std::string ReadAll(const fs::path& file) {
 RunningGame::RunningGame(const fs::path& dataDir, const std::string& args, fs::path outputFile)
     : output_(std::move(outputFile)) {
     ExpectProcessLabel();
-    const std::string cmd = "exec " + Program() + " --headless --data-dir " +
-                            ShellQuoted(dataDir) + " " + args + " >" + ShellQuoted(output_) + " 2>&1";
+    const std::string cmd = "exec " + Program() + " --headless --data-dir " + ShellQuoted(dataDir) +
+                            " " + args + " >" + ShellQuoted(output_) + " 2>&1";
     fs::remove(output_);  // so that waiting for its output never reads an earlier run's
     pid_ = fork();
     if (pid_ == 0) {
@@ -108,7 +112,8 @@ bool RunningGame::WaitForOutput(const std::string& text, double seconds) {
         if (ReadAll(output_).find(text) != std::string::npos) return true;
         // Ended (or gone): what it wrote is all there will be.
         siginfo_t info{};
-        if (pid_ <= 0 || waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+        if (pid_ <= 0 ||
+            waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
             info.si_pid != 0)
             return ReadAll(output_).find(text) != std::string::npos;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -124,7 +129,9 @@ GameRun RunningGame::Wait() {
     GameRun run;
     int raw = 0;
     if (pid_ > 0 && waitpid(pid_, &raw, 0) == pid_)
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : -1;
+        run.status = WIFEXITED(raw)     ? WEXITSTATUS(raw)
+                     : WIFSIGNALED(raw) ? 128 + WTERMSIG(raw)
+                                        : -1;
     pid_ = -1;
     run.output = ReadAll(output_);
     return run;
@@ -132,7 +139,8 @@ GameRun RunningGame::Wait() {
 
 fs::path CopyShippedAssets(const fs::path& folder) {
     fs::create_directories(folder.parent_path());
-    fs::copy(RUBOUT_GENERATED_ASSET_DIR, folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(RUBOUT_GENERATED_ASSET_DIR, folder,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     return folder;
 }
 

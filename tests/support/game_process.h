@@ -48,7 +48,7 @@ GameRun RunGameWithTrace(const std::filesystem::path& dataDir,
 // output into `outputFile`), for tests that signal it while it runs. Killed if still running
 // when destroyed.
 class RunningGame {
-public:
+  public:
     RunningGame(const std::filesystem::path& dataDir, const std::string& args,
                 std::filesystem::path outputFile);
     ~RunningGame();
@@ -61,7 +61,7 @@ public:
     // Waits for its end: the status (128+N when a signal N killed it) and the output.
     GameRun Wait();
 
-private:
+  private:
     int pid_ = -1;
     std::filesystem::path output_;
 };

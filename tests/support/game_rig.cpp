@@ -11,7 +11,9 @@ GameRig::GameRig(std::string_view what, int levels) : dir(what), store(dir) {
     SetLevels(levels);
 }
 
-GameRig::~GameRig() { engine::Settings::ResetToDefaults(); }
+GameRig::~GameRig() {
+    engine::Settings::ResetToDefaults();
+}
 
 void GameRig::SetLevels(int n, const std::string& key) {
     sequence.levels.clear();

@@ -23,8 +23,12 @@ struct KillingFile {
     sqlite3_file* real;  // the default layer's file, allocated right behind this one
 };
 
-sqlite3_file* Real(sqlite3_file* file) { return reinterpret_cast<KillingFile*>(file)->real; }
-const sqlite3_io_methods& RealMethods(sqlite3_file* file) { return *Real(file)->pMethods; }
+sqlite3_file* Real(sqlite3_file* file) {
+    return reinterpret_cast<KillingFile*>(file)->real;
+}
+const sqlite3_io_methods& RealMethods(sqlite3_file* file) {
+    return *Real(file)->pMethods;
+}
 
 int Changed(int rc) {
     ++gOperations;
@@ -32,7 +36,9 @@ int Changed(int rc) {
     return rc;
 }
 
-int Close(sqlite3_file* f) { return RealMethods(f).xClose(Real(f)); }
+int Close(sqlite3_file* f) {
+    return RealMethods(f).xClose(Real(f));
+}
 int Read(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
     return RealMethods(f).xRead(Real(f), buffer, amount, offset);
 }
@@ -42,19 +48,27 @@ int Write(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset)
 int Truncate(sqlite3_file* f, sqlite3_int64 size) {
     return Changed(RealMethods(f).xTruncate(Real(f), size));
 }
-int Sync(sqlite3_file* f, int flags) { return Changed(RealMethods(f).xSync(Real(f), flags)); }
+int Sync(sqlite3_file* f, int flags) {
+    return Changed(RealMethods(f).xSync(Real(f), flags));
+}
 int FileSize(sqlite3_file* f, sqlite3_int64* size) {
     return RealMethods(f).xFileSize(Real(f), size);
 }
-int Lock(sqlite3_file* f, int level) { return RealMethods(f).xLock(Real(f), level); }
-int Unlock(sqlite3_file* f, int level) { return RealMethods(f).xUnlock(Real(f), level); }
+int Lock(sqlite3_file* f, int level) {
+    return RealMethods(f).xLock(Real(f), level);
+}
+int Unlock(sqlite3_file* f, int level) {
+    return RealMethods(f).xUnlock(Real(f), level);
+}
 int CheckReservedLock(sqlite3_file* f, int* out) {
     return RealMethods(f).xCheckReservedLock(Real(f), out);
 }
 int FileControl(sqlite3_file* f, int op, void* arg) {
     return RealMethods(f).xFileControl(Real(f), op, arg);
 }
-int SectorSize(sqlite3_file* f) { return RealMethods(f).xSectorSize(Real(f)); }
+int SectorSize(sqlite3_file* f) {
+    return RealMethods(f).xSectorSize(Real(f));
+}
 int DeviceCharacteristics(sqlite3_file* f) {
     return RealMethods(f).xDeviceCharacteristics(Real(f));
 }
@@ -64,7 +78,9 @@ int ShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** ou
 int ShmLock(sqlite3_file* f, int offset, int n, int flags) {
     return RealMethods(f).xShmLock(Real(f), offset, n, flags);
 }
-void ShmBarrier(sqlite3_file* f) { RealMethods(f).xShmBarrier(Real(f)); }
+void ShmBarrier(sqlite3_file* f) {
+    RealMethods(f).xShmBarrier(Real(f));
+}
 int ShmUnmap(sqlite3_file* f, int deleteFlag) {
     return RealMethods(f).xShmUnmap(Real(f), deleteFlag);
 }
@@ -83,10 +99,25 @@ int Open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out
         file->pMethods = nullptr;
         return rc;
     }
-    gMethods = sqlite3_io_methods{
-        std::min(killing->real->pMethods->iVersion, 3), Close, Read, Write, Truncate, Sync,
-        FileSize, Lock, Unlock, CheckReservedLock, FileControl, SectorSize,
-        DeviceCharacteristics, ShmMap, ShmLock, ShmBarrier, ShmUnmap, Fetch, Unfetch};
+    gMethods = sqlite3_io_methods{std::min(killing->real->pMethods->iVersion, 3),
+                                  Close,
+                                  Read,
+                                  Write,
+                                  Truncate,
+                                  Sync,
+                                  FileSize,
+                                  Lock,
+                                  Unlock,
+                                  CheckReservedLock,
+                                  FileControl,
+                                  SectorSize,
+                                  DeviceCharacteristics,
+                                  ShmMap,
+                                  ShmLock,
+                                  ShmBarrier,
+                                  ShmUnmap,
+                                  Fetch,
+                                  Unfetch};
     file->pMethods = &gMethods;
     return rc;
 }
@@ -123,6 +154,8 @@ void KillAfterChangingOperation(int n) {
     gKillAt = n;
 }
 
-int ChangingOperations() { return gOperations; }
+int ChangingOperations() {
+    return gOperations;
+}
 
 }  // namespace engine::testsupport

@@ -16,7 +16,8 @@ bool SuiteListed(std::string_view suites) {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     if (!info) return true;
     std::string_view suite = info->test_suite_name();
-    if (size_t slash = suite.rfind('/'); slash != std::string_view::npos) suite.remove_prefix(slash + 1);
+    if (size_t slash = suite.rfind('/'); slash != std::string_view::npos)
+        suite.remove_prefix(slash + 1);
     return suites.find(":" + std::string(suite) + ":") != std::string_view::npos;
 }
 
@@ -24,13 +25,15 @@ bool SuiteListed(std::string_view suites) {
 
 void ExpectProcessLabel() {
     if (!SuiteListed(kProcessSuites) && !SuiteListed(kGpuSuites))
-        ADD_FAILURE() << "this test starts the game: list its suite in PROCESS_SUITES (or GPU_SUITES) "
-                         "in tests/CMakeLists.txt";
+        ADD_FAILURE()
+            << "this test starts the game: list its suite in PROCESS_SUITES (or GPU_SUITES) "
+               "in tests/CMakeLists.txt";
 }
 
 void ExpectGpuLabel() {
     if (!SuiteListed(kGpuSuites))
-        ADD_FAILURE() << "this test draws on the GPU: list its suite in GPU_SUITES in tests/CMakeLists.txt";
+        ADD_FAILURE()
+            << "this test draws on the GPU: list its suite in GPU_SUITES in tests/CMakeLists.txt";
 }
 
 }  // namespace engine::testsupport

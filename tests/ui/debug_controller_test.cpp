@@ -19,8 +19,8 @@
 #include "engine/ui/slider.h"
 #include "engine/ui/text_label.h"
 #include "levels/level_sequence.h"
-#include "tests/support/game_rig.h"
 #include "tests/engine/ui/ui_test_support.h"
+#include "tests/support/game_rig.h"
 #include "ui/debug_controller.h"
 #include "ui/slider_controller.h"
 

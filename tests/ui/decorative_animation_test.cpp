@@ -145,10 +145,9 @@ TEST_F(DecorationTest, AColourAnimationWithoutASpriteRendererIsReportedAndLeftSt
     world->Run(2);
     EXPECT_EQ(anim->anim, nullptr);
     ASSERT_EQ(logs.Labelled().size(), 1u);
-    EXPECT_NE(
-        logs.Labelled()[0].find(
-            "error: SmallAnimation on '/NoSprite': colorAnim needs spriteRenderer"),
-        std::string::npos)
+    EXPECT_NE(logs.Labelled()[0].find(
+                  "error: SmallAnimation on '/NoSprite': colorAnim needs spriteRenderer"),
+              std::string::npos)
         << logs.Labelled()[0];
 }
 

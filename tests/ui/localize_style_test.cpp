@@ -28,7 +28,7 @@ namespace {
 
 // Two styles told apart by their fonts and materials, and a default one.
 class TextStyleTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::Log::SetEcho(false);
         engine::Settings::ResetToDefaults();
@@ -51,7 +51,9 @@ protected:
     static std::shared_ptr<engine::Font> Font(const std::string& name) {
         return std::make_shared<engine::Font>(name, "/nowhere/" + name + ".ttf", 0, "");
     }
-    void DeviceLanguage(const std::string& value) { engine::Settings::Set("system.language", value); }
+    void DeviceLanguage(const std::string& value) {
+        engine::Settings::Set("system.language", value);
+    }
 
     engine::FontMaterial englishHeader, englishDesc, chineseHeader, chineseDesc;
     LocalizationStyleConfig english, chinese, fallback;
@@ -65,9 +67,8 @@ TEST_F(TextStyleTest, TheDeviceLanguageChoosesTheStyle) {
         const LocalizationStyleConfig* expected;
     };
     const Case cases[] = {
-        {"en_US.UTF-8", &english}, {"English", &english},
-        {"zh_TW", &chinese},       {"zh-Hant-HK", &chinese},
-        {"zh_CN", &chinese},       {"zh", &chinese},
+        {"en_US.UTF-8", &english}, {"English", &english}, {"zh_TW", &chinese},
+        {"zh-Hant-HK", &chinese},  {"zh_CN", &chinese},   {"zh", &chinese},
         {"fr_FR", &fallback},      {"ja", &fallback},
     };
     for (const Case& c : cases) {
@@ -110,7 +111,7 @@ TEST_F(TextStyleTest, AMissingStyleEntryIsNamedAndChangesNothing) {
 
 // LocalizeStyle on a label, with the SDK's English and Chinese texts.
 class LocalizeStyleTest : public TextStyleTest {
-protected:
+  protected:
     void SetUp() override {
         TextStyleTest::SetUp();
         world = std::make_unique<engine::World>();

@@ -20,9 +20,9 @@
 #include "engine/sdk/sdk_config.h"
 #include "engine/sdk/stand_ins.h"
 #include "levels/level_sequence.h"
+#include "tests/engine/ui/ui_test_support.h"
 #include "tests/support/channel_singletons.h"
 #include "tests/support/game_rig.h"
-#include "tests/engine/ui/ui_test_support.h"
 #include "ui/button_controller.h"
 #include "ui/settings_panel.h"
 

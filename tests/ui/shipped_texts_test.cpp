@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <vector>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -73,7 +73,7 @@ std::set<std::string> Placeholders(const std::string& text) {
 }
 
 class ShippedTexts : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         tables = engine::sdk::LoadTextTables(kAssets / "texts");
         ASSERT_TRUE(tables.count("en") && tables.count("zh-Hans"));

@@ -22,9 +22,9 @@
 #include "engine/sdk/texts.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text_label.h"
+#include "tests/engine/ui/ui_test_support.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scratch_prefs.h"
-#include "tests/engine/ui/ui_test_support.h"
 #include "ui/button_controller.h"
 #include "ui/zeph_promo_pop_up.h"
 
@@ -82,17 +82,20 @@ TEST_F(ZephPromoTest, OnePopUpWithArtAndTextWhoseButtonsOpenTheStoreAndClose) {
     ZephPromoPopUp* popup = Check();
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(Text(popup, "Panel/Header"), "New from us!");
-    EXPECT_NE(Text(popup, "Panel/Text").find("Zeph"), std::string::npos) << Text(popup, "Panel/Text");
+    EXPECT_NE(Text(popup, "Panel/Text").find("Zeph"), std::string::npos)
+        << Text(popup, "Panel/Text");
     EXPECT_FALSE(Text(popup, "Panel/PlayButton/Label").empty());
-    EXPECT_TRUE(popup->transform()->Find("Panel/Art")->gameObject()->GetComponent<engine::Image>()->sprite)
+    EXPECT_TRUE(
+        popup->transform()->Find("Panel/Art")->gameObject()->GetComponent<engine::Image>()->sprite)
         << "the art is there";
     EXPECT_EQ(Check(), popup) << "a second load of the last level keeps the one pop-up";
 
     engine::Ref<engine::GameObject> shown(popup->gameObject());
     Tap(CenterOf(popup->m_playButton.Get()));
     world->Step();
-    EXPECT_EQ(engine::Os::OpenedLinks(),
-              std::vector<std::string>{"https://play.google.com/store/apps/details?id=com.vorlane.zeph"});
+    EXPECT_EQ(
+        engine::Os::OpenedLinks(),
+        std::vector<std::string>{"https://play.google.com/store/apps/details?id=com.vorlane.zeph"});
     EXPECT_EQ(shown.Get(), nullptr) << "destroyed once the store page is opened";
 
     ZephPromoPopUp* again = Check();

@@ -5,6 +5,8 @@
 
 namespace layer_probe {
 
-void CallIntoTheUi() { engine::RegisterUiTypes(); }
+void CallIntoTheUi() {
+    engine::RegisterUiTypes();
+}
 
 }  // namespace layer_probe

@@ -22,7 +22,8 @@ struct CheckOptions {
 };
 
 // Every problem of the sequence and its stages in the assets folders, and of the levels' texts.
-std::vector<Problem> CheckLevels(const std::filesystem::path& assets, const std::filesystem::path& generated,
+std::vector<Problem> CheckLevels(const std::filesystem::path& assets,
+                                 const std::filesystem::path& generated,
                                  const CheckOptions& options = {});
 
 // More rubbing than this (frames with the finger down, at 60 a second) is more than a player
@@ -41,15 +42,16 @@ struct PlayedLevel {
 // Plays the whole sequence from fresh progress with the runner's automatic player, in this
 // process, on the null device or (gpu) on the offscreen GPU device at a small back buffer; one
 // problem when a level is not won in time. `played` receives every level it played.
-std::vector<Problem> PlayLevels(const std::filesystem::path& assets, const std::filesystem::path& generated,
-                                bool gpu, std::vector<PlayedLevel>& played);
+std::vector<Problem> PlayLevels(const std::filesystem::path& assets,
+                                const std::filesystem::path& generated, bool gpu,
+                                std::vector<PlayedLevel>& played);
 
 // One line a played level: what it is made of, its frames and its rubbing; then a warning line
 // for each level that needs more than about ten seconds of rubbing.
 std::string DescribePlayed(const std::vector<PlayedLevel>& played);
 
-// `rubout-levels check [--assets DIR] [--gpu] [--allow-repeats]`: the checks above, then (when they pass)
-// PlayLevels; prints the played levels and every problem, returns 0 when there is no problem
+// `rubout-levels check [--assets DIR] [--gpu] [--allow-repeats]`: the checks above, then (when they
+// pass) PlayLevels; prints the played levels and every problem, returns 0 when there is no problem
 // (warnings do not fail), 1 when there are, 2 for a bad command line.
 int RunLevelTool(int argc, char** argv);
 

@@ -26,6 +26,7 @@ const std::vector<std::string>& ShippedLanguageTags();
 // empty win line at a position. `sequenceFile` and `textsDir` name the files in the problems.
 std::vector<Problem> CheckSequenceEntries(const std::vector<SequenceEntry>& entries,
                                           const engine::sdk::TextTables& tables, bool allowRepeats,
-                                          const std::string& sequenceFile, const std::string& textsDir);
+                                          const std::string& sequenceFile,
+                                          const std::string& textsDir);
 
 }  // namespace levels

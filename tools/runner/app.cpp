@@ -1,7 +1,7 @@
 #include "tools/runner/app.h"
 
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
+#include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <charconv>
@@ -18,9 +18,9 @@
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_mixer.h"
 #include "engine/core/log.h"
-#include "engine/core/startup_profile.h"
 #include "engine/core/screen.h"
 #include "engine/core/settings.h"
+#include "engine/core/startup_profile.h"
 #include "engine/core/trace.h"
 #include "engine/core/world.h"
 #include "engine/engine_types.h"
@@ -31,11 +31,11 @@
 #include "engine/platform/preferences.h"
 #include "engine/platform/sdl_window.h"
 #include "engine/render/device.h"
-#include "engine/render/text.h"
 #include "engine/render/png.h"
 #include "engine/render/render_fields.h"
 #include "engine/render/scene_renderer.h"
 #include "engine/render/shader.h"
+#include "engine/render/text.h"
 #include "engine/sdk/sdk_config.h"
 #include "engine/sdk/stand_ins.h"
 #include "engine/sdk/texts.h"
@@ -74,7 +74,8 @@ CLI::Validator WholeNumberFromOne(const std::string& what) {
             int value = 0;
             auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
             if (ec == std::errc() && end == text.data() + text.size() && value >= 1) return "";
-            return fmt::format("expects {} from 1 to {}, got '{}'", what, std::numeric_limits<int>::max(), text);
+            return fmt::format("expects {} from 1 to {}, got '{}'", what,
+                               std::numeric_limits<int>::max(), text);
         },
         "N");
 }
@@ -92,7 +93,9 @@ int Usage(const std::string& message) {
     return kExitUsage;
 }
 
-void DeclareEngineSettings() { engine::Os::DeclareSettings(); }
+void DeclareEngineSettings() {
+    engine::Os::DeclareSettings();
+}
 
 // ---- options ------------------------------------------------------------------------------------
 
@@ -107,22 +110,30 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
     cli.add_option("--data-dir", o.dataDir, "where progress lives (default: XDG data dir/rubout)");
     cli.add_option("--frames", o.frames, "run at most this many frames")
         ->check(WholeNumberFromOne("a whole number of frames"));
-    cli.add_option("--autoplay", o.autoplay, "play N levels from the stored progress, one report line each")
+    cli.add_option("--autoplay", o.autoplay,
+                   "play N levels from the stored progress, one report line each")
         ->check(WholeNumberFromOne("a whole number of levels"));
     cli.add_option("--screenshot", o.screenshot, "save the last frame to this PNG file");
-    cli.add_option("--set", o.sets, "override a setting: key=value (repeatable; checked at start-up)");
+    cli.add_option("--set", o.sets,
+                   "override a setting: key=value (repeatable; checked at start-up)");
     cli.add_option("--size", o.size, "back-buffer size WxH (default 540x960)");
     cli.add_option("--assets", o.assets,
                    "asset folder (default: $RUBOUT_ASSETS, else the installed or built one)");
-    cli.add_option("--scene", o.scene, "start in this scene of the build list instead of the first");
+    cli.add_option("--scene", o.scene,
+                   "start in this scene of the build list instead of the first");
     cli.add_flag("--fullscreen", o.fullscreen, "open the window fullscreen (F11 toggles)");
-    cli.add_option("--log-level", o.logLevel, "least level of the log echoed to stderr (default info)")
+    cli.add_option("--log-level", o.logLevel,
+                   "least level of the log echoed to stderr (default info)")
         ->check(CLI::IsMember({"error", "warning", "info", "debug"}));
-    cli.set_version_flag("--version", std::string("rubout ") + RUBOUT_VERSION, "print the version and exit");
+    cli.set_version_flag("--version", std::string("rubout ") + RUBOUT_VERSION,
+                         "print the version and exit");
     cli.add_flag("--help-settings", o.helpSettings, "list the settings --set accepts");
-    cli.footer("Exit status: 0 finished, 1 failed to start, 2 bad command line or script, 3 an `until` timed out,\n"
-               "4 a level --autoplay or a solve played was not won, 128+N stopped by signal N (SIGINT 130,\n"
-               "SIGTERM 143) after saving. Scripts, trace and settings: docs/runner.md.");
+    cli.footer(
+        "Exit status: 0 finished, 1 failed to start, 2 bad command line or script, 3 an `until` "
+        "timed out,\n"
+        "4 a level --autoplay or a solve played was not won, 128+N stopped by signal N (SIGINT "
+        "130,\n"
+        "SIGTERM 143) after saving. Scripts, trace and settings: docs/runner.md.");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -134,7 +145,8 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
     }
 
     engine::Log::SetEchoLevel(*ParseLogLevel(o.logLevel));
-    if (o.fullscreen && o.headless) return Usage("--fullscreen needs a window; it cannot be used with --headless");
+    if (o.fullscreen && o.headless)
+        return Usage("--fullscreen needs a window; it cannot be used with --headless");
     return std::nullopt;
 }
 
@@ -154,8 +166,9 @@ void PrintSettings() {
         defaultWidth = std::max(defaultWidth, entry.defaultValue.size());
     }
     for (const auto& [key, entry] : engine::Settings::All())
-        std::printf("%-*s  %-*s  %s\n", static_cast<int>(keyWidth), key.c_str(), static_cast<int>(defaultWidth),
-                    entry.defaultValue.c_str(), entry.description.c_str());
+        std::printf("%-*s  %-*s  %s\n", static_cast<int>(keyWidth), key.c_str(),
+                    static_cast<int>(defaultWidth), entry.defaultValue.c_str(),
+                    entry.description.c_str());
 }
 
 // Declares the settings, loads the SDK configs and texts, applies and checks --set, reads --size
@@ -194,11 +207,14 @@ std::optional<int> ReadStartInputs(const Options& o, StartInputs& in) {
     }
 
     if (!o.size.empty() && !ParseSize(o.size, in.width, in.height))
-        return Usage(fmt::format("--size expects WIDTHxHEIGHT between 16 and 8192, got '{}'", o.size));
+        return Usage(
+            fmt::format("--size expects WIDTHxHEIGHT between 16 and 8192, got '{}'", o.size));
     engine::Screen::SetSize(in.width, in.height);
 
-    if (o.autoplay && !o.script.empty()) return Usage("--autoplay and --script cannot be used together");
-    if (o.autoplay) in.commands.push_back(Command{.kind = CommandKind::SolveAll, .levels = *o.autoplay});
+    if (o.autoplay && !o.script.empty())
+        return Usage("--autoplay and --script cannot be used together");
+    if (o.autoplay)
+        in.commands.push_back(Command{.kind = CommandKind::SolveAll, .levels = *o.autoplay});
     if (!o.script.empty()) {
         try {
             in.commands = LoadScript(o.script);
@@ -244,7 +260,8 @@ struct Session {
         if (o.headless && !o.noGpu) {
             // Mesa's off-screen context takes tens of milliseconds, as does SQLite making or
             // checking the save: the save opens on a worker meanwhile. Nothing else runs then, and
-            // the device's fault is logged where it always was, so the log and trace keep their order.
+            // the device's fault is logged where it always was, so the log and trace keep their
+            // order.
             std::future<void> progress = std::async(std::launch::async, [&] { OpenProgress(o); });
             try {
                 device = engine::GraphicsDevice::CreateOffscreen(in.width, in.height);
@@ -261,7 +278,7 @@ struct Session {
         LoadFirstScene(o);
     }
 
-private:
+  private:
     // The preference store in the data folder, which every later part may write to.
     void OpenProgress(const Options& o);
     // The asset database and the fonts it bundles.
@@ -323,9 +340,12 @@ void Session::OpenDevices(const Options& o, const StartInputs& in) {
     if (o.noGpu) device = engine::GraphicsDevice::CreateNull(width, height);
     if (!o.headless) {
         try {
-            window = std::make_unique<engine::SdlWindow>(*world, width, height, "Rub Out", !o.noGpu, o.fullscreen);
+            window = std::make_unique<engine::SdlWindow>(*world, width, height, "Rub Out", !o.noGpu,
+                                                         o.fullscreen);
         } catch (const engine::NoDisplayError& e) {
-            throw std::runtime_error(fmt::format("no display to open a window on ({}); run with --headless to play without one", e.what()));
+            throw std::runtime_error(fmt::format(
+                "no display to open a window on ({}); run with --headless to play without one",
+                e.what()));
         }
         window->SetIcon(in.assetDir / "icon.png");
     } else if (!o.noGpu && !device) {
@@ -351,20 +371,24 @@ void Session::LoadFirstScene(const Options& o) {
         if (it == buildList.end()) {
             std::string names;
             for (const auto& e : buildList) names += (names.empty() ? "" : ", ") + e.name;
-            throw UsageError(fmt::format("--scene '{}' is not in the build list ({})", o.scene, names));
+            throw UsageError(
+                fmt::format("--scene '{}' is not in the build list ({})", o.scene, names));
         }
         firstScene = static_cast<int>(it - buildList.begin());
     }
     world->Scenes().SetBuildList(std::move(buildList));
-    world->Scenes().SetFailureListener([this](const std::string& scene, const std::string& problem) {
-        if (startFault.empty()) startFault = fmt::format("scene '{}' did not load: {}", scene, problem);
-    });
+    world->Scenes().SetFailureListener(
+        [this](const std::string& scene, const std::string& problem) {
+            if (startFault.empty())
+                startFault = fmt::format("scene '{}' did not load: {}", scene, problem);
+        });
     world->Scenes().SetResolver([this](const std::string& file) {
         std::shared_ptr<const engine::ObjectTemplate> scene = assets->LoadSceneFile(file);
         return std::function<void(engine::Scene&)>(
             [scene](engine::Scene& target) { scene->InstantiateInto(target); });
     });
-    world->Scenes().SetPrefetcher([this](const std::string& file) { assets->PrefetchTemplate(file); });
+    world->Scenes().SetPrefetcher(
+        [this](const std::string& file) { assets->PrefetchTemplate(file); });
     game::OnApplicationStart();
     world->Scenes().LoadSceneNow(firstScene);
     engine::StartupProfile::Mark("first scene loaded");
@@ -384,16 +408,18 @@ int RunFrames(Session& session, const Options& o, std::vector<Command> commands,
     };
     std::unique_ptr<ScriptExecutor> executor;
     if (!o.script.empty())
-        executor = std::make_unique<ScriptExecutor>(world, std::move(commands), o.script, screenshot);
+        executor =
+            std::make_unique<ScriptExecutor>(world, std::move(commands), o.script, screenshot);
     else if (o.autoplay) {
-        executor = std::make_unique<ScriptExecutor>(world, std::move(commands), "--autoplay", screenshot);
+        executor =
+            std::make_unique<ScriptExecutor>(world, std::move(commands), "--autoplay", screenshot);
         if (onLevel) {
             executor->SetLevelReporter(onLevel);
         } else {
             executor->SetLevelReporter([](const LevelReport& r) {
-                std::printf("level %d  position %d  template %s  %s  %d frames  %d rubbing\n", r.levelNum,
-                            r.position, r.key.empty() ? "?" : r.key.c_str(), r.won ? "won" : "not won", r.frames,
-                            r.rubFrames);
+                std::printf("level %d  position %d  template %s  %s  %d frames  %d rubbing\n",
+                            r.levelNum, r.position, r.key.empty() ? "?" : r.key.c_str(),
+                            r.won ? "won" : "not won", r.frames, r.rubFrames);
                 std::fflush(stdout);
             });
         }
@@ -426,7 +452,8 @@ int RunFrames(Session& session, const Options& o, std::vector<Command> commands,
         status = executor->ExitCode();
     }
     if (int signal = engine::Os::StopSignal()) {
-        engine::Log::Info(fmt::format("stopped by signal {} at frame {}; progress is saved", signal, frame));
+        engine::Log::Info(
+            fmt::format("stopped by signal {} at frame {}; progress is saved", signal, frame));
         status = 128 + signal;
     }
     if (!o.screenshot.empty()) {

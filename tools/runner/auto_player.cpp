@@ -14,11 +14,11 @@
 #include "engine/core/trace.h"
 #include "engine/render/camera.h"
 #include "engine/render/sprite_renderer.h"
+#include "engine/ui/button.h"
+#include "engine/ui/rect_transform.h"
 #include "erasing/erasing_logic.h"
 #include "levels/level_manager.h"
 #include "levels/level_sequence.h"
-#include "engine/ui/button.h"
-#include "engine/ui/rect_transform.h"
 #include "tools/runner/sweep_planner.h"
 #include "ui/button_controller.h"
 #include "ui/rate_us_popup.h"
@@ -74,7 +74,9 @@ AutoPlayer::AutoPlayer(engine::World& world, GameHandles handles) : world_(world
     });
 }
 
-AutoPlayer::~AutoPlayer() { engine::Trace::RemoveListener(traceListener_); }
+AutoPlayer::~AutoPlayer() {
+    engine::Trace::RemoveListener(traceListener_);
+}
 
 // ---- finding the game ---------------------------------------------------------------------------
 
@@ -92,9 +94,11 @@ bool AutoPlayer::Resolve() {
 }
 
 bool AutoPlayer::StageInPlay() const {
-    if (!game_.data || !game_.logic || !game_.data->GameSegment() || !engine::Camera::Main()) return false;
+    if (!game_.data || !game_.logic || !game_.data->GameSegment() || !engine::Camera::Main())
+        return false;
     const auto& erasables = game_.data->levelData.ArrayOfErasingSpriteRenderers;
-    return !erasables.empty() && std::all_of(erasables.begin(), erasables.end(), [](const auto& r) { return bool(r); });
+    return !erasables.empty() &&
+           std::all_of(erasables.begin(), erasables.end(), [](const auto& r) { return bool(r); });
 }
 
 bool AutoPlayer::WonStageOnScreen() const {
@@ -121,8 +125,8 @@ bool AutoPlayer::PlanRub(const RubTarget& target) {
     const game::LevelData& d = game_.data->levelData;
     const game::ErasingLogic& logic = *game_.logic;
     auto bad = [&](const char* what, size_t count) {
-        Fail(2, fmt::format("the stage has {} {} object{}; there is no {} {}", count, what, count == 1 ? "" : "s",
-                            what, target.index));
+        Fail(2, fmt::format("the stage has {} {} object{}; there is no {} {}", count, what,
+                            count == 1 ? "" : "s", what, target.index));
         return false;
     };
     const size_t i = static_cast<size_t>(std::max(target.index, 0));
@@ -130,12 +134,15 @@ bool AutoPlayer::PlanRub(const RubTarget& target) {
     std::vector<Bounds> forbidden;
     switch (target.kind) {
         case RubTarget::Kind::Erasable:
-            if (target.index < 0 || i >= d.ArrayOfErasingSpriteRenderers.size()) return bad("erasable", d.ArrayOfErasingSpriteRenderers.size());
+            if (target.index < 0 || i >= d.ArrayOfErasingSpriteRenderers.size())
+                return bad("erasable", d.ArrayOfErasingSpriteRenderers.size());
             zone = logic.ErasableZone(target.index);
             break;
         case RubTarget::Kind::Decoy: {
-            const size_t n = d.HasNonPlayableErasingObjects ? d.NonPlayableErasingObjects.size() : 0;
-            if (target.index < 0 || i >= n || !d.NonPlayableErasingObjects[i]) return bad("decoy", n);
+            const size_t n =
+                d.HasNonPlayableErasingObjects ? d.NonPlayableErasingObjects.size() : 0;
+            if (target.index < 0 || i >= n || !d.NonPlayableErasingObjects[i])
+                return bad("decoy", n);
             zone = logic.NonPlayableZone(target.index);
             break;
         }
@@ -155,9 +162,12 @@ bool AutoPlayer::PlanRub(const RubTarget& target) {
             }
             zone = r->Bounds();
             for (size_t k = 0; k < d.ArrayOfErasingSpriteRenderers.size(); ++k)
-                if (d.ArrayOfErasingSpriteRenderers[k].Get() == r) zone = logic.ErasableZone(static_cast<int>(k));
-            for (size_t k = 0; d.HasNonPlayableErasingObjects && k < d.NonPlayableErasingObjects.size(); ++k)
-                if (d.NonPlayableErasingObjects[k].Get() == r) zone = logic.NonPlayableZone(static_cast<int>(k));
+                if (d.ArrayOfErasingSpriteRenderers[k].Get() == r)
+                    zone = logic.ErasableZone(static_cast<int>(k));
+            for (size_t k = 0;
+                 d.HasNonPlayableErasingObjects && k < d.NonPlayableErasingObjects.size(); ++k)
+                if (d.NonPlayableErasingObjects[k].Get() == r)
+                    zone = logic.NonPlayableZone(static_cast<int>(k));
             break;
         }
     }
@@ -282,12 +292,14 @@ void AutoPlayer::BeginLevel() {
     if (game_.levels) {
         report_.position = game_.levels->CurIndex();
         const auto& seq = game_.levels->levelSequence;
-        if (report_.position >= 0 && static_cast<size_t>(report_.position) < seq.size() && seq[static_cast<size_t>(report_.position)])
+        if (report_.position >= 0 && static_cast<size_t>(report_.position) < seq.size() &&
+            seq[static_cast<size_t>(report_.position)])
             report_.key = seq[static_cast<size_t>(report_.position)]->level;
     }
     const game::LevelData& d = game_.data->levelData;
     report_.erasables = static_cast<int>(d.ArrayOfErasingSpriteRenderers.size());
-    report_.decoys = d.HasNonPlayableErasingObjects ? static_cast<int>(d.NonPlayableErasingObjects.size()) : 0;
+    report_.decoys =
+        d.HasNonPlayableErasingObjects ? static_cast<int>(d.NonPlayableErasingObjects.size()) : 0;
     report_.forbidden = d.HasBlockBounds ? static_cast<int>(d.BlockBounds.size()) : 0;
     objectAt_ = 0;
     attempts_ = 0;
@@ -299,9 +311,10 @@ void AutoPlayer::EndLevel(bool won, const std::string& why) {
     report_.frames = levelFrames_;
     if (onLevel) onLevel(report_);
     if (!won)
-        Fail(4, fmt::format("level {} (sequence position {}, '{}') was not won {}", report_.levelNum,
-                            report_.position, report_.key.empty() ? "?" : report_.key,
-                            why.empty() ? fmt::format("within {} frames", kLevelFrameBudget) : why));
+        Fail(4,
+             fmt::format("level {} (sequence position {}, '{}') was not won {}", report_.levelNum,
+                         report_.position, report_.key.empty() ? "?" : report_.key,
+                         why.empty() ? fmt::format("within {} frames", kLevelFrameBudget) : why));
 }
 
 void AutoPlayer::GiveUp(const std::string& why) {
@@ -371,7 +384,8 @@ bool AutoPlayer::OutOfFrames() {
     ++levelFrames_;
     const bool winning = phase_ == Phase::WaitNextButton || phase_ == Phase::NextButtonUp;
     if (winning && levelFrames_ > 2 * kLevelFrameBudget) {
-        Fail(4, fmt::format("level {} was won but the next button did not come up", report_.levelNum));
+        Fail(4,
+             fmt::format("level {} was won but the next button did not come up", report_.levelNum));
         return true;
     }
     if (winning || levelFrames_ <= kLevelFrameBudget) return false;

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "engine/core/math.h"
-#include "engine/render/sprite.h"
 #include "engine/core/world.h"
+#include "engine/render/sprite.h"
 
 namespace game {
 class DataManager;
@@ -35,11 +35,11 @@ struct RubTarget {
 
 // One played level, as `--autoplay` prints it.
 struct LevelReport {
-    int levelNum = 0;       // the number shown to the player (before the win)
-    int position = 0;       // position in the level sequence
-    std::string key;        // addressable key of the stage template
+    int levelNum = 0;  // the number shown to the player (before the win)
+    int position = 0;  // position in the level sequence
+    std::string key;   // addressable key of the stage template
     bool won = false;
-    int frames = 0;         // from the start of its solve to the win (or to giving up)
+    int frames = 0;  // from the start of its solve to the win (or to giving up)
     // Rubbing: the frames in which the finger was down sweeping an erasable object, from each
     // press to its release (waiting for results and pressing buttons are not rubbing).
     int rubFrames = 0;
@@ -57,7 +57,7 @@ struct GameHandles {
 };
 
 class AutoPlayer {
-public:
+  public:
     // A level not won within this many frames of its solve is given up.
     static constexpr int kLevelFrameBudget = 3000;
 
@@ -92,12 +92,19 @@ public:
     // Called after each level a solve plays (won or given up).
     std::function<void(const LevelReport&)> onLevel;
 
-private:
+  private:
     enum class Phase {
         None,
-        RubPress, RubMove, RubHold,               // a rub
-        WaitStage, NextObject, Release, WaitResult,  // a solve
-        WaitNextButton, NextButtonUp, WaitNextStage,
+        RubPress,
+        RubMove,
+        RubHold,  // a rub
+        WaitStage,
+        NextObject,
+        Release,
+        WaitResult,  // a solve
+        WaitNextButton,
+        NextButtonUp,
+        WaitNextStage,
     };
 
     bool Resolve();
@@ -120,10 +127,10 @@ private:
     void SolveWaitResult();
     bool SolveWaitNextButton();
     void SolveNextLevel();
-    bool EndWonLevel();  // the level was won: true when it ended it
-    bool OutOfFrames();  // counts this frame of the solve; true when it ended the level
-    bool StepRub();  // true when the rub has reached its end
-    bool PopUpInTheWay();  // a presented pop-up covers the screen (closed once it can be)
+    bool EndWonLevel();          // the level was won: true when it ended it
+    bool OutOfFrames();          // counts this frame of the solve; true when it ended the level
+    bool StepRub();              // true when the rub has reached its end
+    bool PopUpInTheWay();        // a presented pop-up covers the screen (closed once it can be)
     bool StartScreenInTheWay();  // the channel's start screen is up (its start button is pressed)
 
     engine::World& world_;
@@ -142,7 +149,7 @@ private:
     bool issued_ = false;
     bool liftedAtStart_ = false;
     bool finishingOnly_ = false;
-    bool closingPopUp_ = false;  // the pointer is down on a pop-up's close button
+    bool closingPopUp_ = false;   // the pointer is down on a pop-up's close button
     bool pressingStart_ = false;  // the pointer is down on the start screen's start button
 
     // The solve in progress.

@@ -79,8 +79,9 @@ void ScriptExecutor::PlatformEvents() {
     if (until_) {
         if (!untilMatched_) {
             if (untilFrames_ >= until_->frames) {
-                Fail(3, *until_, fmt::format("'until {} {}' did not happen within {} frames",
-                                             until_->traceKind, until_->traceName, until_->frames));
+                Fail(3, *until_,
+                     fmt::format("'until {} {}' did not happen within {} frames", until_->traceKind,
+                                 until_->traceName, until_->frames));
                 return;
             }
             ++untilFrames_;
@@ -98,7 +99,8 @@ void ScriptExecutor::PlatformEvents() {
 void ScriptExecutor::Interrupt(const std::string& why) {
     if (finished_ || !playing_ || playing_->kind == CommandKind::Rub) return;
     player_.GiveUp(why);
-    if (player_.GetStatus() == AutoPlayer::Status::Failed) Fail(player_.ErrorCode(), *playing_, player_.Error());
+    if (player_.GetStatus() == AutoPlayer::Status::Failed)
+        Fail(player_.ErrorCode(), *playing_, player_.Error());
     playing_ = nullptr;
 }
 
@@ -183,7 +185,8 @@ bool ScriptExecutor::Issue(const Command& c) {
             if (!go) return true;
             auto* element = go->GetComponent<engine::ScreenElement>();
             if (!element) {
-                Fail(2, c, fmt::format("the object at '{}' is not a UI element on the screen", c.path));
+                Fail(2, c,
+                     fmt::format("the object at '{}' is not a UI element on the screen", c.path));
                 return true;
             }
             pointer_ = element->ScreenRect().Center();

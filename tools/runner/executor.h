@@ -16,7 +16,7 @@
 namespace runner {
 
 class ScriptExecutor : public engine::FrameSystem {
-public:
+  public:
     // `screenshot` writes the last frame to a file; false and a message on failure.
     using Screenshot = std::function<bool(const std::string& file, std::string& error)>;
 
@@ -34,9 +34,11 @@ public:
     // `why` in its message; other commands just stop.
     void Interrupt(const std::string& why);
     // Told about every level a `solve` or `solve-all` plays (the runner's --autoplay prints it).
-    void SetLevelReporter(std::function<void(const LevelReport&)> report) { player_.onLevel = std::move(report); }
+    void SetLevelReporter(std::function<void(const LevelReport&)> report) {
+        player_.onLevel = std::move(report);
+    }
 
-private:
+  private:
     void Fail(int code, const Command& at, const std::string& problem);
     bool Issue(const Command& c);  // true when the command took this frame
     engine::GameObject* FindObject(const Command& c);

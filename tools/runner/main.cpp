@@ -4,4 +4,6 @@
 
 #include "tools/runner/app.h"
 
-int main(int argc, char* argv[]) { return runner::RunRubout(argc, argv); }
+int main(int argc, char* argv[]) {
+    return runner::RunRubout(argc, argv);
+}

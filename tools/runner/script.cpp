@@ -200,8 +200,10 @@ void ReadRubTarget(Arguments& a, Command& c) {
     }
     size_t colon = word.find(':');
     std::string_view kind = word.substr(0, colon);
-    if (colon == std::string_view::npos || (kind != "erasable" && kind != "decoy" && kind != "block")) {
-        a.Problem(fmt::format("'rub' expects erasable:I, decoy:J, block:K or a scene path, got '{}'", word));
+    if (colon == std::string_view::npos ||
+        (kind != "erasable" && kind != "decoy" && kind != "block")) {
+        a.Problem(fmt::format(
+            "'rub' expects erasable:I, decoy:J, block:K or a scene path, got '{}'", word));
         return;
     }
     std::string_view number = word.substr(colon + 1);
@@ -209,8 +211,8 @@ void ReadRubTarget(Arguments& a, Command& c) {
     auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
     if (number.empty() || ec != std::errc() || end != number.data() + number.size() || value < 0 ||
         value > INT_MAX) {
-        a.Problem(fmt::format("'rub' expects a whole number index (0 or more) after '{}:', got '{}'", kind,
-                              number));
+        a.Problem(fmt::format(
+            "'rub' expects a whole number index (0 or more) after '{}:', got '{}'", kind, number));
         return;
     }
     c.target = std::string(kind);

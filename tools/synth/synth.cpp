@@ -475,11 +475,10 @@ void LoadingWaltz(Buffer& b) {
                             .pan = -0.25});
     }
     // Melody: (pitch, beats), 24 beats per half; the second half answers the first.
-    const double melody[][2] = {
-        {81, 2}, {84, 1}, {81, 2}, {77, 1}, {74, 2}, {77, 1}, {81, 3},
-        {82, 2}, {81, 1}, {79, 2}, {77, 1}, {76, 3}, {79, 3},
-        {81, 2}, {84, 1}, {86, 2}, {84, 1}, {82, 2}, {81, 1}, {77, 3},
-        {74, 1}, {77, 1}, {82, 1}, {81, 2}, {79, 1}, {79, 3}};
+    const double melody[][2] = {{81, 2}, {84, 1}, {81, 2}, {77, 1}, {74, 2}, {77, 1}, {81, 3},
+                                {82, 2}, {81, 1}, {79, 2}, {77, 1}, {76, 3}, {79, 3}, {81, 2},
+                                {84, 1}, {86, 2}, {84, 1}, {82, 2}, {81, 1}, {77, 3}, {74, 1},
+                                {77, 1}, {82, 1}, {81, 2}, {79, 1}, {79, 3}};
     double at = 0;
     for (const auto& [pitch, beats] : melody) {
         AddTone(b, {.start = at * beat,
@@ -594,8 +593,8 @@ int main(int argc, char** argv) {
         std::error_code made;
         fs::create_directories(file.parent_path(), made);
         if (made) {
-            std::fprintf(stderr, "rubout-synth: cannot create %s: %s\n",
-                         file.parent_path().c_str(), made.message().c_str());
+            std::fprintf(stderr, "rubout-synth: cannot create %s: %s\n", file.parent_path().c_str(),
+                         made.message().c_str());
             return false;
         }
         synth::Buffer buffer(spec);

@@ -15,7 +15,7 @@ namespace engine {
 namespace {
 
 class AddressablesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::filesystem::create_directories(root_ / "stages");
         Write("addressables.json",
@@ -76,7 +76,8 @@ TEST_F(AddressablesTest, ALoadNeverCompletesInTheFrameThatStartsIt) {
             if (!load) {
                 load = Addressables::Current().LoadAssetAsync("stages/one");
                 startFrame = World::Current().Clock().frame;
-                load->OnCompleted([this](AddressableLoad&) { doneFrame = World::Current().Clock().frame; });
+                load->OnCompleted(
+                    [this](AddressableLoad&) { doneFrame = World::Current().Clock().frame; });
             }
             EXPECT_TRUE(!load->IsDone() || World::Current().Clock().frame > startFrame);
         }
@@ -127,7 +128,10 @@ TEST_F(AddressablesTest, ReleasingBeforeCompletionHoldsNothing) {
 }
 
 TEST_F(AddressablesTest, UnknownKeysAndBrokenTemplatesFailWithAnError) {
-    struct Case { const char* key; const char* words; };
+    struct Case {
+        const char* key;
+        const char* words;
+    };
     for (Case c : {Case{"stages/missing", "no addressable asset has the key 'stages/missing'"},
                    Case{"stages/broken", "unknown component type 'Nope'"}}) {
         log_.Clear();
@@ -161,7 +165,8 @@ TEST_F(AddressablesTest, ACatalogueFolderOutsideTheAssetsIsRefusedAndNoKeyIsKept
         ASSERT_GE(StepUntilDone(init), 1) << outside;
         EXPECT_EQ(init->Status(), LoadStatus::Failed) << outside;
         EXPECT_NE(init->Error().find("/folders/1"), std::string::npos) << init->Error();
-        EXPECT_NE(init->Error().find("not a folder inside the assets"), std::string::npos) << init->Error();
+        EXPECT_NE(init->Error().find("not a folder inside the assets"), std::string::npos)
+            << init->Error();
         EXPECT_TRUE(loader.Keys().empty()) << outside;
     }
 }

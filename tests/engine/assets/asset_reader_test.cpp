@@ -33,9 +33,11 @@ void AsInTheGame(F body) {
 }
 
 class AssetReaderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        dir_.Write("manifest.json", R"({"files": ["build.json", "art/a.png", "art/sub/b.png", "art2/c.png", "gone.json"]})");
+        dir_.Write(
+            "manifest.json",
+            R"({"files": ["build.json", "art/a.png", "art/sub/b.png", "art2/c.png", "gone.json"]})");
         dir_.Write("build.json", "{}");
         dir_.Write("art/a.png", "A");
         dir_.Write("art/sub/b.png", "BB");
@@ -47,7 +49,10 @@ protected:
 
 TEST_F(AssetReaderTest, NamesThatLeaveTheRootOrAreNotPlainAreRefused) {
     const AssetReader reader(dir_.Path());
-    struct Case { std::string name; const char* why; };
+    struct Case {
+        std::string name;
+        const char* why;
+    };
     const Case cases[] = {
         {"", "empty name"},
         {"/etc/passwd", "absolute path"},
@@ -68,7 +73,8 @@ TEST_F(AssetReaderTest, NamesThatLeaveTheRootOrAreNotPlainAreRefused) {
             (void)reader.Read(c.name);
             ADD_FAILURE() << "read '" << c.name << "'";
         } catch (const LoadError& e) {
-            EXPECT_NE(std::string(e.what()).find("is not an asset name"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("is not an asset name"), std::string::npos)
+                << e.what();
             EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
         }
     }
@@ -85,7 +91,10 @@ TEST_F(AssetReaderTest, FilesAreKnownFromTheManifestAndReadWhole) {
     EXPECT_FALSE(reader.Exists("art")) << "a folder is not a file";
     EXPECT_FALSE(reader.Exists("manifest.json"));
 
-    struct Case { const char* name; std::vector<const char*> words; };
+    struct Case {
+        const char* name;
+        std::vector<const char*> words;
+    };
     const Case faults[] = {
         {"unlisted.json", {"unlisted.json: no such asset file", "not listed in", "manifest.json"}},
         {"missing.png", {"missing.png: no such asset file"}},
@@ -97,7 +106,8 @@ TEST_F(AssetReaderTest, FilesAreKnownFromTheManifestAndReadWhole) {
             ADD_FAILURE() << "read " << c.name;
         } catch (const LoadError& e) {
             EXPECT_EQ(e.File(), (dir_ / c.name).string());
-            for (const char* w : c.words) EXPECT_NE(std::string(e.what()).find(w), std::string::npos) << e.what();
+            for (const char* w : c.words)
+                EXPECT_NE(std::string(e.what()).find(w), std::string::npos) << e.what();
         }
         std::vector<uint8_t> bytes;
         std::string error;
@@ -121,7 +131,10 @@ TEST_F(AssetReaderTest, FoldersAreListedFromTheManifestAlone) {
 
 TEST(AssetManifest, AMissingOrMalformedManifestIsAnErrorNamingIt) {
     ScratchDir dir("asset-manifest");
-    struct Case { const char* text; const char* words; };  // text nullptr: no manifest at all
+    struct Case {
+        const char* text;
+        const char* words;
+    };  // text nullptr: no manifest at all
     const Case cases[] = {
         {nullptr, "the asset manifest cannot be read: cannot open the file"},
         {"{\"files\": [", "line 1, column"},
@@ -129,8 +142,10 @@ TEST(AssetManifest, AMissingOrMalformedManifestIsAnErrorNamingIt) {
         {"{}", "expected an object with \"files\""},
         {R"({"files": "build.json"})", "at /files: expected a list of file names, got a string"},
         {R"({"files": ["build.json", 3]})", "at /files/1: expected a file name, got a number"},
-        {R"({"files": ["../outside.json"]})", "at /files/0: '../outside.json' is not an asset name"},
-        {R"({"files": ["/etc/passwd"]})", "at /files/0: '/etc/passwd' is not an asset name: an absolute path"},
+        {R"({"files": ["../outside.json"]})",
+         "at /files/0: '../outside.json' is not an asset name"},
+        {R"({"files": ["/etc/passwd"]})",
+         "at /files/0: '/etc/passwd' is not an asset name: an absolute path"},
         {R"({"files": [], "folders": []})", "at /folders: unknown key"},
     };
     const std::string manifest = (dir / "manifest.json").string();
@@ -155,7 +170,8 @@ TEST(AssetManifest, OnlyTestsReadARootWithoutOneFromDisk) {
     const AssetReader reader(dir.Path());  // this program allows it
     EXPECT_TRUE(reader.Unlisted());
     dir.Write("stages/two.json", "{}");
-    EXPECT_EQ(reader.List("stages"), (std::vector<std::string>{"stages/one.json", "stages/two.json"}))
+    EXPECT_EQ(reader.List("stages"),
+              (std::vector<std::string>{"stages/one.json", "stages/two.json"}))
         << "asked afresh each time";
     EXPECT_EQ(reader.ReadText("stages/two.json"), "{}");
     AsInTheGame([&] { EXPECT_THROW(AssetReader{dir.Path()}, LoadError); });
@@ -198,8 +214,8 @@ TEST(AssetManifest, TheBuildsManifestListsTheWholeAssetRoot) {
         listed = reader.List();
     });
     EXPECT_EQ(listed, onDisk);
-    for (const char* file : {"build.json", "addressables.json", "shaders/sprite.frag", "fonts/fonts.json", "icon.png",
-                             "audio/music.ogg"})
+    for (const char* file : {"build.json", "addressables.json", "shaders/sprite.frag",
+                             "fonts/fonts.json", "icon.png", "audio/music.ogg"})
         EXPECT_NE(std::find(listed.begin(), listed.end(), file), listed.end()) << file;
 }
 

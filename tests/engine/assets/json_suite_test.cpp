@@ -15,7 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path SuiteDir() { return testsupport::TestdataDir() / "jsontestsuite" / "test_parsing"; }
+fs::path SuiteDir() {
+    return testsupport::TestdataDir() / "jsontestsuite" / "test_parsing";
+}
 
 std::vector<fs::path> SuiteFiles() {
     std::vector<fs::path> files;
@@ -88,7 +90,8 @@ TEST(JsonMessages, NameLineColumnAndWhatWasExpected) {
         {"{\"a\": 1} x", "line 1, column 10"},
         {"", "line 1"},
         {"[1, 2", "line 1"},
-        {std::string(kMaxJsonDepth + 1, '[') + std::string(kMaxJsonDepth + 1, ']'), "nesting deeper than 512"},
+        {std::string(kMaxJsonDepth + 1, '[') + std::string(kMaxJsonDepth + 1, ']'),
+         "nesting deeper than 512"},
         {"\"\xff\"", "line 1"},
     };
     for (const Case& c : cases) {
@@ -101,7 +104,8 @@ TEST(JsonMessages, NameLineColumnAndWhatWasExpected) {
             EXPECT_EQ(std::string(e.what()).find("json.exception"), std::string::npos) << e.what();
         }
     }
-    EXPECT_NO_THROW(ParseJson(std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']'), "ok.json"));
+    EXPECT_NO_THROW(
+        ParseJson(std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']'), "ok.json"));
     EXPECT_NO_THROW(ParseJson("[\"[[[[\"]", "brackets-in-strings.json"));
     EXPECT_THROW(LoadJsonFile("/nonexistent/file.json"), LoadError);
 }

@@ -17,7 +17,7 @@ namespace engine {
 namespace {
 
 class Probe : public Behaviour {
-public:
+  public:
     int sortingOrder = 0;
     float weight = 0;
     std::string label;
@@ -29,7 +29,7 @@ public:
     struct Settings* settings = nullptr;
     static inline std::vector<std::string>* awakeLog = nullptr;
 
-protected:
+  protected:
     void Awake() override {
         if (awakeLog) awakeLog->push_back(gameObject()->Name() + (partner ? "+partner" : ""));
     }
@@ -71,7 +71,7 @@ void RegisterProbeTypes() {
 }
 
 class LoaderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         RegisterProbeTypes();
         std::filesystem::create_directories(root_ / "data");
@@ -129,7 +129,8 @@ TEST_F(LoaderTest, TemplateFieldsAndReferencesResolveWithinEachInstance) {
 TEST_F(LoaderTest, ComponentsWakeOnlyAfterEveryFieldIsSet) {
     std::vector<std::string> awake;
     Probe::awakeLog = &awake;
-    Write("prefabs/pair.json", R"({"name": "A", "components": [{"type": "Probe", "partner": "/B#Probe"}],
+    Write("prefabs/pair.json",
+          R"({"name": "A", "components": [{"type": "Probe", "partner": "/B#Probe"}],
         "children": [{"name": "B", "components": [{"type": "Probe", "partner": "/#Probe"}]},
                      {"name": "Off", "active": false, "components": [{"type": "Probe"}]}]})");
     db_->LoadTemplate("prefabs/pair")->Instantiate();
@@ -170,36 +171,49 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadTemplate{"MalformedJson", R"({"name": "A",, })", "", "line 1"},
         BadTemplate{"NotAnObject", R"([1, 2])", "", "expected an object node"},
-        BadTemplate{"UnknownNodeKey", R"({"name": "A", "colour": 1})", "/colour", "unknown key 'colour'"},
+        BadTemplate{"UnknownNodeKey", R"({"name": "A", "colour": 1})", "/colour",
+                    "unknown key 'colour'"},
         BadTemplate{"UnknownType", R"({"name": "A", "components": [{"type": "Nope"}]})",
                     "/components/0/type", "unknown component type 'Nope'"},
         BadTemplate{"MissingType", R"({"name": "A", "components": [{"label": "x"}]})",
                     "/components/0", "\"type\""},
-        BadTemplate{"AssetTypeAsComponent", R"({"name": "A", "components": [{"type": "Settings"}]})",
-                    "/components/0/type", "not a component type"},
-        BadTemplate{"UnknownField", R"({"name": "A", "components": [{"type": "Probe", "colour": 1}]})",
+        BadTemplate{"AssetTypeAsComponent",
+                    R"({"name": "A", "components": [{"type": "Settings"}]})", "/components/0/type",
+                    "not a component type"},
+        BadTemplate{"UnknownField",
+                    R"({"name": "A", "components": [{"type": "Probe", "colour": 1}]})",
                     "/components/0/colour", "has no field 'colour'"},
-        BadTemplate{"WrongFieldType",
-                    R"({"name": "A", "children": [{"name": "B", "components": [{"type": "Probe", "sortingOrder": "5"}]}]})",
-                    "/children/0/components/0/sortingOrder", "expected a whole number, got a string"},
-        BadTemplate{"FractionForInteger", R"({"name": "A", "components": [{"type": "Probe", "sortingOrder": 1.5}]})",
+        BadTemplate{
+            "WrongFieldType",
+            R"({"name": "A", "children": [{"name": "B", "components": [{"type": "Probe", "sortingOrder": "5"}]}]})",
+            "/children/0/components/0/sortingOrder", "expected a whole number, got a string"},
+        BadTemplate{"FractionForInteger",
+                    R"({"name": "A", "components": [{"type": "Probe", "sortingOrder": 1.5}]})",
                     "/components/0/sortingOrder", "whole number"},
-        BadTemplate{"ShortVector", R"({"name": "A", "position": [1]})", "/position", "[x, y] or [x, y, z]"},
-        BadTemplate{"BadColour", R"({"name": "A", "components": [{"type": "Probe", "tint": "#12345"}]})",
+        BadTemplate{"ShortVector", R"({"name": "A", "position": [1]})", "/position",
+                    "[x, y] or [x, y, z]"},
+        BadTemplate{"BadColour",
+                    R"({"name": "A", "components": [{"type": "Probe", "tint": "#12345"}]})",
                     "/components/0/tint", "#RRGGBB"},
-        BadTemplate{"MissingObject", R"({"name": "A", "components": [{"type": "Probe", "target": "/Nope"}]})",
+        BadTemplate{"MissingObject",
+                    R"({"name": "A", "components": [{"type": "Probe", "target": "/Nope"}]})",
                     "/components/0/target", "no object at '/Nope'"},
-        BadTemplate{"MissingComponent",
-                    R"({"name": "A", "components": [{"type": "Probe", "partner": "/B"}], "children": [{"name": "B"}]})",
-                    "/components/0/partner", "has no Probe component"},
-        BadTemplate{"RelativePath", R"({"name": "A", "components": [{"type": "Probe", "target": "B"}]})",
+        BadTemplate{
+            "MissingComponent",
+            R"({"name": "A", "components": [{"type": "Probe", "partner": "/B"}], "children": [{"name": "B"}]})",
+            "/components/0/partner", "has no Probe component"},
+        BadTemplate{"RelativePath",
+                    R"({"name": "A", "components": [{"type": "Probe", "target": "B"}]})",
                     "/components/0/target", "starting with '/'"},
         BadTemplate{"BadListElement",
                     R"({"name": "A", "components": [{"type": "Probe", "targets": ["/", 3]}]})",
                     "/components/0/targets/1", "expected an object path"},
-        BadTemplate{"MissingAsset", R"({"name": "A", "components": [{"type": "Probe", "settings": "asset:Missing"}]})",
-                    "/components/0/settings", "asset 'Missing' could not be loaded"},
-        BadTemplate{"NotAnAssetReference", R"({"name": "A", "components": [{"type": "Probe", "settings": "Main"}]})",
+        BadTemplate{
+            "MissingAsset",
+            R"({"name": "A", "components": [{"type": "Probe", "settings": "asset:Missing"}]})",
+            "/components/0/settings", "asset 'Missing' could not be loaded"},
+        BadTemplate{"NotAnAssetReference",
+                    R"({"name": "A", "components": [{"type": "Probe", "settings": "Main"}]})",
                     "/components/0/settings", "\"asset:Name\""},
         BadTemplate{"ExplicitTransform", R"({"name": "A", "components": [{"type": "Transform"}]})",
                     "/components/0/type", "has its Transform already"}),
@@ -232,10 +246,14 @@ TEST_F(LoaderTest, AFailedConfigLoadLeavesNoAssetBehind) {
     }
     EXPECT_TRUE(db_->LoadedConfigs().empty()) << "neither A nor B stays half-configured";
 
-    struct Case { const char* json; const char* problem; };
-    for (Case c : {Case{R"({"count": 1})", "type name"}, Case{R"({"type": "Nope"})", "unknown asset type"},
-                   Case{R"({"type": "Probe"})", "not an asset type"},
-                   Case{R"({"type": "Settings", "extra": 1})", "has no field 'extra'"}}) {
+    struct Case {
+        const char* json;
+        const char* problem;
+    };
+    for (Case c :
+         {Case{R"({"count": 1})", "type name"}, Case{R"({"type": "Nope"})", "unknown asset type"},
+          Case{R"({"type": "Probe"})", "not an asset type"},
+          Case{R"({"type": "Settings", "extra": 1})", "has no field 'extra'"}}) {
         Write("data/C.json", c.json);
         try {
             db_->GetConfig("C");
@@ -255,7 +273,8 @@ TEST_F(LoaderTest, ScenesHoldSeveralRootsAndReferToEachOther) {
     scene->InstantiateInto(world_->Scenes().ActiveScene());
     GameObject* left = world_->Scenes().FindObject("/Left");
     ASSERT_NE(left, nullptr);
-    EXPECT_EQ(left->GetComponent<Probe>()->target.Get(), world_->Scenes().FindObject("/Right/Inner"));
+    EXPECT_EQ(left->GetComponent<Probe>()->target.Get(),
+              world_->Scenes().FindObject("/Right/Inner"));
     EXPECT_THROW(scene->Instantiate(), LoadError);
     EXPECT_THROW(db_->LoadTemplate("scene"), LoadError) << "a scene is not an object template";
 }

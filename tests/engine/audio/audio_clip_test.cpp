@@ -101,21 +101,23 @@ std::vector<uint8_t> MakeWav(const WavSpec& s, const std::vector<float>& samples
 
 void WriteFile(const fs::path& file, const std::vector<uint8_t>& bytes) {
     fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<float> Sine(int frames, int channels, double rate, double hz, float amplitude) {
     std::vector<float> out;
     for (int f = 0; f < frames; ++f)
         for (int c = 0; c < channels; ++c)
-            out.push_back(amplitude * static_cast<float>(std::sin(2 * std::numbers::pi * hz * f / rate)) *
+            out.push_back(amplitude *
+                          static_cast<float>(std::sin(2 * std::numbers::pi * hz * f / rate)) *
                           (c == 0 ? 1.0f : -1.0f));
     return out;
 }
 
 class AudioClipTest : public ::testing::Test {
-protected:
+  protected:
     engine::testsupport::ScratchDir root_{"audio"};
 };
 
@@ -185,7 +187,8 @@ TEST_F(AudioClipTest, BrokenWavFilesAreRefusedNamingTheFault) {
         {"rate 0", patched(fmtBody + 4, {0, 0, 0, 0}), "sample rate 0 Hz"},
         {"wrong block size", patched(fmtBody + 12, {3, 0}), "block size 3"},
         {"data overruns", patched(dataHeader + 4, {0xFF, 0xFF, 0, 0}), "claims 65535 bytes"},
-        {"no data", std::vector<uint8_t>(good.begin(), good.begin() + dataHeader), "no 'data' chunk"},
+        {"no data", std::vector<uint8_t>(good.begin(), good.begin() + dataHeader),
+         "no 'data' chunk"},
         {"data before fmt", patched(24, {'d', 'a', 't', 'a'}), "before its 'fmt '"},
     };
     for (const Case& c : cases) {
@@ -207,8 +210,10 @@ TEST_F(AudioClipTest, OggVorbisDecodesToTheSameSoundAsItsSource) {
     const fs::path wav = root_ / "tone.wav", ogg = root_ / "tone.ogg";
     const std::vector<float> tone = Sine(22050, 2, 44100, 440, 0.5f);  // 0.5 s at 44.1 kHz
     WriteFile(wav, MakeWav({2, 44100, 16, false, false, false}, tone));
-    const std::string command = "oggenc --quiet -q 4 -o '" + ogg.string() + "' '" + wav.string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << "oggenc is needed (tools/packages.txt): " << command;
+    const std::string command =
+        "oggenc --quiet -q 4 -o '" + ogg.string() + "' '" + wav.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0)
+        << "oggenc is needed (tools/packages.txt): " << command;
 
     auto clip = AudioClip::LoadFile(ogg);
     EXPECT_EQ(clip->name(), "tone");
@@ -217,12 +222,15 @@ TEST_F(AudioClipTest, OggVorbisDecodesToTheSameSoundAsItsSource) {
     // Lossy, so compare the signal: correlation with the source tone at 48 kHz.
     double dot = 0, energy = 0, sourceEnergy = 0;
     for (size_t f = 2000; f < 22000; ++f) {
-        const double expected = 0.5 * std::sin(2 * std::numbers::pi * 440 * static_cast<double>(f) / 48000);
+        const double expected =
+            0.5 * std::sin(2 * std::numbers::pi * 440 * static_cast<double>(f) / 48000);
         dot += clip->Data()[f * 2] * expected - clip->Data()[f * 2 + 1] * expected;
-        energy += clip->Data()[f * 2] * clip->Data()[f * 2] + clip->Data()[f * 2 + 1] * clip->Data()[f * 2 + 1];
+        energy += clip->Data()[f * 2] * clip->Data()[f * 2] +
+                  clip->Data()[f * 2 + 1] * clip->Data()[f * 2 + 1];
         sourceEnergy += 2 * expected * expected;
     }
-    EXPECT_GT(dot / std::sqrt(energy * sourceEnergy), 0.98) << "the decoded tone matches its source";
+    EXPECT_GT(dot / std::sqrt(energy * sourceEnergy), 0.98)
+        << "the decoded tone matches its source";
 }
 
 // The decoder reads a chain of streams straight through (it never seeks): links of one rate make
@@ -231,13 +239,17 @@ TEST_F(AudioClipTest, ChainedOggStreamsDecodeWholeOrAreRefusedForMixedRates) {
     auto encode = [&](const std::string& name, uint32_t rate, double seconds) {
         const fs::path wav = root_ / (name + ".wav"), ogg = root_ / (name + ".ogg");
         const int frames = static_cast<int>(rate * seconds);
-        WriteFile(wav, MakeWav({1, rate, 16, false, false, false}, Sine(frames, 1, rate, 440, 0.5f)));
-        const std::string command = "oggenc --quiet -q 2 -o '" + ogg.string() + "' '" + wav.string() + "'";
+        WriteFile(wav,
+                  MakeWav({1, rate, 16, false, false, false}, Sine(frames, 1, rate, 440, 0.5f)));
+        const std::string command =
+            "oggenc --quiet -q 2 -o '" + ogg.string() + "' '" + wav.string() + "'";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         std::ifstream in(ogg, std::ios::binary);
-        return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
     };
-    std::vector<uint8_t> first = encode("a", 44100, 0.25), second = encode("b", 44100, 0.5), slower = encode("c", 22050, 0.5);
+    std::vector<uint8_t> first = encode("a", 44100, 0.25), second = encode("b", 44100, 0.5),
+                         slower = encode("c", 22050, 0.5);
     std::vector<uint8_t> chain = first;
     chain.insert(chain.end(), second.begin(), second.end());
     EXPECT_NEAR(AudioClip::Decode("chain", chain, "chain.ogg")->length(), 0.75, 0.002);
@@ -268,7 +280,8 @@ TEST_F(AudioClipTest, DamagedOggIsRefused) {
 
 TEST_F(AudioClipTest, ClipsLoadByPathFromFieldsAndResourcesOnce) {
     WriteFile(root_ / "audio/win.wav", MakeWav({1, 48000, 16}, Sine(4800, 1, 48000, 500, 0.5f)));
-    WriteFile(root_ / "resources/Audio/bgm.wav", MakeWav({2, 48000, 16}, Sine(480, 2, 48000, 500, 0.5f)));
+    WriteFile(root_ / "resources/Audio/bgm.wav",
+              MakeWav({2, 48000, 16}, Sine(480, 2, 48000, 500, 0.5f)));
     const std::string player = R"({"name": "Music", "components": [{"type": "AudioSource",
         "clip": "clip:audio/win", "volume": 0.5, "pitch": 1.5, "loop": true,
         "playOnAwake": false, "mute": true}]})";
@@ -310,7 +323,8 @@ TEST_F(AudioClipTest, BadClipReferencesNameTheFieldAndTheProblem) {
     const Case cases[] = {
         {"sprite:audio/win", "expected a sound reference \"clip:path\""},
         {42, "expected a sound reference"},
-        {"clip:audio/missing", "no sound 'audio/missing' (expected audio/missing.ogg or audio/missing.wav)"},
+        {"clip:audio/missing",
+         "no sound 'audio/missing' (expected audio/missing.ogg or audio/missing.wav)"},
         {"clip:audio/broken", "no 'fmt ' chunk"},
         {"clip:../outside", "not a valid resource path"},
     };

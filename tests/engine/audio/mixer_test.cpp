@@ -34,7 +34,7 @@ std::shared_ptr<AudioClip> Ramp(size_t frames, std::string name = "ramp") {
 }
 
 class MixerTest : public CoreTest {
-protected:
+  protected:
     void SetUp() override {
         CoreTest::SetUp();
         mixer = std::make_unique<AudioMixer>(*world);
@@ -167,7 +167,8 @@ TEST_F(MixerTest, PitchResamplesLinearly) {
         s->pitch = c.pitch;
         s->Play();
         std::vector<float> out = Render(4);
-        for (size_t f = 0; f < 4; ++f) EXPECT_NEAR(out[f * 2], c.leftFrames[f], 1e-6) << "frame " << f;
+        for (size_t f = 0; f < 4; ++f)
+            EXPECT_NEAR(out[f * 2], c.leftFrames[f], 1e-6) << "frame " << f;
         EXPECT_DOUBLE_EQ(s->timeSamples(), c.position);
         EXPECT_TRUE(s->isPlaying());
     }
@@ -361,7 +362,8 @@ TEST_F(MixerTest, AdvancingWithoutMixingMovesSourcesExactlyAsMixingDoes) {
     };
     for (const Case c : {Case{1.0f, false, 700}, Case{1.37f, true, 5000}, Case{0.61f, false, 900},
                          Case{2.9f, true, 48000}}) {
-        SCOPED_TRACE(testing::Message() << "pitch " << c.pitch << (c.loop ? " looping" : "") << ", " << c.frames);
+        SCOPED_TRACE(testing::Message()
+                     << "pitch " << c.pitch << (c.loop ? " looping" : "") << ", " << c.frames);
         double position[2];
         bool playing[2];
         size_t shots[2];

@@ -70,12 +70,8 @@ inline std::vector<std::string> Only(const std::vector<std::string>& log,
 
 class CoreTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        world = std::make_unique<World>(Options());
-    }
-    void TearDown() override {
-        world.reset();
-    }
+    void SetUp() override { world = std::make_unique<World>(Options()); }
+    void TearDown() override { world.reset(); }
     // A fresh world in place of the current one (for tables of cases).
     void Restart() {
         world.reset();

@@ -253,10 +253,12 @@ TEST_F(LifecycleTest, LookupsByTypeIdAnswerAsDynamicCastDoes) {
             EXPECT_EQ(ComponentCast<Clickable>(c), dynamic_cast<Clickable*>(c));
             EXPECT_EQ(ComponentCast<Button>(c), dynamic_cast<Button*>(c));
             EXPECT_EQ(ComponentCast<Behaviour>(c), dynamic_cast<Behaviour*>(c));
-            EXPECT_EQ(ComponentCast<const BigButton>(static_cast<const Component*>(c)), dynamic_cast<const BigButton*>(c));
+            EXPECT_EQ(ComponentCast<const BigButton>(static_cast<const Component*>(c)),
+                      dynamic_cast<const BigButton*>(c));
         }
     }
-    EXPECT_NE(static_cast<void*>(ComponentCast<Clickable>(big)), static_cast<void*>(big)) << "the offset is applied";
+    EXPECT_NE(static_cast<void*>(ComponentCast<Clickable>(big)), static_cast<void*>(big))
+        << "the offset is applied";
     EXPECT_EQ(go->GetComponent<Clickable>(), static_cast<Clickable*>(button));
     EXPECT_EQ(go->GetComponents<Button>(), (std::vector<Button*>{button, big}));
     EXPECT_EQ(ComponentCast<Plain>(static_cast<Component*>(nullptr)), nullptr);

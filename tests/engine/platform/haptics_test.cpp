@@ -14,7 +14,8 @@ TEST(HapticsTest, LightFeedbackIsTracedWithoutADevice) {
     Haptics::LightFeedback();
     ASSERT_EQ(trace.records.size(), 2u);
     EXPECT_EQ(trace.records[0]["op"], "light");
-    EXPECT_EQ(trace.records[0].size(), 4u) << "frame, t, kind and op only: " << trace.records[0].dump();
+    EXPECT_EQ(trace.records[0].size(), 4u)
+        << "frame, t, kind and op only: " << trace.records[0].dump();
     Haptics::Close();  // safe when nothing was opened
 }
 

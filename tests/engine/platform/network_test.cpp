@@ -82,9 +82,9 @@ TEST_F(NetworkTest, AddressesThatAreNotNumericIpv4AreRefusedByNameBeforeAnySocke
         EXPECT_TRUE(ping->IsDone());
         EXPECT_EQ(ping->Time(), -1);
         ASSERT_EQ(log_.At(LogLevel::Error).size(), 1u);
-        EXPECT_NE(log_.At(LogLevel::Error)[0].find("'" + address +
-                                                   "' is not a numeric IPv4 address"),
-                  std::string::npos)
+        EXPECT_NE(
+            log_.At(LogLevel::Error)[0].find("'" + address + "' is not a numeric IPv4 address"),
+            std::string::npos)
             << log_.At(LogLevel::Error)[0];
     }
     EXPECT_EQ(opened, 0);

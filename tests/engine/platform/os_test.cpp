@@ -1,6 +1,6 @@
 // Tests of the OS services: language names and locale codes, language detection from the
-// environment, the phone's preferred locales and the setting, link opening (headless only: no opener is ever started here),
-// quit flag, directory listing and the data folder.
+// environment, the phone's preferred locales and the setting, link opening (headless only: no
+// opener is ever started here), quit flag, directory listing and the data folder.
 #include "engine/platform/os.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 // Saves the given environment variables, unsets them, and puts them back on destruction.
 class ScopedEnvironment {
-public:
+  public:
     explicit ScopedEnvironment(std::vector<std::string> names) {
         for (std::string& name : names) {
             const char* value = std::getenv(name.c_str());
@@ -56,7 +56,7 @@ public:
         }
     }
 
-private:
+  private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
@@ -155,7 +155,7 @@ TEST(SystemLanguageParse, EveryNameReadsBackAsItsLanguage) {
 // ---- language detection -------------------------------------------------------------------------
 
 class OsLanguage : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Os::DeclareSettings(); }
     void TearDown() override { Settings::ResetToDefaults(); }
 
@@ -266,7 +266,7 @@ TEST(OsApplicationIdentifier, DefaultOverrideAndBadValues) {
 // ---- links (headless only) ----------------------------------------------------------------------
 
 class OsOpenUrl : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Os::SetHeadless(true);
         ASSERT_TRUE(Os::Headless()) << "these tests must never start the desktop's opener";
@@ -347,7 +347,7 @@ TEST(OsQuit, RequestStaysUntilReset) {
 // ---- directory listing --------------------------------------------------------------------------
 
 class OsListDirectory : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         for (const char* file :
              {"level01.json", "level02.json", "level1.json", "level100.json", "readme.txt",
@@ -411,7 +411,7 @@ TEST_F(OsListDirectory, MissingFolderWarnsAndGivesNothing) {
 // ---- data folder --------------------------------------------------------------------------------
 
 class OsDataDirectory : public ::testing::Test {
-protected:
+  protected:
     ScopedEnvironment environment_{{"XDG_DATA_HOME", "HOME"}};
     engine::testsupport::ScratchDir folder_{"os"};
 };
@@ -498,7 +498,7 @@ TEST_F(OsDataDirectory, ThrowsNamingAFolderThatCannotBeMade) {
 // ---- asset root ---------------------------------------------------------------------------------
 
 class OsAssetRoot : public ::testing::Test {
-protected:
+  protected:
     ScopedEnvironment environment_{{"RUBOUT_ASSETS"}};
     engine::testsupport::ScratchDir folder_{"os"};
 };
@@ -513,7 +513,7 @@ TEST_F(OsAssetRoot, ChoosesTheOptionThenTheEnvironmentAndRefusesAFolderThatIsNoR
     struct Case {
         fs::path option;
         Value environment;
-        fs::path expected;    // empty: an error naming `named`
+        fs::path expected;  // empty: an error naming `named`
         std::string named;
     };
     const std::vector<Case> cases = {

@@ -18,9 +18,9 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -140,11 +140,11 @@ bool Exists(const fs::path& file) {
 }
 
 class PreferenceStoreTest : public ::testing::Test {
-protected:
+  protected:
     fs::path File() const { return dir_.Path() / "prefs.db"; }
     const fs::path& Dir() const { return dir_.Path(); }
 
-private:
+  private:
     engine::testsupport::ScratchDir dir_{"prefs"};
 };
 
@@ -176,8 +176,8 @@ TEST_F(PreferenceStoreTest, TextRoundTripsExactlyAndReadsAsMissingInteger) {
     const std::string cases[] = {
         "",  // empty text is a value, not a missing key
         "Player One",
-        "12",   // looks like a number but stays text
-        " 7 ",  // as does this
+        "12",                                                  // looks like a number but stays text
+        " 7 ",                                                 // as does this
         "h\xC3\xA9llo \xE2\x9C\x93 \xE6\x97\xA5\xE6\x9C\xAC",  // UTF-8
         std::string("a\0b", 3),                                // embedded NUL
         std::string(100000, 'x'),                              // spans overflow pages
@@ -475,9 +475,9 @@ TEST_F(PreferenceStoreTest, WriterKilledMidWriteLeavesOnlyCommittedValues) {
         SCOPED_TRACE(fmt::format("kill {}", kill));
         pid_t child = -1;
         int fromChild = -1;
-        ASSERT_NO_FATAL_FAILURE(ForkWithPipe(
-            [&](int toParent) { RunKilledWriter(File(), durability, toParent); }, child,
-            fromChild));
+        ASSERT_NO_FATAL_FAILURE(
+            ForkWithPipe([&](int toParent) { RunKilledWriter(File(), durability, toParent); },
+                         child, fromChild));
 
         // Wait until the child is writing, let it run a few milliseconds, then kill it.
         int64_t message = 0;
@@ -558,8 +558,8 @@ TEST_P(CorruptFileTest, IsMovedAsideLoggedAndReplacedByAFreshStore) {
     }
     const auto moved = MovedAside(Dir(), "prefs.db");
     ASSERT_EQ(moved.size(), 1u);
-    EXPECT_THAT(moved[0].filename().string(), ::testing::MatchesRegex(
-                                                  R"(prefs\.db\.corrupt-[0-9]{8}T[0-9]{6}Z)"));
+    EXPECT_THAT(moved[0].filename().string(),
+                ::testing::MatchesRegex(R"(prefs\.db\.corrupt-[0-9]{8}T[0-9]{6}Z)"));
     EXPECT_TRUE(ReadBytes(moved[0]) == bytes) << "the moved file keeps the old bytes";
     if (param.staleWal) {
         EXPECT_TRUE(ReadBytes(fs::path(moved[0]) += "-wal") == wal) << "its -wal moved with it";
@@ -720,7 +720,8 @@ std::string CheckBlockedSave(const BlockedCase& c, const fs::path& root) {
         if (ReadBytes(file) != before) problems += "the file changed\n";
         if (!MovedAside(folder, "prefs.db").empty()) problems += "the file was moved aside\n";
         LogCapture capture;
-        if (PreferenceStore::Open(file)->GetInt("Level") != 42) problems += "the progress is lost\n";
+        if (PreferenceStore::Open(file)->GetInt("Level") != 42)
+            problems += "the progress is lost\n";
     } catch (const std::exception& error) {
         problems += fmt::format("failed: {}\n", error.what());
     }
@@ -809,17 +810,15 @@ INSTANTIATE_TEST_SUITE_P(
                         return [filler] { fs::remove(filler); };
                     },
                     "the disk is full"},
-        BlockedCase{"ReadOnlyDisk", true, false,
-                    [](const fs::path& folder, const fs::path&) -> std::function<void()> {
-                        const fs::path disk = folder.parent_path();
-                        Require(mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY,
-                                      nullptr) == 0,
-                                "remount read-only");
-                        return [disk] {
-                            mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT, nullptr);
-                        };
-                    },
-                    "the disk is read-only"},
+        BlockedCase{
+            "ReadOnlyDisk", true, false,
+            [](const fs::path& folder, const fs::path&) -> std::function<void()> {
+                const fs::path disk = folder.parent_path();
+                Require(mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0,
+                        "remount read-only");
+                return [disk] { mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT, nullptr); };
+            },
+            "the disk is read-only"},
         BlockedCase{"UnreadableFile", false, true,
                     [](const fs::path&, const fs::path& file) { return Chmod(file, 0, 0644); },
                     "permission denied"},
@@ -827,15 +826,12 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const fs::path&, const fs::path& file) { return Chmod(file, 0444, 0644); },
                     "the file is read-only"},
         BlockedCase{"UnreadableFolder", false, true,
-                    [](const fs::path& folder, const fs::path&) {
-                        return Chmod(folder, 0, 0755);
-                    },
+                    [](const fs::path& folder, const fs::path&) { return Chmod(folder, 0, 0755); },
                     "permission denied"},
-        BlockedCase{"ReadOnlyFolder", false, true,
-                    [](const fs::path& folder, const fs::path&) {
-                        return Chmod(folder, 0555, 0755);
-                    },
-                    "the folder is read-only"}),
+        BlockedCase{
+            "ReadOnlyFolder", false, true,
+            [](const fs::path& folder, const fs::path&) { return Chmod(folder, 0555, 0755); },
+            "the folder is read-only"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- places where no store can be created ---------------------------------------------------
@@ -871,10 +867,9 @@ INSTANTIATE_TEST_SUITE_P(
                                          fs::create_directories(dir / "prefs.db");
                                          return dir / "prefs.db";
                                      }},
-                      UnwritableCase{"ReadOnlySystemFolder",
-                                     [](const fs::path&) {
-                                         return fs::path("/proc/self/rubout-prefs.db");
-                                     }}),
+                      UnwritableCase{
+                          "ReadOnlySystemFolder",
+                          [](const fs::path&) { return fs::path("/proc/self/rubout-prefs.db"); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- failed writes --------------------------------------------------------------------------

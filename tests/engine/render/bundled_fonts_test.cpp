@@ -28,7 +28,8 @@ std::set<char32_t> CodePoints(const std::string& text) {
         auto byte = static_cast<unsigned char>(text[i]);
         int length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
         char32_t c = length == 1 ? byte : byte & (0x3F >> (length - 1));
-        for (int k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        for (int k = 1; k < length; ++k)
+            c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
         if (c >= 0x20) out.insert(c);
         i += length;
     }
@@ -47,7 +48,7 @@ void Collect(const nlohmann::json& j, std::set<char32_t>& out) {
 }
 
 class BundledFonts : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(TTF_WasInit() || TTF_Init() == 0) << TTF_GetError(); }
     void TearDown() override { Font::UseBundledFonts({}); }
 };
@@ -57,7 +58,8 @@ TEST_F(BundledFonts, TheChineseSubsetHoldsEveryCharacterOfTheTextsAndTheLatinOne
     TTF_Font* latin = TTF_OpenFont((kFonts / "NotoSans-Regular.ttf").c_str(), 16);
     ASSERT_TRUE(chinese && latin) << "the build makes the fonts: " << TTF_GetError();
     for (const fs::path folder : {"texts", "scenes"}) {
-        for (const auto& entry : fs::directory_iterator(fs::path(RUBOUT_DEFAULT_ASSET_DIR) / folder)) {
+        for (const auto& entry :
+             fs::directory_iterator(fs::path(RUBOUT_DEFAULT_ASSET_DIR) / folder)) {
             if (entry.path().extension() != ".json") continue;
             std::set<char32_t> used;
             Collect(nlohmann::json::parse(std::ifstream(entry.path())), used);
@@ -139,7 +141,8 @@ TEST_F(BundledFonts, TheFontsAreReadThroughTheAssetRootsManifest) {
         Font::UseBundledFonts(other / "root/fonts");
         ADD_FAILURE() << "took a font the manifest does not list";
     } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("latin.ttf', which is not there"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("latin.ttf', which is not there"), std::string::npos)
+            << e.what();
     }
 }
 

@@ -36,7 +36,8 @@ TEST(PngSuite, EveryValidImageDecodesToItsExpectedPixels) {
         const bool sixteen = name.size() >= 2 && name.substr(name.size() - 2) == "16";
         std::filesystem::path to8 = kSuite / "expected" / (name + "_to8.json");
         bool scaled = sixteen && !std::filesystem::exists(to8);
-        nlohmann::json expected = LoadJsonFile(scaled || !sixteen ? kSuite / "expected" / (name + ".json") : to8);
+        nlohmann::json expected =
+            LoadJsonFile(scaled || !sixteen ? kSuite / "expected" / (name + ".json") : to8);
         ASSERT_EQ(expected.size(), rgba.size()) << name << ": " << w << "x" << h;
         int tolerance = sixteen ? 1 : 0;
         int worst = 0;
@@ -50,8 +51,8 @@ TEST(PngSuite, EveryValidImageDecodesToItsExpectedPixels) {
                 at = i;
             }
         }
-        EXPECT_LE(worst, tolerance) << name << ": channel " << at << " is " << int(rgba[at]) << ", expected about "
-                                    << expected[at];
+        EXPECT_LE(worst, tolerance) << name << ": channel " << at << " is " << int(rgba[at])
+                                    << ", expected about " << expected[at];
         ++checked;
     }
     EXPECT_GT(checked, 150) << "the suite's valid images were found";
@@ -67,7 +68,8 @@ TEST(PngSuite, EveryCorruptImageIsRefusedNamingTheFile) {
         std::vector<uint8_t> rgba;
         std::string error;
         EXPECT_FALSE(ReadPng(file, w, h, rgba, &error)) << name << " must be refused";
-        EXPECT_NE(error.find(file.filename().string()), std::string::npos) << "message names the file: " << error;
+        EXPECT_NE(error.find(file.filename().string()), std::string::npos)
+            << "message names the file: " << error;
         EXPECT_TRUE(rgba.empty()) << name << ": nothing half-read";
         ++refused;
     }

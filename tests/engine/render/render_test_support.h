@@ -6,8 +6,8 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "engine/core/game_object.h"
@@ -43,14 +43,14 @@ inline GraphicsDevice* GpuDevice(std::string* why = nullptr) {
     return device.get();
 }
 
-#define RUBOUT_REQUIRE_GPU()                                                                     \
-    do {                                                                                          \
-        ::engine::testsupport::ExpectGpuLabel();                                                  \
-        std::string why_;                                                                         \
-        if (!::engine::render_test::GpuDevice(&why_)) {                                           \
-            std::fprintf(stderr, "no GL ES context can be made here: %s\n", why_.c_str());        \
-            GTEST_SKIP() << "no GL ES context: " << why_;                                         \
-        }                                                                                         \
+#define RUBOUT_REQUIRE_GPU()                                                               \
+    do {                                                                                   \
+        ::engine::testsupport::ExpectGpuLabel();                                           \
+        std::string why_;                                                                  \
+        if (!::engine::render_test::GpuDevice(&why_)) {                                    \
+            std::fprintf(stderr, "no GL ES context can be made here: %s\n", why_.c_str()); \
+            GTEST_SKIP() << "no GL ES context: " << why_;                                  \
+        }                                                                                  \
     } while (0)
 
 // A solid-colour texture of `w` x `h` pixels.
@@ -63,7 +63,7 @@ inline std::shared_ptr<Texture> SolidTexture(int w, int h, Color32 c) {
 // A world with the scene renderer and a main camera at (0, 0, -10) showing 100 pixels per unit
 // on the 540x960 back buffer (orthographic size 4.8).
 class RenderScene : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         RUBOUT_REQUIRE_GPU();
         world = std::make_unique<World>();
@@ -104,7 +104,9 @@ protected:
         RenderTexture* was = RenderTexture::Active();
         RenderTexture::SetActive(target);
         auto copy = std::make_shared<Texture>(target->Width(), target->Height(), true);
-        copy->ReadPixels({0, 0, static_cast<float>(target->Width()), static_cast<float>(target->Height())}, 0, 0);
+        copy->ReadPixels(
+            {0, 0, static_cast<float>(target->Width()), static_cast<float>(target->Height())}, 0,
+            0);
         RenderTexture::SetActive(was);
         return copy;
     }

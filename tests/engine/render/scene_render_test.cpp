@@ -37,12 +37,15 @@ TEST_F(SpriteDrawing, SpriteLandsOnTheExpectedPixels) {
 }
 
 TEST_F(SpriteDrawing, HigherSortingOrderDrawsOnTopAndColourTints) {
-    SpriteRenderer* top = AddSprite("Top", SolidTexture(40, 40, {255, 255, 255, 255}), {0, 0, 0}, 5);
+    SpriteRenderer* top =
+        AddSprite("Top", SolidTexture(40, 40, {255, 255, 255, 255}), {0, 0, 0}, 5);
     top->color = {0, 1, 0, 1};
     AddSprite("Bottom", SolidTexture(40, 40, {0, 0, 255, 255}), {0.3f, 0, 0}, 1);
     world->Step();
-    EXPECT_EQ(BackBufferPixel(270, 480), (Color32{0, 255, 0, 255})) << "overlap shows the higher order";
-    EXPECT_EQ(BackBufferPixel(305, 480), (Color32{0, 0, 255, 255})) << "the lower one shows beside it";
+    EXPECT_EQ(BackBufferPixel(270, 480), (Color32{0, 255, 0, 255}))
+        << "overlap shows the higher order";
+    EXPECT_EQ(BackBufferPixel(305, 480), (Color32{0, 0, 255, 255}))
+        << "the lower one shows beside it";
 }
 
 TEST_F(SpriteDrawing, EqualOrderDrawsFartherFirstThenCreationOrder) {
@@ -51,8 +54,10 @@ TEST_F(SpriteDrawing, EqualOrderDrawsFartherFirstThenCreationOrder) {
     AddSprite("FirstMade", SolidTexture(40, 40, {0, 255, 0, 255}), {2, 0, 0});
     AddSprite("SecondMade", SolidTexture(40, 40, {255, 255, 0, 255}), {2, 0, 0});
     world->Step();
-    EXPECT_EQ(BackBufferPixel(270, 480), (Color32{255, 0, 0, 255})) << "the nearer sprite covers the farther";
-    EXPECT_EQ(BackBufferPixel(470, 480), (Color32{255, 255, 0, 255})) << "the later-made sprite is on top";
+    EXPECT_EQ(BackBufferPixel(270, 480), (Color32{255, 0, 0, 255}))
+        << "the nearer sprite covers the farther";
+    EXPECT_EQ(BackBufferPixel(470, 480), (Color32{255, 255, 0, 255}))
+        << "the later-made sprite is on top";
 }
 
 TEST_F(SpriteDrawing, SpritesSharingTextureAndMaterialAreOneDraw) {
@@ -85,10 +90,12 @@ TEST_F(SpriteDrawing, InstanceMaterialIsMadeOnceAndLeavesTheSharedOneAlone) {
     EXPECT_NE(instance, shared.get());
     EXPECT_EQ(a->Material(), instance) << "the instance is kept";
     instance->SetColor("_Color", {1, 0, 0, 1});
-    EXPECT_EQ(shared->GetColor(Shader::PropertyToID("_Color")), (Color{0, 0, 0, 0})) << "shared unchanged";
+    EXPECT_EQ(shared->GetColor(Shader::PropertyToID("_Color")), (Color{0, 0, 0, 0}))
+        << "shared unchanged";
     EXPECT_EQ(b->SharedMaterial(), shared);
     world->Step();
-    EXPECT_EQ(BackBufferPixel(270, 480), (Color32{255, 0, 0, 255})) << "A's instance tints red over B";
+    EXPECT_EQ(BackBufferPixel(270, 480), (Color32{255, 0, 0, 255}))
+        << "A's instance tints red over B";
 }
 
 TEST_F(SpriteDrawing, BoundsAndVisibility) {
@@ -121,8 +128,8 @@ TEST_F(CameraPoints, WorldToScreenAndBackRoundTrip) {
     const struct {
         Vector3 world, screen;
     } cases[] = {
-        {{3, -2, 0}, {270, 480, 10}},              // the camera's centre
-        {{3 - 2.7f, -2 - 4.8f, 0}, {0, 0, 10}},    // lower-left corner
+        {{3, -2, 0}, {270, 480, 10}},                // the camera's centre
+        {{3 - 2.7f, -2 - 4.8f, 0}, {0, 0, 10}},      // lower-left corner
         {{3 + 2.7f, -2 + 4.8f, 5}, {540, 960, 15}},  // upper-right corner, deeper
         {{4, -1.5f, 0}, {370, 530, 10}},
     };
@@ -149,7 +156,7 @@ TEST_F(CameraPoints, WorldToScreenAndBackRoundTrip) {
 // target; before the cameras of each frame the target is max-merged into an accumulated R8
 // target, which keeps every mark ever drawn.
 class MaskMerge : public RenderScene {
-protected:
+  protected:
     static constexpr int kMaskLayer = 8;
     void SetUp() override {
         RenderScene::SetUp();
@@ -171,7 +178,7 @@ protected:
         brush->SetLayer(kMaskLayer);
         emitter = brush->AddComponent<ParticleSystem>();
         emitter->main.startSpeed = 0;
-        emitter->main.startSize = 0.4f;   // 40 px
+        emitter->main.startSize = 0.4f;  // 40 px
         emitter->main.startLifetime = 10;
         emitter->main.startColor = {1, 0, 0, 1};
         emitter->emission.rateOverTime = 0;
@@ -179,7 +186,8 @@ protected:
 
         copy = std::make_shared<Material>(Shader::Find("sprite"), "Copy");
         copy->SetBlend(BlendMode::Max);
-        renderer->AddBeforeCameras([this] { Graphics::Blit(cameraTarget.get(), accumulated.get(), copy.get()); });
+        renderer->AddBeforeCameras(
+            [this] { Graphics::Blit(cameraTarget.get(), accumulated.get(), copy.get()); });
     }
 
     // Red of the target at the world point.
@@ -207,7 +215,8 @@ TEST_F(MaskMerge, AccumulatedTargetKeepsEveryMarkAcrossFrames) {
     auto merged = ReadTarget(accumulated.get());
     EXPECT_EQ(MaskAt(camera, stops[0]), 0) << "the camera target holds only the latest particles";
     EXPECT_EQ(MaskAt(camera, stops[2]), 255);
-    for (const Vector3& at : stops) EXPECT_EQ(MaskAt(merged, at), 255) << "mark at " << at.x << ", " << at.y;
+    for (const Vector3& at : stops)
+        EXPECT_EQ(MaskAt(merged, at), 255) << "mark at " << at.x << ", " << at.y;
     EXPECT_EQ(MaskAt(merged, {2, 3, 0}), 0) << "untouched places stay unmarked";
     EXPECT_EQ(merged->GetPixel(0, 0).g, 0) << "a single-channel target reads back as red only";
 }
@@ -247,7 +256,8 @@ TEST_F(MaskMerge, ABlitOfABoxChangesOnlyTheBox) {
         int mark;
     };
     for (Case c : {Case{100, 200, 255}, Case{139, 259, 255}, Case{120, 230, 255}, Case{99, 230, 0},
-                   Case{140, 230, 0}, Case{120, 199, 0}, Case{120, 260, 0}, Case{0, 0, 0}, Case{kWidth - 1, kHeight - 1, 0}})
+                   Case{140, 230, 0}, Case{120, 199, 0}, Case{120, 260, 0}, Case{0, 0, 0},
+                   Case{kWidth - 1, kHeight - 1, 0}})
         EXPECT_EQ(merged->GetPixel(c.x, c.y).r, c.mark) << "pixel " << c.x << ", " << c.y;
     EXPECT_EQ(accumulated->Drawn(), box) << "the target knows what was drawn into it";
 }
@@ -261,7 +271,8 @@ TEST_F(MaskMerge, ACameraWithNothingToDrawLeavesItsTargetClearAndHonoursANewColo
     world->Step();
     ASSERT_EQ(MaskAt(ReadTarget(cameraTarget.get()), {1, 1, 0}), 255);
     EXPECT_FALSE(cameraTarget->Drawn().Empty());
-    EXPECT_LT(cameraTarget->Drawn().Width(), kWidth / 4) << "a box around the particle, not the target";
+    EXPECT_LT(cameraTarget->Drawn().Width(), kWidth / 4)
+        << "a box around the particle, not the target";
     emitter->Clear();
     world->Step();
     auto camera = ReadTarget(cameraTarget.get());
@@ -274,7 +285,8 @@ TEST_F(MaskMerge, ACameraWithNothingToDrawLeavesItsTargetClearAndHonoursANewColo
     EXPECT_EQ(MaskAt(ReadTarget(cameraTarget.get()), {1, 1, 0}), 0);
     erasingCamera->backgroundColor = {0.5f, 0, 0, 0};
     world->Step();
-    EXPECT_NEAR(MaskAt(ReadTarget(cameraTarget.get()), {-2, 3, 0}), 128, 1) << "cleared to the new colour";
+    EXPECT_NEAR(MaskAt(ReadTarget(cameraTarget.get()), {-2, 3, 0}), 128, 1)
+        << "cleared to the new colour";
 }
 
 TEST_F(MaskMerge, MaskedCameraDrawsParticlesOnlyAndTheMainCameraNone) {
@@ -287,9 +299,11 @@ TEST_F(MaskMerge, MaskedCameraDrawsParticlesOnlyAndTheMainCameraNone) {
     EXPECT_EQ(MaskAt(camera, {1, 1, 0}), 0) << "the sprite is not";
     Vector3 p = mainCamera->WorldToScreenPoint({-1, -1, 0});
     Vector3 q = mainCamera->WorldToScreenPoint({1, 1, 0});
-    EXPECT_EQ(BackBufferPixel(static_cast<int>(p.x), static_cast<int>(p.y)), (Color32{0, 0, 0, 255}))
+    EXPECT_EQ(BackBufferPixel(static_cast<int>(p.x), static_cast<int>(p.y)),
+              (Color32{0, 0, 0, 255}))
         << "the main camera does not draw the mask layer";
-    EXPECT_EQ(BackBufferPixel(static_cast<int>(q.x), static_cast<int>(q.y)), (Color32{255, 255, 255, 255}));
+    EXPECT_EQ(BackBufferPixel(static_cast<int>(q.x), static_cast<int>(q.y)),
+              (Color32{255, 255, 255, 255}));
 }
 
 TEST(NullDevice, DrawsNothingAndReadsBackTheClearColour) {
@@ -302,7 +316,8 @@ TEST(NullDevice, DrawsNothingAndReadsBackTheClearColour) {
         auto* camera = cam->AddComponent<Camera>();
         camera->backgroundColor = {0, 1, 0, 1};
         GameObject* s = GameObject::Create("Sprite");
-        s->AddComponent<SpriteRenderer>()->sprite = Sprite::Create(render_test::SolidTexture(4, 4, {255, 0, 0, 255}));
+        s->AddComponent<SpriteRenderer>()->sprite =
+            Sprite::Create(render_test::SolidTexture(4, 4, {255, 0, 0, 255}));
         world.Step();
         std::vector<uint8_t> rgba;
         device->ReadBackBuffer(rgba);
@@ -314,7 +329,8 @@ TEST(NullDevice, DrawsNothingAndReadsBackTheClearColour) {
         auto unreadable = render_test::SolidTexture(2, 2, {9, 8, 7, 6});
         auto t = std::make_shared<Texture>(2, 2, false);
         EXPECT_THROW(t->GetPixels32(), std::logic_error);
-        EXPECT_EQ(unreadable->GetPixel(1, 1), (Color32{9, 8, 7, 6})) << "pixels stay on the processor";
+        EXPECT_EQ(unreadable->GetPixel(1, 1), (Color32{9, 8, 7, 6}))
+            << "pixels stay on the processor";
     }
     device.reset();
 }

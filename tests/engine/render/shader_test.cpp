@@ -23,7 +23,8 @@ TEST(ShaderCompileAll, CompilesTheShippedShadersAndNamesABrokenOne) {
     testsupport::ScratchDir dir("shaders");
     fs::copy_file(shipped / "sprite.vert", dir / "sprite.vert");
     fs::copy_file(shipped / "sprite.frag", dir / "sprite.frag");
-    dir.Write("zz_broken.frag", "#version 300 es\nprecision mediump float;\nvoid main() { nope; }\n");
+    dir.Write("zz_broken.frag",
+              "#version 300 es\nprecision mediump float;\nvoid main() { nope; }\n");
     Shader::SetSearchPath(dir.Path());
     Shader::ClearCache();
     std::string message;

@@ -61,7 +61,8 @@ TEST(TextFont, FieldFormNamesFamilyAndOptionalLanguage) {
     ReadContext ctx;
     ctx.file = "data/Style.json";
     std::shared_ptr<Font> font;
-    FieldCodec<std::shared_ptr<Font>>::Read(nlohmann::json("font:Noto Sans CJK SC@zh-cn"), font, ctx);
+    FieldCodec<std::shared_ptr<Font>>::Read(nlohmann::json("font:Noto Sans CJK SC@zh-cn"), font,
+                                            ctx);
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font, Font::Find(kChinese, "zh-cn"));
     FieldCodec<std::shared_ptr<Font>>::Read(nlohmann::json("font:Noto Sans"), font, ctx);
@@ -96,7 +97,8 @@ TEST(TextFont, FontMaterialIsADataAssetWithItsFields) {
     const TypeInfo* info = TypeRegistry::Instance().Find("FontMaterial");
     ASSERT_NE(info, nullptr) << "RegisterRenderTypes registers FontMaterial";
     EXPECT_EQ(info->kind, TypeKind::Asset);
-    for (const char* field : {"outlineWidth", "outlineColor", "shadowOffset", "shadowColor", "shadowSoftness", "weight"})
+    for (const char* field : {"outlineWidth", "outlineColor", "shadowOffset", "shadowColor",
+                              "shadowSoftness", "weight"})
         EXPECT_NE(info->FindField(field), nullptr) << field;
 }
 
@@ -121,7 +123,8 @@ TEST(TextLayout, LatinMeasuresWiderForLongerTextAndWrapsAtTheWidth) {
     // Spaces at a break don't count; hard line breaks always break.
     EXPECT_FLOAT_EQ(TextRenderer::Measure("Rub   ", *font, 32).x, one.x);
     EXPECT_GT(TextRenderer::Measure("Rub\nRub", *font, 32).y, one.y * 1.5f);
-    EXPECT_GT(TextRenderer::Measure("Rub\nRub", *font, 32, 0, 2.0f).y, TextRenderer::Measure("Rub\nRub", *font, 32).y);
+    EXPECT_GT(TextRenderer::Measure("Rub\nRub", *font, 32, 0, 2.0f).y,
+              TextRenderer::Measure("Rub\nRub", *font, 32).y);
     EXPECT_EQ(TextRenderer::Measure("", *font, 32), (Vector2{0, 0}));
 }
 
@@ -138,7 +141,10 @@ TEST(TextLayout, ChineseBreaksBetweenAnyCharactersButNotBeforeClosingPunctuation
     EXPECT_FLOAT_EQ(TextRenderer::Measure("加载。中", *font, 32, one.x * 2.5f).y,
                     TextRenderer::Measure("加\n载\n中", *font, 32).y);
     // Bad UTF-8 measures as replacement characters instead of failing.
-    EXPECT_GT(TextRenderer::Measure("a\xff\xfe" "b", *Font::Find(kLatin), 32).x,
+    EXPECT_GT(TextRenderer::Measure("a\xff\xfe"
+                                    "b",
+                                    *Font::Find(kLatin), 32)
+                  .x,
               TextRenderer::Measure("ab", *Font::Find(kLatin), 32).x);
 }
 
@@ -153,7 +159,7 @@ struct Ink {
 };
 
 class TextDraw : public ::testing::Test {
-protected:
+  protected:
     static constexpr int kW = 320, kH = 160;
     void SetUp() override {
         RUBOUT_REQUIRE_GPU();
@@ -225,7 +231,8 @@ TEST_F(TextDraw, CharactersTheFaceLacksComeFromTheFallbackFaceAndAreLoggedOnce) 
     TextRenderer::SetFallbackFont("");
     const std::vector<std::string> warnings = log.At(LogLevel::Warning);
 
-    EXPECT_NEAR(mixed, chineseFace, chineseFace / 5) << "the Chinese characters are drawn, not boxes";
+    EXPECT_NEAR(mixed, chineseFace, chineseFace / 5)
+        << "the Chinese characters are drawn, not boxes";
     ASSERT_EQ(warnings.size(), 1u) << "once, however often the text is drawn";
     EXPECT_NE(warnings[0].find("\"Noto Sans\" lacks \"加载中\""), std::string::npos) << warnings[0];
 }
@@ -236,9 +243,10 @@ TEST_F(TextDraw, AlignmentPlacesTheInkInTheRect) {
     // Expected ink centre per column (left, centre, right) and ink edge per row: the top of
     // the ink just under the rect's top, the middle of it at the centre, its bottom (the
     // baseline, H has no descender) above the rect's bottom by at most the descent.
-    const float columnX[] = {rect.x + size.x / 2, rect.x + rect.width / 2, rect.x + rect.width - size.x / 2};
-    const TextAlign aligns[] = {TextAlign::TopLeft, TextAlign::Top,        TextAlign::TopRight,
-                                TextAlign::Left,    TextAlign::Center,     TextAlign::Right,
+    const float columnX[] = {rect.x + size.x / 2, rect.x + rect.width / 2,
+                             rect.x + rect.width - size.x / 2};
+    const TextAlign aligns[] = {TextAlign::TopLeft,    TextAlign::Top,    TextAlign::TopRight,
+                                TextAlign::Left,       TextAlign::Center, TextAlign::Right,
                                 TextAlign::BottomLeft, TextAlign::Bottom, TextAlign::BottomRight};
     for (int i = 0; i < 9; ++i) {
         Clear();
@@ -251,7 +259,9 @@ TEST_F(TextDraw, AlignmentPlacesTheInkInTheRect) {
                 EXPECT_LE(ink.maxY, rect.y + rect.height) << "align " << i;
                 EXPECT_GE(ink.maxY, rect.y + rect.height - size.y / 2) << "align " << i;
                 break;
-            case 1: EXPECT_NEAR(ink.CentreY(), rect.Center().y, size.y / 4) << "align " << i; break;
+            case 1:
+                EXPECT_NEAR(ink.CentreY(), rect.Center().y, size.y / 4) << "align " << i;
+                break;
             default:
                 EXPECT_GE(ink.minY, rect.y) << "align " << i;
                 EXPECT_LE(ink.minY, rect.y + size.y / 2) << "align " << i;
@@ -271,7 +281,8 @@ TEST_F(TextDraw, OutlineWidensTheInkAndWeightThickensIt) {
     Ink red = Read(0), face = Read(1);  // the face is white, the outline red: green marks the face
     EXPECT_NEAR(red.maxX - red.minX, plain.maxX - plain.minX + 6, 2);
     EXPECT_NEAR(red.maxY - red.minY, plain.maxY - plain.minY + 6, 2);
-    EXPECT_NEAR(face.count, plain.count, plain.count / 10) << "the outline goes round the face, not over it";
+    EXPECT_NEAR(face.count, plain.count, plain.count / 10)
+        << "the outline goes round the face, not over it";
 
     FontMaterial bold;
     bold.weight = 1.5f;
@@ -316,7 +327,8 @@ TEST_F(TextDraw, HeavyOutlineAndSoftShadowOnSmallTextLeaveNoGlyphBox) {
     heavy.shadowSoftness = 3;
     for (float size : {16.0f, 20.0f, 28.0f, 40.0f}) {
         Clear();
-        TextRenderer::Draw("o", *latin, size, {0, 0, 1, 1}, &heavy, {0, 0, kW, kH}, TextAlign::Center);
+        TextRenderer::Draw("o", *latin, size, {0, 0, 1, 1}, &heavy, {0, 0, kW, kH},
+                           TextAlign::Center);
         auto copy = std::make_shared<Texture>(kW, kH, true);
         copy->ReadPixels({0, 0, static_cast<float>(kW), static_cast<float>(kH)}, 0, 0);
         int minX = kW, maxX = -1, minY = kH, maxY = -1;
@@ -339,15 +351,18 @@ TEST_F(TextDraw, HeavyOutlineAndSoftShadowOnSmallTextLeaveNoGlyphBox) {
 
 TEST_F(TextDraw, AlphaFadesAndWrappingFollowsTheRect) {
     Rect rect{10, 10, 120, 140};
-    TextRenderer::Draw("Rub out the ink", *latin, 24, {1, 1, 1, 1}, nullptr, rect, TextAlign::TopLeft);
+    TextRenderer::Draw("Rub out the ink", *latin, 24, {1, 1, 1, 1}, nullptr, rect,
+                       TextAlign::TopLeft);
     Ink wrapped = Read();
     EXPECT_LE(wrapped.maxX, 130);
     EXPECT_GT(wrapped.maxY - wrapped.minY, 40) << "more than one line";
     Clear();
-    TextRenderer::Draw("Rub out the ink", *latin, 24, {1, 1, 1, 1}, nullptr, rect, TextAlign::TopLeft, false);
+    TextRenderer::Draw("Rub out the ink", *latin, 24, {1, 1, 1, 1}, nullptr, rect,
+                       TextAlign::TopLeft, false);
     EXPECT_GT(Read().maxX, 130) << "no wrap: one line runs past the rect";
     Clear();
-    TextRenderer::Draw("Rub", *latin, 24, {1, 1, 1, 1}, nullptr, rect, TextAlign::TopLeft, true, 1, 0.3f);
+    TextRenderer::Draw("Rub", *latin, 24, {1, 1, 1, 1}, nullptr, rect, TextAlign::TopLeft, true, 1,
+                       0.3f);
     EXPECT_EQ(Read().count, 0) << "at alpha 0.3 no pixel reaches half brightness";
 }
 
@@ -365,7 +380,8 @@ TEST_F(TextDraw, AtlasGrowsAndKeepsEarlierGlyphs) {
     int pagesBefore = TextRenderer::AtlasPageCount();
     int sizeBefore = TextRenderer::AtlasPageSize();
     TextRenderer::Draw(many, *font, 96, {1, 1, 1, 1}, nullptr, rect, TextAlign::Center);
-    EXPECT_TRUE(TextRenderer::AtlasPageCount() > pagesBefore || TextRenderer::AtlasPageSize() > sizeBefore);
+    EXPECT_TRUE(TextRenderer::AtlasPageCount() > pagesBefore ||
+                TextRenderer::AtlasPageSize() > sizeBefore);
     Clear();
     TextRenderer::Draw("加载中", *font, 96, {1, 1, 1, 1}, nullptr, rect, TextAlign::Center);
     Ink again = Read();

@@ -30,7 +30,8 @@ std::shared_ptr<Texture> DuplicateTexture(Texture& source) {
     RenderTexture* previous = RenderTexture::Active();
     RenderTexture::SetActive(temp.get());
     auto copy = std::make_shared<Texture>(source.Width(), source.Height(), true);
-    copy->ReadPixels({0, 0, static_cast<float>(source.Width()), static_cast<float>(source.Height())}, 0, 0);
+    copy->ReadPixels(
+        {0, 0, static_cast<float>(source.Width()), static_cast<float>(source.Height())}, 0, 0);
     copy->Apply();
     RenderTexture::SetActive(previous);
     RenderTexture::ReleaseTemporary(temp);
@@ -50,8 +51,10 @@ TEST(TextureCopy, ReadableCopyOfATextureEqualsItsPng) {
     ASSERT_EQ(copy->Height(), h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const uint8_t* p = &png[(static_cast<size_t>(h - 1 - y) * w + x) * 4];  // PNG rows from the top
-            ASSERT_EQ(copy->GetPixel(x, y), (Color32{p[0], p[1], p[2], p[3]})) << "pixel " << x << ", " << y;
+            const uint8_t* p =
+                &png[(static_cast<size_t>(h - 1 - y) * w + x) * 4];  // PNG rows from the top
+            ASSERT_EQ(copy->GetPixel(x, y), (Color32{p[0], p[1], p[2], p[3]}))
+                << "pixel " << x << ", " << y;
         }
     std::vector<Color> floats = copy->GetPixels();
     EXPECT_FLOAT_EQ(floats[1].r, 16 / 255.0f) << "float pixels run row by row from the bottom";
@@ -72,7 +75,8 @@ TEST_F(Screenshot, MatchesTheCommittedReference) {
     SpriteRenderer* big = AddSprite("Gradient", gradient, {0, 1, 0}, 0);
     big->transform()->SetLocalScale({20, 20, 1});
     auto dot = Texture::LoadPng(kFixtures / "assets" / "art" / "dot.png");
-    for (int i = 0; i < 5; ++i) AddSprite("Dot", dot, {-2 + i * 1.0f, -2.5f, 0}, 1)->color = {1, 1 - i * 0.2f, 1, 1};
+    for (int i = 0; i < 5; ++i)
+        AddSprite("Dot", dot, {-2 + i * 1.0f, -2.5f, 0}, 1)->color = {1, 1 - i * 0.2f, 1, 1};
     GameObject* sparks = GameObject::Create("Sparks");
     sparks->transform()->SetLocalPosition({0, -1, 0});
     auto* ps = sparks->AddComponent<ParticleSystem>();
@@ -88,11 +92,14 @@ TEST_F(Screenshot, MatchesTheCommittedReference) {
     std::string error;
     ASSERT_TRUE(GraphicsDevice::Current()->SaveScreenshot(file.string(), &error)) << error;
     const auto reference = kFixtures / "reference_scene.png";
-    if (std::getenv("RUBOUT_UPDATE_REFERENCES")) std::filesystem::copy_file(file, reference, std::filesystem::copy_options::overwrite_existing);
+    if (std::getenv("RUBOUT_UPDATE_REFERENCES"))
+        std::filesystem::copy_file(file, reference,
+                                   std::filesystem::copy_options::overwrite_existing);
     int w = 0, h = 0, rw = 0, rh = 0;
     std::vector<uint8_t> shot, ref;
     ASSERT_TRUE(ReadPng(file, w, h, shot, &error)) << error;
-    ASSERT_TRUE(ReadPng(reference, rw, rh, ref, &error)) << error << " (RUBOUT_UPDATE_REFERENCES=1 writes it)";
+    ASSERT_TRUE(ReadPng(reference, rw, rh, ref, &error))
+        << error << " (RUBOUT_UPDATE_REFERENCES=1 writes it)";
     ASSERT_EQ(w, rw);
     ASSERT_EQ(h, rh);
     // Drivers may round differently: a channel may be off by a few levels, a few edge pixels more.
@@ -106,7 +113,7 @@ TEST_F(Screenshot, MatchesTheCommittedReference) {
 }
 
 class RenderFields : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         RUBOUT_REQUIRE_GPU();
         RegisterEngineTypes();
@@ -151,7 +158,8 @@ TEST_F(RenderFields, TemplateSetsSpriteMaterialCameraAndParticleFields) {
 void WriteArtSets(const testsupport::ScratchDir& root) {
     auto write = [](const std::filesystem::path& file, int w, int h) {
         std::filesystem::create_directories(file.parent_path());
-        ASSERT_TRUE(WritePng(file, w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h * 4, 200)));
+        ASSERT_TRUE(
+            WritePng(file, w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h * 4, 200)));
     };
     write(root / "art/a.png", 8, 4);
     write(root / "1x/art/a.png", 4, 2);
@@ -174,7 +182,8 @@ TEST_F(RenderFields, ASmallBackBufferGetsHalfResolutionArtAtTheFullSetsWorldSize
     a->Uv(uv);
     EXPECT_FLOAT_EQ(uv[2], 1.0f) << "the rect covers the whole half-resolution texture";
     auto b = db.LoadResource<Sprite>("art/b");
-    EXPECT_EQ(b->texture()->Width(), 6) << "art missing from the half-resolution set comes from the full one";
+    EXPECT_EQ(b->texture()->Width(), 6)
+        << "art missing from the half-resolution set comes from the full one";
     EXPECT_FLOAT_EQ(b->texture()->ArtScale(), 1.0f);
     EXPECT_FLOAT_EQ(b->LocalExtents().x, 0.03f);
 }
@@ -197,7 +206,8 @@ std::pair<int, int> PngSize(const std::filesystem::path& file) {
     unsigned char header[24] = {};
     if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return {0, 0};
     auto be32 = [&](int at) {
-        return static_cast<int>(header[at] << 24 | header[at + 1] << 16 | header[at + 2] << 8 | header[at + 3]);
+        return static_cast<int>(header[at] << 24 | header[at + 1] << 16 | header[at + 2] << 8 |
+                                header[at + 3]);
     };
     return {be32(16), be32(20)};
 }
@@ -232,7 +242,8 @@ TEST_F(RenderFields, FaultsNameTheFileAndField) {
         assets.LoadResource<Material>("bad_blend");
         FAIL() << "an unknown blend must fail";
     } catch (const LoadError& e) {
-        EXPECT_NE(std::string(e.what()).find("bad_blend.json at /blend"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("bad_blend.json at /blend"), std::string::npos)
+            << e.what();
     }
 }
 

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 const fs::path kGradient = fs::path(RUBOUT_TEST_FIXTURES) / "render" / "gradient.png";
 
 class TextureCacheTest : public ::testing::Test {
-protected:
+  protected:
     // `name`.png in the scratch folder, a copy of the gradient fixture.
     fs::path Art(const std::string& name) {
         fs::path file = dir / (name + ".png");
@@ -110,7 +110,8 @@ TEST_F(TextureCacheTest, ABrokenFileFailsTheLoadNamingItAndLeavesNothingBehind) 
                 cache.Load(f);
                 ADD_FAILURE() << "loaded " << f;
             } catch (const std::runtime_error& e) {
-                EXPECT_NE(std::string(e.what()).find(f.filename().string()), std::string::npos) << e.what();
+                EXPECT_NE(std::string(e.what()).find(f.filename().string()), std::string::npos)
+                    << e.what();
             }
             EXPECT_FALSE(cache.IsPrefetched(f));
             EXPECT_FALSE(cache.InUse(f));
@@ -121,9 +122,11 @@ TEST_F(TextureCacheTest, ABrokenFileFailsTheLoadNamingItAndLeavesNothingBehind) 
 
 TEST(TemplatePrefetch, HandsOnTheArtOfATemplateAndOfTheTemplatesItNames) {
     testsupport::ScratchDir dir{"template_prefetch"};
-    dir.Write("stages/s.json", R"({"name": "S", "components": [{"type": "X", "sprite": "sprite:art/sun"}],
+    dir.Write("stages/s.json",
+              R"({"name": "S", "components": [{"type": "X", "sprite": "sprite:art/sun"}],
         "children": [{"name": "C", "components": [{"type": "Y", "list": ["texture:art/sky", "prefab:prefabs/p"]}]}]})");
-    dir.Write("prefabs/p.json", R"({"name": "P", "components": [{"type": "Z", "sprite": "sprite:art/sun2",
+    dir.Write("prefabs/p.json",
+              R"({"name": "P", "components": [{"type": "Z", "sprite": "sprite:art/sun2",
         "again": "prefab:stages/s", "gone": "prefab:prefabs/missing"}]})");
     AssetDatabase db(dir.Path());
     std::vector<std::string> heard;
@@ -133,7 +136,8 @@ TEST(TemplatePrefetch, HandsOnTheArtOfATemplateAndOfTheTemplatesItNames) {
         });
     db.PrefetchTemplate("stages/s");
     std::ranges::sort(heard);
-    EXPECT_EQ(heard, (std::vector<std::string>{"sprite:art/sun", "sprite:art/sun2", "texture:art/sky"}))
+    EXPECT_EQ(heard,
+              (std::vector<std::string>{"sprite:art/sun", "sprite:art/sun2", "texture:art/sky"}))
         << "each file once; a missing template is left for its load to report";
 }
 

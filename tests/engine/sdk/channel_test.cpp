@@ -124,19 +124,21 @@ TEST_F(ChannelTest, NativesAndTheBannerShowUntilClosed) {
 }
 
 TEST_F(ChannelTest, ReadinessAndEnabledAtLevelComeFromTheConfig) {
-    Write("assets/config/channel.json",
-          R"({"ads": {"level_win": {"from_level": 2}, "exit_game": {"enabled": false, "ready": false}}})");
+    Write(
+        "assets/config/channel.json",
+        R"({"ads": {"level_win": {"from_level": 2}, "exit_game": {"enabled": false, "ready": false}}})");
     Start();
     struct Case {
         const char* position;
         int level;
         bool enabled;
     };
-    for (const Case& c : {Case{"level_win", 0, false}, Case{"level_win", 1, false},
-                          Case{"level_win", 2, true}, Case{"level_win", 40, true},
-                          Case{"dj_mfzs", 0, true}, Case{"exit_game", 5, false},
-                          Case{"nowhere", 5, false}}) {
-        EXPECT_EQ(LumoAds::IsEnabledAtLevel(c.position, c.level), c.enabled) << c.position << " " << c.level;
+    for (const Case& c :
+         {Case{"level_win", 0, false}, Case{"level_win", 1, false}, Case{"level_win", 2, true},
+          Case{"level_win", 40, true}, Case{"dj_mfzs", 0, true}, Case{"exit_game", 5, false},
+          Case{"nowhere", 5, false}}) {
+        EXPECT_EQ(LumoAds::IsEnabledAtLevel(c.position, c.level), c.enabled)
+            << c.position << " " << c.level;
     }
     EXPECT_TRUE(LumoAds::IsReady("dj_mfzs"));
     EXPECT_FALSE(LumoAds::IsReady("exit_game"));
@@ -188,7 +190,8 @@ TEST_F(ChannelTest, StatisticsStoreAndAnalyticsCallsAreRecordedWithTheirArgument
     };
     std::vector<Expect> expected = {
         {"channel", "statistics.custom_event", {{"id", "app_loading_show"}, {"label", "1"}}},
-        {"channel", "statistics.custom_event",
+        {"channel",
+         "statistics.custom_event",
          {{"id", "self_ingame"}, {"attributes", {{"level", "3"}, {"tips", "1"}}}}},
         {"channel", "statistics.level_started", {{"level", "3"}}},
         {"channel", "statistics.level_finished", {{"level", "3"}, {"score", ""}}},

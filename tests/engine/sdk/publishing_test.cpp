@@ -20,8 +20,8 @@ TEST_F(PublishingTest, InitialisationFinishesAfterItsTimeOnALaterFrame) {
         bool never;
         int readyFrame;  // -1: never within 120 frames
     };
-    for (const Case& c : {Case{"0.3", false, 19}, Case{"0", false, 1}, Case{"1", false, 61},
-                          Case{"0", true, -1}}) {
+    for (const Case& c :
+         {Case{"0.3", false, 19}, Case{"0", false, 1}, Case{"1", false, 61}, Case{"0", true, -1}}) {
         SCOPED_TRACE(std::string("init_seconds ") + c.seconds + (c.never ? " never" : ""));
         sdk_.reset();
         world_.reset();
@@ -40,8 +40,10 @@ TEST_F(PublishingTest, InitialisationFinishesAfterItsTimeOnALaterFrame) {
             float p = OvrinSdk::InitializationProgress();
             EXPECT_GE(p, last);
             last = p;
-            if (OvrinSdk::IsInitialized()) readyFrame = frame;
-            else EXPECT_LT(p, 1.0f);
+            if (OvrinSdk::IsInitialized())
+                readyFrame = frame;
+            else
+                EXPECT_LT(p, 1.0f);
         }
         EXPECT_EQ(readyFrame, c.readyFrame);
         EXPECT_EQ(OvrinSdk::InitializationProgress(), c.never ? 0.0f : 1.0f);

@@ -29,7 +29,8 @@ TEST(RecorderOutbox, IsSetAsideAtItsLimitKeepingTheNewestRecordsInOrder) {
     constexpr std::uintmax_t kLimit = 600;  // about ten records
     int next = 0;
     auto record = [&](int count) {
-        for (int end = next + count; next < end; ++next) Recorder::Call("analytics", "design_event", {{"i", next}});
+        for (int end = next + count; next < end; ++next)
+            Recorder::Call("analytics", "design_event", {{"i", next}});
     };
     Recorder::OpenOutbox(outbox, kLimit);
     record(25);
@@ -45,7 +46,8 @@ TEST(RecorderOutbox, IsSetAsideAtItsLimitKeepingTheNewestRecordsInOrder) {
     ASSERT_FALSE(kept.empty());
     ASSERT_FALSE(newest.empty());
     kept.insert(kept.end(), newest.begin(), newest.end());
-    for (size_t i = 1; i < kept.size(); ++i) EXPECT_EQ(kept[i], kept[i - 1] + 1) << "a record was lost at a change";
+    for (size_t i = 1; i < kept.size(); ++i)
+        EXPECT_EQ(kept[i], kept[i - 1] + 1) << "a record was lost at a change";
     EXPECT_EQ(kept.back(), next - 1);
     // It was set aside when the next record would not fit: full to within one record.
     const std::uintmax_t line = fs::file_size(aside) / Numbers(aside).size();

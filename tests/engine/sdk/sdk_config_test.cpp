@@ -22,9 +22,11 @@ TEST_F(SdkConfigTest, WithoutFilesEveryKeyHasItsDefault) {
 }
 
 TEST_F(SdkConfigTest, NestedFileValuesBecomeDottedSettings) {
-    Write("assets/config/channel.json",
-          R"({"name": "oppo", "ad_seconds": 1.5, "ads": {"dj_mfzs": {"result": "failed", "from_level": 3}}})");
-    Write("assets/config/publishing.json", R"({"premium": true, "game_settings": {"gameplay_zephPromo": 2}})");
+    Write(
+        "assets/config/channel.json",
+        R"({"name": "oppo", "ad_seconds": 1.5, "ads": {"dj_mfzs": {"result": "failed", "from_level": 3}}})");
+    Write("assets/config/publishing.json",
+          R"({"premium": true, "game_settings": {"gameplay_zephPromo": 2}})");
     LoadSdkConfigs(Assets());
     EXPECT_EQ(Settings::Get("channel.name"), "oppo");
     EXPECT_EQ(Settings::GetDouble("channel.ad_seconds"), 1.5);
@@ -100,15 +102,16 @@ TEST_F(SdkConfigTest, ABadSetValueNamesTheKeyAndTheExpectedType) {
         const char* value;
         const char* words;
     };
-    for (const Case& c : {Case{"channel.ad_seconds", "abc", "must be a number"},
-                          Case{"publishing.init_seconds", "-2", "a number >= 0"},
-                          Case{"channel.ads.banner.ready", "maybe", "true or false"},
-                          Case{"channel.ads.level_win.from_level", "x", "whole number"},
-                          Case{"channel.ads.dj_mfzs.result", "great", "one of success, failed"},
-                          Case{"publishing.game_settings.gameplay_zephPromo", "1.5", "whole number"},
-                          Case{"app.attribution_key", "SHORT", "32 upper-case"},
-                          Case{"app.attribution_key", "v7qk2m9xr4tb8nwc3hjd6plf5zga1sey", "32 upper-case"},
-                          Case{"app.key", "", "must not be empty"}}) {
+    for (const Case& c :
+         {Case{"channel.ad_seconds", "abc", "must be a number"},
+          Case{"publishing.init_seconds", "-2", "a number >= 0"},
+          Case{"channel.ads.banner.ready", "maybe", "true or false"},
+          Case{"channel.ads.level_win.from_level", "x", "whole number"},
+          Case{"channel.ads.dj_mfzs.result", "great", "one of success, failed"},
+          Case{"publishing.game_settings.gameplay_zephPromo", "1.5", "whole number"},
+          Case{"app.attribution_key", "SHORT", "32 upper-case"},
+          Case{"app.attribution_key", "v7qk2m9xr4tb8nwc3hjd6plf5zga1sey", "32 upper-case"},
+          Case{"app.key", "", "must not be empty"}}) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.value);
         Settings::ResetToDefaults();
         LoadSdkConfigs(Assets());
@@ -136,8 +139,7 @@ TEST_F(SdkConfigTest, ABadTextsFileIsRefusedNamingThePath) {
     for (const Case& c : {Case{R"({"texts": {"loading": 1}})", "/texts/loading"},
                           Case{R"({"texts": []})", "/texts"},
                           Case{R"({"level_descriptions": ["a", 2]})", "/level_descriptions/1"},
-                          Case{R"({"txt": {}})", "/txt"},
-                          Case{R"("loading")", ""}}) {
+                          Case{R"({"txt": {}})", "/txt"}, Case{R"("loading")", ""}}) {
         SCOPED_TRACE(c.text);
         try {
             ParseTextTable(nlohmann::json::parse(c.text), "en.json");
@@ -154,7 +156,8 @@ TEST_F(SdkConfigTest, EveryAdvertPositionHasItsKeys) {
                           "level_up_oppo", "dj_mfzs"}) {
         EXPECT_NE(AdvertKindOf(p), AdvertKind::Unknown) << p;
         for (const char* field : {"ready", "result", "enabled", "from_level"})
-            EXPECT_NE(ChannelSchema().Find(std::string("ads.") + p + "." + field), nullptr) << p << field;
+            EXPECT_NE(ChannelSchema().Find(std::string("ads.") + p + "." + field), nullptr)
+                << p << field;
     }
 }
 

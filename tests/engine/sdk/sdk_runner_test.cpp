@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 using namespace engine::testsupport;
 
 class SdkRunnerTest : public ::testing::Test {
-protected:
+  protected:
     // Runs rubout headless with its data in the test's folder; returns the exit status.
     int Rubout(const std::string& args, std::string& output) {
         GameRun run = RunGame(dir_ / "data", "--no-gpu " + args);
@@ -61,7 +61,8 @@ TEST_F(SdkRunnerTest, ABadSetValueIsAUsageErrorNamingTheKey) {
 
 TEST_F(SdkRunnerTest, AGoodRunKeepsItsOutboxInTheDataDirectory) {
     std::string output;
-    int status = Rubout("--frames 2 --set channel.name=huawei --set publishing.init_seconds=0", output);
+    int status =
+        Rubout("--frames 2 --set channel.name=huawei --set publishing.init_seconds=0", output);
     ASSERT_EQ(status, 0) << output;
     EXPECT_TRUE(fs::exists(dir_ / "data" / "sdk_outbox.jsonl"));
 }

@@ -29,7 +29,7 @@ using namespace engine::sdk;
 namespace fs = std::filesystem;
 
 class SdkTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fs::create_directories(dir_ / "assets" / "config");
         Log::SetEcho(false);
@@ -80,7 +80,8 @@ protected:
     std::vector<nlohmann::json> Outbox() const {
         std::vector<nlohmann::json> lines;
         std::ifstream in(OutboxFile());
-        for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(nlohmann::json::parse(line));
         return lines;
     }
 

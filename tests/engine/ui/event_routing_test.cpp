@@ -11,7 +11,7 @@ namespace {
 using Log_ = std::vector<std::string>;
 
 class EventRoutingTest : public UiTest {
-protected:
+  protected:
     void SetUp() override {
         UiTest::SetUp();
         area = PlayArea();
@@ -52,8 +52,10 @@ TEST_F(EventRoutingTest, TheReleaseGoesToThePressedElementButAClickNeedsTheRelea
     Press(CenterOf(button));
     Move(outside);
     Release(outside);
-    EXPECT_EQ(Only("button.up"), Log_{"button.up"}) << "released off the button, still delivered to it";
-    EXPECT_TRUE(Only("area.down").empty() && Only("area.up").empty()) << "the area never took this press";
+    EXPECT_EQ(Only("button.up"), Log_{"button.up"})
+        << "released off the button, still delivered to it";
+    EXPECT_TRUE(Only("area.down").empty() && Only("area.up").empty())
+        << "the area never took this press";
     EXPECT_TRUE(Only("button.click").empty());
     EXPECT_EQ(clicks, 0);
 
@@ -121,7 +123,8 @@ TEST_F(EventRoutingTest, NoClickWhenTheButtonOrItsGroupsAreNotInteractable) {
         Tap(CenterOf(grouped));
         EXPECT_EQ(groupedClicks, c.expectedClicks) << c.what;
         EXPECT_EQ(grouped->IsInteractable(), c.expectedClicks == 1) << c.what;
-        EXPECT_EQ(Only("grouped.down"), Log_{"grouped.down"}) << c.what << ": the press is still taken";
+        EXPECT_EQ(Only("grouped.down"), Log_{"grouped.down"})
+            << c.what << ": the press is still taken";
         EXPECT_TRUE(Only("area").empty()) << c.what << ": nothing beneath gets it";
     }
 }
@@ -175,7 +178,8 @@ TEST_F(EventRoutingTest, GroupAlphasMultiplyUnlessAGroupIgnoresItsParents) {
     leaf->AddComponent<Image>();
     std::vector<CanvasItem> items;
     Canvas::CollectDrawList(items);
-    auto it = std::find_if(items.begin(), items.end(), [&](const CanvasItem& i) { return i.graphic->gameObject() == leaf; });
+    auto it = std::find_if(items.begin(), items.end(),
+                           [&](const CanvasItem& i) { return i.graphic->gameObject() == leaf; });
     ASSERT_NE(it, items.end());
     EXPECT_FLOAT_EQ(it->alpha, 0.2f);
 }
@@ -219,7 +223,8 @@ TEST_F(EventRoutingTest, ButtonTintFollowsItsState) {
     EXPECT_EQ(image->Tint(), button->normalColor);
     button->SetInteractable(false);
     EXPECT_EQ(image->Tint(), button->disabledColor);
-    EXPECT_EQ(image->color, (Color{1, 1, 1, 1})) << "the tint never overwrites the image's own colour";
+    EXPECT_EQ(image->color, (Color{1, 1, 1, 1}))
+        << "the tint never overwrites the image's own colour";
 }
 
 TEST_F(EventRoutingTest, ScreenRectanglesFollowAnchorsPivotAndTheCanvasScale) {
@@ -229,10 +234,34 @@ TEST_F(EventRoutingTest, ScreenRectanglesFollowAnchorsPivotAndTheCanvasScale) {
         Rect expected;  // pixels on the 540x960 screen; one canvas unit is half a pixel
     };
     const Case cases[] = {
-        {"centred", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 100}, {220, 455, 100, 50}},
-        {"moved", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, -200}, {200, 100}, {270, 355, 100, 50}},
-        {"top left corner, pivot top left", {0, 1}, {0, 1}, {0, 1}, {20, -40}, {200, 100}, {10, 890, 100, 50}},
-        {"stretched with margins", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-80, -120}, {20, 30, 500, 900}},
+        {"centred",
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0, 0},
+         {200, 100},
+         {220, 455, 100, 50}},
+        {"moved",
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {100, -200},
+         {200, 100},
+         {270, 355, 100, 50}},
+        {"top left corner, pivot top left",
+         {0, 1},
+         {0, 1},
+         {0, 1},
+         {20, -40},
+         {200, 100},
+         {10, 890, 100, 50}},
+        {"stretched with margins",
+         {0, 0},
+         {1, 1},
+         {0.5f, 0.5f},
+         {0, 0},
+         {-80, -120},
+         {20, 30, 500, 900}},
         {"bottom strip", {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 200}, {0, 0, 540, 100}},
     };
     for (const Case& c : cases) {

@@ -18,7 +18,7 @@ bool SameFrame(const UiFrame& a, const UiFrame& b) {
 
 // Canvas / Panel (group, image) / Child (image) / Label (text); Canvas / Sibling (image).
 class UiCacheTest : public UiTest {
-protected:
+  protected:
     void SetUp() override {
         UiTest::SetUp();
         // The table compares kept and full answers itself; the checking would fix nothing up.
@@ -56,14 +56,14 @@ protected:
             for (size_t i = 0; i < frames.size(); ++i)
                 if (!SameFrame(frames[i], o.frames[i])) return false;
             for (size_t i = 0; i < items.size(); ++i)
-                if (items[i].graphic != o.items[i].graphic || items[i].alpha != o.items[i].alpha) return false;
+                if (items[i].graphic != o.items[i].graphic || items[i].alpha != o.items[i].alpha)
+                    return false;
             return true;
         }
     };
     Snapshot Full() const {
         Snapshot s;
-        for (GameObject* go : Objects())
-            s.frames.push_back(RectTransform::ComputeFrameOf(go));
+        for (GameObject* go : Objects()) s.frames.push_back(RectTransform::ComputeFrameOf(go));
         Canvas::CollectDrawList(s.items);
         return s;
     }
@@ -80,7 +80,8 @@ protected:
         for (size_t i = 0; i < full.size(); ++i) {
             EXPECT_EQ(kept[i].graphic, full[i].graphic) << what << ": draw list entry " << i;
             EXPECT_EQ(kept[i].alpha, full[i].alpha) << what << ": draw list entry " << i;
-            EXPECT_EQ(kept[i].blocksRaycasts, full[i].blocksRaycasts) << what << ": draw list entry " << i;
+            EXPECT_EQ(kept[i].blocksRaycasts, full[i].blocksRaycasts)
+                << what << ": draw list entry " << i;
         }
     }
     // Asks for everything once, so that the caches hold answers the change must put out of date.
@@ -100,33 +101,62 @@ TEST_F(UiCacheTest, EveryKindOfChangeReachesTheKeptLayoutAndDrawList) {
     struct Case {
         const char* name;
         std::function<void()> change;
-        bool altersLayoutOrList;  // colour and text are read when drawing, nothing kept follows them
+        bool
+            altersLayoutOrList;  // colour and text are read when drawing, nothing kept follows them
     };
     const Case cases[] = {
-        {"move", [this] { child->anchoredPosition = {40, 25}; }, true},
-        {"resize the parent", [this] { panel->sizeDelta = {800, 300}; }, true},
-        {"move the pivot", [this] { panel->pivot = {0, 1}; }, true},
-        {"change the anchors", [this] { child->anchorMax = {1, 1}; }, true},
-        {"scale the parent", [this] { panel->transform()->SetLocalScale({2, 0.5f, 1}); }, true},
+        {"move",
+         [this] {
+             child->anchoredPosition = {40, 25};
+         },
+         true},
+        {"resize the parent",
+         [this] {
+             panel->sizeDelta = {800, 300};
+         },
+         true},
+        {"move the pivot",
+         [this] {
+             panel->pivot = {0, 1};
+         },
+         true},
+        {"change the anchors",
+         [this] {
+             child->anchorMax = {1, 1};
+         },
+         true},
+        {"scale the parent",
+         [this] {
+             panel->transform()->SetLocalScale({2, 0.5f, 1});
+         },
+         true},
         {"hide", [this] { child->gameObject()->SetActive(false); }, true},
         {"disable a graphic", [this] { siblingImage->SetEnabled(false); }, true},
-        {"re-colour", [this] { childImage->color = {1, 0, 0, 1}; }, false},
+        {"re-colour",
+         [this] {
+             childImage->color = {1, 0, 0, 1};
+         },
+         false},
         {"change the text", [this] { text->text = "Level 2"; }, false},
         {"reparent", [this] { label->transform()->SetParent(sibling->transform()); }, true},
         {"reorder siblings", [this] { sibling->transform()->SetAsFirstSibling(); }, true},
         {"resize the screen", [] { Screen::SetSize(720, 1280 + 200); }, true},
         {"match the canvas's height", [this] { canvas->matchWidthOrHeight = 1; }, true},
         {"fade a canvas group", [this] { group->alpha = 0.5f; }, true},
-        {"ignore the parent groups", [this] {
+        {"ignore the parent groups",
+         [this] {
              group->alpha = 0.5f;
              Warm();
              child->gameObject()->AddComponent<CanvasGroup>()->ignoreParentGroups = true;
-         }, true},
+         },
+         true},
         {"add a graphic", [this] { label->gameObject()->AddComponent<Image>(); }, true},
-        {"destroy", [this] {
+        {"destroy",
+         [this] {
              world->DestroyImmediate(child->gameObject());
              child = label = nullptr;
-         }, true},
+         },
+         true},
     };
     for (const Case& c : cases) {
         TearDown();
@@ -135,7 +165,8 @@ TEST_F(UiCacheTest, EveryKindOfChangeReachesTheKeptLayoutAndDrawList) {
         Warm();
         const Snapshot before = Full();
         c.change();
-        EXPECT_EQ(!(Full() == before), c.altersLayoutOrList) << c.name << ": whether the change shows in the layout";
+        EXPECT_EQ(!(Full() == before), c.altersLayoutOrList)
+            << c.name << ": whether the change shows in the layout";
         ExpectCachesFollow(c.name);
         world->Step();
         ExpectCachesFollow(std::string(c.name) + ", a frame later");
@@ -151,7 +182,8 @@ TEST_F(UiCacheTest, AnIdleFrameWorksNothingOutAnewAndAMovedPointerOneRaycast) {
     EXPECT_EQ(UiCache::Recomputes(), idle) << "nothing changed: nothing is worked out again";
 
     Move(CenterOf(childImage));
-    EXPECT_EQ(UiCache::Recomputes(), idle + 1) << "the pointer moved: one raycast, the layout stays";
+    EXPECT_EQ(UiCache::Recomputes(), idle + 1)
+        << "the pointer moved: one raycast, the layout stays";
     EXPECT_EQ(eventSystem->HoveredObject(), child->gameObject());
 
     // A world object's scale animating (a tutorial hand) is not a UI change.
@@ -174,19 +206,20 @@ TEST_F(UiCacheTest, TheKeptHitFollowsTheUiUnderAStillPointer) {
     EXPECT_EQ(eventSystem->HoveredObject(), child->gameObject());
     const std::vector<std::function<void()>> changes = {
         [&] { child->anchoredPosition = {2000, 0}; },  // moves away: the panel is under the pointer
-        [&] { panelImage->raycastTarget = false; },    // nothing under it
-        [&] { child->anchoredPosition = {0, 0}; },     // back
-        [&] { group->blocksRaycasts = false; },        // nothing again
+        [&] { panelImage->raycastTarget = false; },  // nothing under it
+        [&] { child->anchoredPosition = {0, 0}; },  // back
+        [&] { group->blocksRaycasts = false; },  // nothing again
         [&] { group->blocksRaycasts = true; },
         [&] { child->gameObject()->SetActive(false); },
     };
-    const std::vector<GameObject*> expected = {panel->gameObject(), nullptr, child->gameObject(), nullptr,
-                                               child->gameObject(), nullptr};
+    const std::vector<GameObject*> expected = {
+        panel->gameObject(), nullptr, child->gameObject(), nullptr, child->gameObject(), nullptr};
     for (size_t i = 0; i < changes.size(); ++i) {
         changes[i]();
         world->Step();
         EXPECT_EQ(eventSystem->HoveredObject(), expected[i]) << "after change " << i;
-        EXPECT_EQ(EventSystem::Raycast(p) ? EventSystem::Raycast(p)->gameObject() : nullptr, expected[i]);
+        EXPECT_EQ(EventSystem::Raycast(p) ? EventSystem::Raycast(p)->gameObject() : nullptr,
+                  expected[i]);
     }
     EXPECT_EQ(UiCache::Mismatches(), 0);
 }
@@ -194,14 +227,15 @@ TEST_F(UiCacheTest, TheKeptHitFollowsTheUiUnderAStillPointer) {
 // A graphic whose hit test reads something the UI does not track breaks the contract: the
 // checking catches the kept hit going out of date.
 class SwitchedHit : public Image {
-public:
+  public:
     bool hit = true;
     bool HitTest(Vector2 p) const override { return hit && Image::HitTest(p); }
 };
 
 TEST_F(UiCacheTest, TheCheckingReportsAKeptAnswerThatWentOutOfDate) {
     UiCache::SetChecking(true);
-    auto* odd = Element("Odd", nullptr, {0, -600}, {200, 200})->gameObject()->AddComponent<SwitchedHit>();
+    auto* odd =
+        Element("Odd", nullptr, {0, -600}, {200, 200})->gameObject()->AddComponent<SwitchedHit>();
     const Vector2 p = CenterOf(odd);
     Press(p);
     EXPECT_EQ(UiCache::Mismatches(), 0);
@@ -226,7 +260,8 @@ TEST_F(UiCacheTest, AButtonFollowsWhatTheGroupsAboveAllow) {
         {[&] { group->interactable = false; }, false},
         {[&] { group->SetEnabled(false); }, true},
         {[&] { group->SetEnabled(true); }, false},
-        {[&] { child->gameObject()->AddComponent<CanvasGroup>()->ignoreParentGroups = true; }, true},
+        {[&] { child->gameObject()->AddComponent<CanvasGroup>()->ignoreParentGroups = true; },
+         true},
         {[&] { button->transform()->SetParent(sibling->transform()); }, true},
         {[&] { button->gameObject()->AddComponent<CanvasGroup>()->interactable = false; }, false},
     };

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 using namespace engine::testsupport;
 
 class UiDemoRunnerTest : public ::testing::Test {
-protected:
+  protected:
     // Runs rubout headless in `scene`; returns the exit status, output in `output`.
     int Rubout(const std::string& args, std::string& output, const std::string& scene = "UiDemo") {
         GameRun run = RunGame(dir_ / "data", "--scene " + scene + " " + args);
@@ -47,7 +47,9 @@ TEST_F(UiDemoRunnerTest, ClickTypeAndDragGoThroughTheUiRoute) {
                              "release\n"
                              "wait 1\n";
     std::string output;
-    ASSERT_EQ(Rubout("--no-gpu --script '" + script.string() + "' --trace '" + trace.string() + "'", output), 0)
+    ASSERT_EQ(Rubout("--no-gpu --script '" + script.string() + "' --trace '" + trace.string() + "'",
+                     output),
+              0)
         << output;
     std::vector<nlohmann::json> ui = UiRecords(trace);
     std::vector<std::string> clicks, ends;
@@ -62,9 +64,11 @@ TEST_F(UiDemoRunnerTest, ClickTypeAndDragGoThroughTheUiRoute) {
     }
     EXPECT_EQ(clicks, (std::vector<std::string>{"/Canvas/Button", "/Canvas/Button"}))
         << "the disabled button takes the click's press but raises no click";
-    EXPECT_EQ(ends, (std::vector<std::string>{"Ada Lovelace"})) << "typed text ends the edit at once";
+    EXPECT_EQ(ends, (std::vector<std::string>{"Ada Lovelace"}))
+        << "typed text ends the edit at once";
     ASSERT_FALSE(values.empty()) << "dragging along the track moves the slider";
-    EXPECT_FLOAT_EQ(values.front(), 1) << "the press lands at a fifth of the screen, near the track's start";
+    EXPECT_FLOAT_EQ(values.front(), 1)
+        << "the press lands at a fifth of the screen, near the track's start";
     EXPECT_FLOAT_EQ(values.back(), 9);
     EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
 }
@@ -72,7 +76,9 @@ TEST_F(UiDemoRunnerTest, ClickTypeAndDragGoThroughTheUiRoute) {
 TEST_F(UiDemoRunnerTest, AnUnknownSceneIsAUsageErrorNamingTheScenes) {
     std::string output;
     EXPECT_EQ(Rubout("--no-gpu --frames 1", output, "Nowhere"), 2);
-    EXPECT_NE(output.find("'Nowhere' is not in the build list (LumoLoading, Boot, Game, UiDemo)"), std::string::npos) << output;
+    EXPECT_NE(output.find("'Nowhere' is not in the build list (LumoLoading, Boot, Game, UiDemo)"),
+              std::string::npos)
+        << output;
 }
 
 TEST_F(UiDemoRunnerTest, AScreenshotShowsEveryWidget) {
@@ -114,7 +120,8 @@ TEST_F(UiDemoRunnerTest, AScreenshotShowsEveryWidget) {
     // The title label draws white-ish text pixels in the top band.
     int bright = 0;
     for (int y = 30; y < 100; ++y)
-        for (int x = 150; x < 390; ++x) bright += rgba[(static_cast<size_t>(y) * 540 + x) * 4] > 200 ? 1 : 0;
+        for (int x = 150; x < 390; ++x)
+            bright += rgba[(static_cast<size_t>(y) * 540 + x) * 4] > 200 ? 1 : 0;
     EXPECT_GT(bright, 200) << "the title's text is drawn";
 }
 

@@ -32,21 +32,22 @@ class PointerLog : public Behaviour,
                    public IPointerClickHandler,
                    public IPointerEnterHandler,
                    public IPointerExitHandler {
-public:
-    PointerLog(std::vector<std::string>* log, std::string label) : log_(log), label_(std::move(label)) {}
+  public:
+    PointerLog(std::vector<std::string>* log, std::string label)
+        : log_(log), label_(std::move(label)) {}
     void OnPointerDown(PointerEventData&) override { log_->push_back(label_ + ".down"); }
     void OnPointerUp(PointerEventData&) override { log_->push_back(label_ + ".up"); }
     void OnPointerClick(PointerEventData&) override { log_->push_back(label_ + ".click"); }
     void OnPointerEnter(PointerEventData&) override { log_->push_back(label_ + ".enter"); }
     void OnPointerExit(PointerEventData&) override { log_->push_back(label_ + ".exit"); }
 
-private:
+  private:
     std::vector<std::string>* log_;
     std::string label_;
 };
 
 class UiTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Screen::SetSize(540, 960);
         Log::SetEcho(false);
@@ -61,7 +62,8 @@ protected:
         canvasObject->AddComponent<RectTransform>();
     }
     void TearDown() override {
-        EXPECT_EQ(UiCache::Mismatches(), 0) << "a kept UI answer went out of date (the log names it)";
+        EXPECT_EQ(UiCache::Mismatches(), 0)
+            << "a kept UI answer went out of date (the log names it)";
         ui.reset();
         world.reset();
         Log::SetEcho(true);
@@ -69,7 +71,8 @@ protected:
     }
 
     // An element centred at `center` (canvas units from the canvas centre) of `size` units.
-    RectTransform* Element(const std::string& name, Transform* parent, Vector2 center, Vector2 size) {
+    RectTransform* Element(const std::string& name, Transform* parent, Vector2 center,
+                           Vector2 size) {
         GameObject* go = GameObject::Create(name, parent ? parent : canvasObject->transform());
         auto* rt = go->AddComponent<RectTransform>();
         rt->anchoredPosition = center;
@@ -89,7 +92,9 @@ protected:
         go->AddComponent<Image>();
         return go->AddComponent<Button>();
     }
-    static Vector2 CenterOf(const GameObject* go) { return RectTransform::FrameOf(go).ToScreen().Center(); }
+    static Vector2 CenterOf(const GameObject* go) {
+        return RectTransform::FrameOf(go).ToScreen().Center();
+    }
     static Vector2 CenterOf(const Component* c) { return CenterOf(c->gameObject()); }
 
     // Each runs one frame with the pointer event queued before it.

@@ -12,7 +12,7 @@ namespace engine::uitest {
 namespace {
 
 class SliderTest : public UiTest {
-protected:
+  protected:
     void SetUp() override {
         UiTest::SetUp();
         // Track 800 x 60 units (400 x 30 pixels) in the middle of the screen: x 70..470.
@@ -26,7 +26,8 @@ protected:
         slider = root->gameObject()->AddComponent<Slider>();
         slider->fillRect = fill;
         slider->handleRect = handle;
-        slider->onValueChanged.Add(nullptr, &changes, [this](const float& v) { changes.push_back(v); });
+        slider->onValueChanged.Add(nullptr, &changes,
+                                   [this](const float& v) { changes.push_back(v); });
     }
     Slider* slider = nullptr;
     RectTransform *fill = nullptr, *handle = nullptr;
@@ -40,8 +41,8 @@ TEST_F(SliderTest, TheValueIsClampedAndRounded) {
         float set, expected;
     };
     const Case cases[] = {
-        {0, 1, false, 0.25f, 0.25f}, {0, 1, false, -3, 0},     {0, 1, false, 7, 1},
-        {0, 10, true, 3.4f, 3},      {0, 10, true, 3.6f, 4},   {0, 10, true, 12.5f, 10},
+        {0, 1, false, 0.25f, 0.25f}, {0, 1, false, -3, 0},   {0, 1, false, 7, 1},
+        {0, 10, true, 3.4f, 3},      {0, 10, true, 3.6f, 4}, {0, 10, true, 12.5f, 10},
         {-5, 5, false, -6, -5},      {2, 2, false, 9, 2},
     };
     for (const Case& c : cases) {
@@ -49,7 +50,8 @@ TEST_F(SliderTest, TheValueIsClampedAndRounded) {
         slider->maxValue = c.max;
         slider->wholeNumbers = c.whole;
         slider->SetValue(c.set);
-        EXPECT_FLOAT_EQ(slider->Value(), c.expected) << "set " << c.set << " in [" << c.min << ", " << c.max << "]";
+        EXPECT_FLOAT_EQ(slider->Value(), c.expected)
+            << "set " << c.set << " in [" << c.min << ", " << c.max << "]";
     }
 }
 
@@ -95,7 +97,7 @@ TEST_F(SliderTest, PressingAndDraggingAlongTheTrackSetTheValue) {
 }
 
 class InputFieldTest : public UiTest {
-protected:
+  protected:
     void SetUp() override {
         UiTest::SetUp();
         PlayArea();

@@ -15,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class LevelCheckerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fs::create_directories(dir / "art");
         std::vector<uint8_t> pixels(8 * 8 * 4, 255);
@@ -28,7 +28,8 @@ protected:
     static std::string Stage(const std::string& erasable) {
         return R"j({"name": "S", "components": [{"type": "StageComponent", "localizeID": "title",
             "arrayOfErasingObjects": ["/Picture/Thing#SpriteRenderer"], "disableWhenErased": "/Picture/Before"}],
-            "children": [{"name": "Picture", "children": [{"name": "Before"}, )j" + erasable + "]}]}";
+            "children": [{"name": "Picture", "children": [{"name": "Before"}, )j" +
+               erasable + "]}]}";
     }
     // Both shipped text tables, with the title key the stages use and `lines` win lines.
     void WriteTexts(int lines) {
@@ -46,24 +47,37 @@ protected:
                   R"j({"type": "LevelObject", "level": "stages/)j" + keys[n] + "\"}");
             levels += std::string(n ? ", " : "") + "\"asset:levels/L" + std::to_string(n) + "\"";
         }
-        Write("data/LevelSequence.json", R"j({"type": "LevelSequence", "levels": [)j" + levels + "]}");
+        Write("data/LevelSequence.json",
+              R"j({"type": "LevelSequence", "levels": [)j" + levels + "]}");
     }
     engine::testsupport::ScratchDir dir{"checker"};
 };
 
 TEST_F(LevelCheckerTest, ReportsEveryKindOfFaultWithFileAndObjectPath) {
-    const std::string good = R"j({"name": "Thing", "components": [{"type": "SpriteRenderer", "sprite": "sprite:art/dot"}], "children": [{"name": "Won"}]})j";
+    const std::string good =
+        R"j({"name": "Thing", "components": [{"type": "SpriteRenderer", "sprite": "sprite:art/dot"}], "children": [{"name": "Won"}]})j";
     Write("stages/good.json", Stage(good));
-    Write("stages/rotated.json", Stage(R"j({"name": "Thing", "rotation": [0, 0, 30], "components": [{"type": "SpriteRenderer", "sprite": "sprite:art/dot"}], "children": [{"name": "Won"}]})j"));
-    Write("stages/nosprite.json", Stage(R"j({"name": "Thing", "components": [{"type": "SpriteRenderer"}], "children": [{"name": "Won"}]})j"));
-    Write("stages/three.json", Stage(R"j({"name": "Thing", "components": [{"type": "SpriteRenderer", "sprite": "sprite:art/dot"}], "children": [{"name": "A"}, {"name": "B"}, {"name": "C"}]})j"));
+    Write(
+        "stages/rotated.json",
+        Stage(
+            R"j({"name": "Thing", "rotation": [0, 0, 30], "components": [{"type": "SpriteRenderer", "sprite": "sprite:art/dot"}], "children": [{"name": "Won"}]})j"));
+    Write(
+        "stages/nosprite.json",
+        Stage(
+            R"j({"name": "Thing", "components": [{"type": "SpriteRenderer"}], "children": [{"name": "Won"}]})j"));
+    Write(
+        "stages/three.json",
+        Stage(
+            R"j({"name": "Thing", "components": [{"type": "SpriteRenderer", "sprite": "sprite:art/dot"}], "children": [{"name": "A"}, {"name": "B"}, {"name": "C"}]})j"));
     Write("stages/nostage.json", R"j({"name": "Bare"})j");
-    Write("stages/badfield.json", R"j({"name": "S", "components": [{"type": "StageComponent", "levelText": 3}]})j");
+    Write("stages/badfield.json",
+          R"j({"name": "S", "components": [{"type": "StageComponent", "levelText": 3}]})j");
     Write("addressables.json", R"j({"folders": ["stages"]})j");
     WriteTexts(7);
     std::string levels;
     int n = 0;
-    for (const char* key : {"good", "rotated", "nosprite", "three", "nostage", "badfield", "missing"}) {
+    for (const char* key :
+         {"good", "rotated", "nosprite", "three", "nostage", "badfield", "missing"}) {
         Write("data/levels/L" + std::to_string(n) + ".json",
               std::string(R"j({"type": "LevelObject", "level": "stages/)j") + key + "\"}");
         levels += std::string(n ? ", " : "") + "\"asset:levels/L" + std::to_string(n) + "\"";
@@ -81,7 +95,9 @@ TEST_F(LevelCheckerTest, ReportsEveryKindOfFaultWithFileAndObjectPath) {
     };
     std::string all;
     for (const auto& p : problems) all += p.file + " | " + p.objectPath + " | " + p.problem + "\n";
-    EXPECT_TRUE(has("LevelSequence.json", "/levels", "has 7 entries; one played in laps needs at least 50")) << all;
+    EXPECT_TRUE(
+        has("LevelSequence.json", "/levels", "has 7 entries; one played in laps needs at least 50"))
+        << all;
     EXPECT_TRUE(has("rotated.json", "/S/Picture/Thing", "must not be rotated")) << all;
     EXPECT_TRUE(has("nosprite.json", "/S/Picture/Thing", "needs a sprite")) << all;
     EXPECT_TRUE(has("three.json", "/S/Picture/Thing", "it has 3")) << all;
@@ -95,18 +111,29 @@ TEST_F(LevelCheckerTest, ReportsEveryKindOfFaultWithFileAndObjectPath) {
 TEST_F(LevelCheckerTest, ArtUnderTheHintButtonOrTheTopBarIsRejected) {
     // The controls' places come from the shipped game screen itself.
     fs::create_directories(dir / "scenes");
-    fs::copy_file(fs::path(RUBOUT_DEFAULT_ASSET_DIR) / "scenes/game.json", dir / "scenes/game.json");
+    fs::copy_file(fs::path(RUBOUT_DEFAULT_ASSET_DIR) / "scenes/game.json",
+                  dir / "scenes/game.json");
     struct Case {
         const char* key;
-        const char* thing;   // the erasable object; its child "Won" is what it reveals
-        const char* under;   // "" when clear
+        const char* thing;  // the erasable object; its child "Won" is what it reveals
+        const char* under;  // "" when clear
     };
     const Case cases[] = {
-        {"clear", R"j({"name": "Thing", "components": [{"type": "SpriteRenderer", "sprite": "sprite:art/dot"}], "children": [{"name": "Won"}]})j", ""},
-        {"hint", R"j({"name": "Thing", "position": [2.0, -3.3, 0], "components": [{"type": "SpriteRenderer", "sprite": "sprite:art/dot"}], "children": [{"name": "Won"}]})j", "the hint button"},
-        {"title", R"j({"name": "Thing", "position": [0, 4.0, 0], "components": [{"type": "SpriteRenderer", "sprite": "sprite:art/dot"}], "children": [{"name": "Won"}]})j", "the top bar"},
-        {"answer", R"j({"name": "Thing", "components": [{"type": "SpriteRenderer", "sprite": "sprite:art/dot"}], "children": [{"name": "Won", "active": false, "position": [2.0, -3.3, 0], "components": [{"type": "SpriteRenderer", "sprite": "sprite:art/dot"}]}]})j", "the hint button"},
-        {"nearby", R"j({"name": "Thing", "position": [1.4, -3.3, 0], "components": [{"type": "SpriteRenderer", "sprite": "sprite:art/dot"}], "children": [{"name": "Won"}]})j", ""},
+        {"clear",
+         R"j({"name": "Thing", "components": [{"type": "SpriteRenderer", "sprite": "sprite:art/dot"}], "children": [{"name": "Won"}]})j",
+         ""},
+        {"hint",
+         R"j({"name": "Thing", "position": [2.0, -3.3, 0], "components": [{"type": "SpriteRenderer", "sprite": "sprite:art/dot"}], "children": [{"name": "Won"}]})j",
+         "the hint button"},
+        {"title",
+         R"j({"name": "Thing", "position": [0, 4.0, 0], "components": [{"type": "SpriteRenderer", "sprite": "sprite:art/dot"}], "children": [{"name": "Won"}]})j",
+         "the top bar"},
+        {"answer",
+         R"j({"name": "Thing", "components": [{"type": "SpriteRenderer", "sprite": "sprite:art/dot"}], "children": [{"name": "Won", "active": false, "position": [2.0, -3.3, 0], "components": [{"type": "SpriteRenderer", "sprite": "sprite:art/dot"}]}]})j",
+         "the hint button"},
+        {"nearby",
+         R"j({"name": "Thing", "position": [1.4, -3.3, 0], "components": [{"type": "SpriteRenderer", "sprite": "sprite:art/dot"}], "children": [{"name": "Won"}]})j",
+         ""},
     };
     std::string levels;
     int n = 0;
@@ -126,7 +153,8 @@ TEST_F(LevelCheckerTest, ArtUnderTheHintButtonOrTheTopBarIsRejected) {
     for (const Case& c : cases) {
         int found = 0;
         for (const auto& p : problems)
-            if (p.file.find(std::string(c.key) + ".json") != std::string::npos && p.problem.find("reaches under") != std::string::npos) {
+            if (p.file.find(std::string(c.key) + ".json") != std::string::npos &&
+                p.problem.find("reaches under") != std::string::npos) {
                 ++found;
                 EXPECT_NE(p.problem.find(c.under), std::string::npos) << all;
             }
@@ -137,7 +165,8 @@ TEST_F(LevelCheckerTest, ArtUnderTheHintButtonOrTheTopBarIsRejected) {
 // The sequence checks through the checker: a level listed twice is refused unless repeats are
 // allowed, and a title or win line missing from a table is named with its file.
 TEST_F(LevelCheckerTest, SequenceRepeatsAndMissingTextsAreProblems) {
-    const std::string thing = R"j({"name": "Thing", "components": [{"type": "SpriteRenderer", "sprite": "sprite:art/dot"}], "children": [{"name": "Won"}]})j";
+    const std::string thing =
+        R"j({"name": "Thing", "components": [{"type": "SpriteRenderer", "sprite": "sprite:art/dot"}], "children": [{"name": "Won"}]})j";
     Write("stages/a.json", Stage(thing));
     Write("stages/b.json", Stage(thing));
     Write("addressables.json", R"j({"folders": ["stages"]})j");
@@ -145,10 +174,12 @@ TEST_F(LevelCheckerTest, SequenceRepeatsAndMissingTextsAreProblems) {
     WriteTexts(3);
     auto report = [](const std::vector<levels::Problem>& problems) {
         std::string all;
-        for (const auto& p : problems) all += p.file + " | " + p.objectPath + " | " + p.problem + "\n";
+        for (const auto& p : problems)
+            all += p.file + " | " + p.objectPath + " | " + p.problem + "\n";
         return all;
     };
-    const std::string lapRule = "one played in laps";  // a three-entry sequence is short, as expected
+    const std::string lapRule =
+        "one played in laps";  // a three-entry sequence is short, as expected
     auto others = [&](const std::vector<levels::Problem>& problems) {
         std::vector<levels::Problem> rest;
         for (const auto& p : problems)
@@ -159,24 +190,29 @@ TEST_F(LevelCheckerTest, SequenceRepeatsAndMissingTextsAreProblems) {
     std::vector<levels::Problem> strict = others(levels::CheckLevels(dir, {}));
     ASSERT_EQ(strict.size(), 1u) << report(strict);
     EXPECT_EQ(strict[0].objectPath, "/levels/2");
-    EXPECT_NE(strict[0].problem.find("'stages/a' is already at position 1"), std::string::npos) << report(strict);
+    EXPECT_NE(strict[0].problem.find("'stages/a' is already at position 1"), std::string::npos)
+        << report(strict);
     EXPECT_TRUE(others(levels::CheckLevels(dir, {}, {.allowRepeats = true})).empty());
 
     // The Chinese table loses the title and the last win line.
     Write("texts/zh-Hans.json", R"j({"texts": {}, "level_descriptions": ["a", "b"]})j");
-    std::vector<levels::Problem> untitled = others(levels::CheckLevels(dir, {}, {.allowRepeats = true}));
+    std::vector<levels::Problem> untitled =
+        others(levels::CheckLevels(dir, {}, {.allowRepeats = true}));
     std::string all = report(untitled);
     EXPECT_EQ(untitled.size(), 4u) << all;  // the title at each of three positions, one win line
     for (const auto& p : untitled) EXPECT_NE(p.file.find("zh-Hans.json"), std::string::npos) << all;
-    EXPECT_NE(all.find("/level_descriptions/2 | no win line for position 3"), std::string::npos) << all;
-    EXPECT_NE(all.find("no 'title', the title of 'stages/b' at position 2"), std::string::npos) << all;
+    EXPECT_NE(all.find("/level_descriptions/2 | no win line for position 3"), std::string::npos)
+        << all;
+    EXPECT_NE(all.find("no 'title', the title of 'stages/b' at position 2"), std::string::npos)
+        << all;
 }
 
 // The sequence rules on their own, one case a row.
 TEST(SequenceCheck, EachRuleNamesThePlaceOfItsFault) {
     using levels::SequenceEntry;
     engine::sdk::TextTables full;
-    for (const char* tag : {"en", "zh-Hans"}) full[tag] = {{{"t1", "x"}, {"t2", "y"}}, {"w1", "w2"}};
+    for (const char* tag : {"en", "zh-Hans"})
+        full[tag] = {{{"t1", "x"}, {"t2", "y"}}, {"w1", "w2"}};
     struct Case {
         const char* what;
         std::vector<SequenceEntry> entries;
@@ -189,45 +225,94 @@ TEST(SequenceCheck, EachRuleNamesThePlaceOfItsFault) {
     emptyLine["en"].levelDescriptions[1] = "";
     const std::vector<std::pair<Case, engine::sdk::TextTables>> cases = {
         {{"distinct levels with their texts", {{"s/1", "t1"}, {"s/2", "t2"}}, false, {}}, full},
-        {{"a repeat", {{"s/1", "t1"}, {"s/1", "t1"}}, false, {"Seq | /levels/1 | 's/1' is already at position 1"}}, full},
+        {{"a repeat",
+          {{"s/1", "t1"}, {"s/1", "t1"}},
+          false,
+          {"Seq | /levels/1 | 's/1' is already at position 1"}},
+         full},
         {{"a repeat allowed", {{"s/1", "t1"}, {"s/1", "t1"}}, true, {}}, full},
-        {{"no title key", {{"s/1", ""}, {"s/2", "t2"}}, false, {"Seq | /levels/0 | has no title key"}}, full},
-        {{"a stage that did not load is not blamed for its title", {{"s/1", "", false}, {"s/2", "t2"}}, false, {}}, full},
-        {{"a language without a file", {{"s/1", "t1"}}, false, {"zh-Hans.json |  | texts file is missing"}}, english},
-        {{"an empty win line", {{"s/1", "t1"}, {"s/2", "t2"}}, false, {"en.json | /level_descriptions/1 | no win line for position 2"}}, emptyLine},
-        {{"more levels than win lines", {{"s/1", "t1"}, {"s/2", "t2"}, {"s/3", "t1"}}, false,
-          {"en.json | /level_descriptions/2 | no win line for position 3", "zh-Hans.json | /level_descriptions/2 | no win line for position 3"}}, full},
+        {{"no title key",
+          {{"s/1", ""}, {"s/2", "t2"}},
+          false,
+          {"Seq | /levels/0 | has no title key"}},
+         full},
+        {{"a stage that did not load is not blamed for its title",
+          {{"s/1", "", false}, {"s/2", "t2"}},
+          false,
+          {}},
+         full},
+        {{"a language without a file",
+          {{"s/1", "t1"}},
+          false,
+          {"zh-Hans.json |  | texts file is missing"}},
+         english},
+        {{"an empty win line",
+          {{"s/1", "t1"}, {"s/2", "t2"}},
+          false,
+          {"en.json | /level_descriptions/1 | no win line for position 2"}},
+         emptyLine},
+        {{"more levels than win lines",
+          {{"s/1", "t1"}, {"s/2", "t2"}, {"s/3", "t1"}},
+          false,
+          {"en.json | /level_descriptions/2 | no win line for position 3",
+           "zh-Hans.json | /level_descriptions/2 | no win line for position 3"}},
+         full},
     };
     for (const auto& [c, tables] : cases) {
-        std::vector<levels::Problem> problems = levels::CheckSequenceEntries(c.entries, tables, c.allowRepeats, "Seq", "texts");
+        std::vector<levels::Problem> problems =
+            levels::CheckSequenceEntries(c.entries, tables, c.allowRepeats, "Seq", "texts");
         std::string all;
-        for (const auto& p : problems) all += p.file + " | " + p.objectPath + " | " + p.problem + "\n";
+        for (const auto& p : problems)
+            all += p.file + " | " + p.objectPath + " | " + p.problem + "\n";
         ASSERT_EQ(problems.size(), c.expected.size()) << c.what << "\n" << all;
         for (size_t i = 0; i < problems.size(); ++i) {
             const std::string& e = c.expected[i];
             const size_t bar = e.find(" | "), bar2 = e.find(" | ", bar + 3);
-            EXPECT_NE(problems[i].file.find(e.substr(0, bar)), std::string::npos) << c.what << "\n" << all;
-            EXPECT_EQ(problems[i].objectPath, e.substr(bar + 3, bar2 - bar - 3)) << c.what << "\n" << all;
-            EXPECT_NE(problems[i].problem.find(e.substr(bar2 + 3)), std::string::npos) << c.what << "\n" << all;
+            EXPECT_NE(problems[i].file.find(e.substr(0, bar)), std::string::npos) << c.what << "\n"
+                                                                                  << all;
+            EXPECT_EQ(problems[i].objectPath, e.substr(bar + 3, bar2 - bar - 3)) << c.what << "\n"
+                                                                                 << all;
+            EXPECT_NE(problems[i].problem.find(e.substr(bar2 + 3)), std::string::npos)
+                << c.what << "\n"
+                << all;
         }
     }
 }
 
 TEST(LevelCheckerReport, WarnsOnlyAboutLevelsThatNeedMoreThanTenSecondsOfRubbing) {
     std::vector<levels::PlayedLevel> played = {
-        {.position = 0, .key = "stages/quick", .won = true, .frames = 900, .rubFrames = 120, .erasables = 1},
-        {.position = 1, .key = "stages/edge", .won = true, .frames = 900, .rubFrames = levels::kRubbingFramesWarning,
+        {.position = 0,
+         .key = "stages/quick",
+         .won = true,
+         .frames = 900,
+         .rubFrames = 120,
          .erasables = 1},
-        {.position = 2, .key = "stages/slow", .won = true, .frames = 1400, .rubFrames = 700, .erasables = 3,
-         .decoys = 2, .forbidden = 1},
+        {.position = 1,
+         .key = "stages/edge",
+         .won = true,
+         .frames = 900,
+         .rubFrames = levels::kRubbingFramesWarning,
+         .erasables = 1},
+        {.position = 2,
+         .key = "stages/slow",
+         .won = true,
+         .frames = 1400,
+         .rubFrames = 700,
+         .erasables = 3,
+         .decoys = 2,
+         .forbidden = 1},
     };
     const std::string out = levels::DescribePlayed(played);
-    EXPECT_NE(out.find("position  3  stages/slow      erasable 3  decoys 2  forbidden 1  won      1400 frames   700 rubbing"),
+    EXPECT_NE(out.find("position  3  stages/slow      erasable 3  decoys 2  forbidden 1  won      "
+                       "1400 frames   700 rubbing"),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("warning: position 3 (stages/slow) needs 700 frames of rubbing (11.7 s)"), std::string::npos) << out;
+    EXPECT_NE(out.find("warning: position 3 (stages/slow) needs 700 frames of rubbing (11.7 s)"),
+              std::string::npos)
+        << out;
     EXPECT_EQ(out.find("warning: position 1"), std::string::npos) << out;
-    EXPECT_EQ(out.find("warning: position 2"), std::string::npos) << out;  // exactly ten seconds is fine
+    EXPECT_EQ(out.find("warning: position 2"), std::string::npos)
+        << out;  // exactly ten seconds is fine
 }
 
 }  // namespace

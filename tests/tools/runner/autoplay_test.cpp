@@ -26,7 +26,8 @@ using namespace engine::testsupport;
 
 TEST(AutoplayScript, ReadsTargetsAndLevelCounts) {
     std::vector<Command> c = ParseScript(
-        "rub erasable:0\nrub decoy:12\nrub block:3\nrub /Stage/Picture/Cloud\nsolve\nsolve-all 4\n", "p.txt");
+        "rub erasable:0\nrub decoy:12\nrub block:3\nrub /Stage/Picture/Cloud\nsolve\nsolve-all 4\n",
+        "p.txt");
     ASSERT_EQ(c.size(), 6u);
     EXPECT_EQ(c[0].kind, CommandKind::Rub);
     EXPECT_EQ(c[0].target, "erasable");
@@ -43,14 +44,18 @@ TEST(AutoplayScript, ReadsTargetsAndLevelCounts) {
 }
 
 TEST(AutoplayScript, RefusesBadTargetsNamingTheLine) {
-    struct Case { const char* line; const char* words; };
-    for (Case k : {Case{"rub", "'rub' expects TARGET, got no arguments"},
-                   Case{"rub cloud", "expects erasable:I, decoy:J, block:K or a scene path, got 'cloud'"},
-                   Case{"rub erasable:", "index (0 or more) after 'erasable:', got ''"},
-                   Case{"rub erasable:-1", "got '-1'"}, Case{"rub decoy:1x", "got '1x'"},
-                   Case{"rub hint:0", "got 'hint:0'"}, Case{"rub //x", "scene path"},
-                   Case{"solve now", "'solve' expects no arguments"},
-                   Case{"solve-all 0", "(1 or more)"}, Case{"solve-all", "expects N"}}) {
+    struct Case {
+        const char* line;
+        const char* words;
+    };
+    for (Case k :
+         {Case{"rub", "'rub' expects TARGET, got no arguments"},
+          Case{"rub cloud", "expects erasable:I, decoy:J, block:K or a scene path, got 'cloud'"},
+          Case{"rub erasable:", "index (0 or more) after 'erasable:', got ''"},
+          Case{"rub erasable:-1", "got '-1'"}, Case{"rub decoy:1x", "got '1x'"},
+          Case{"rub hint:0", "got 'hint:0'"}, Case{"rub //x", "scene path"},
+          Case{"solve now", "'solve' expects no arguments"}, Case{"solve-all 0", "(1 or more)"},
+          Case{"solve-all", "expects N"}}) {
         try {
             ParseScript(std::string("wait 1\n") + k.line + "\n", "s.txt");
             ADD_FAILURE() << k.line << " was accepted";
@@ -65,7 +70,7 @@ TEST(AutoplayScript, RefusesBadTargetsNamingTheLine) {
 // ---- the shipped levels -------------------------------------------------------------------------
 
 class AutoplayRun : public ::testing::Test {
-protected:
+  protected:
     GameRun Rubout(const std::string& args) { return RunGame(dir_ / "data", "--no-gpu " + args); }
     ScratchDir dir_{"autoplay"};
 };
@@ -78,13 +83,15 @@ TEST_F(AutoplayRun, WinsTheTwelveShippedLevelsInARow) {
     for (std::string l; std::getline(lines, l);) {
         int num = 0, position = 0, frames = 0, rubbing = 0;
         char key[128] = {}, result[16] = {};
-        if (std::sscanf(l.c_str(), "level %d  position %d  template %127s  %15s", &num, &position, key, result) != 4)
+        if (std::sscanf(l.c_str(), "level %d  position %d  template %127s  %15s", &num, &position,
+                        key, result) != 4)
             continue;
         const std::string tail = l.substr(l.find(result) + std::strlen(result));
         ASSERT_EQ(std::sscanf(tail.c_str(), " %d frames  %d rubbing", &frames, &rubbing), 2) << l;
         EXPECT_EQ(num, expected) << l;
         EXPECT_EQ(position, expected - 1) << l;
-        EXPECT_EQ(std::string(key), "stages/level" + std::string(expected < 10 ? "0" : "") + std::to_string(expected));
+        EXPECT_EQ(std::string(key), "stages/level" + std::string(expected < 10 ? "0" : "") +
+                                        std::to_string(expected));
         EXPECT_EQ(std::string(result), "won") << l;
         EXPECT_LE(frames, 3000) << l;
         // Every level is won by rubbing, and rubbing is only part of its frames.
@@ -113,11 +120,16 @@ TEST_F(AutoplayRun, ScriptsRubAndSolveAndBadTargetsStopWithTheLine) {
     for (std::string l; std::getline(in, l);) wins += l.find("\"OnLevelWon\"") != std::string::npos;
     EXPECT_EQ(wins, 4);
 
-    struct Case { const char* script; int status; const char* words; };
+    struct Case {
+        const char* script;
+        int status;
+        const char* words;
+    };
     for (Case c : {Case{"rub erasable:0\n", 2, "bad.txt:1: the game scene is not loaded"},
                    Case{"until event StartGameSegment 900\nrub erasable:5\n", 2,
                         "bad.txt:2: the stage has 1 erasable object; there is no erasable 5"},
-                   Case{"until event StartGameSegment 900\nrub decoy:0\n", 2, "bad.txt:2: the stage has 0 decoy objects"},
+                   Case{"until event StartGameSegment 900\nrub decoy:0\n", 2,
+                        "bad.txt:2: the stage has 0 decoy objects"},
                    Case{"until event StartGameSegment 900\nrub /Main Camera\n", 2, "bad.txt:2:"},
                    Case{"until event StartGameSegment 900\nrub /Loader\n", 2,
                         "bad.txt:2: the object at '/Loader' has no sprite renderer"}}) {
@@ -134,18 +146,26 @@ TEST_F(AutoplayRun, ScriptsRubAndSolveAndBadTargetsStopWithTheLine) {
 TEST_F(AutoplayRun, AStageThatNeverLoadsIsALevelNotWon) {
     const fs::path assets = CopyShippedAssets(dir_ / "assets");
     dir_.Write("assets/stages/level01.json", "{\"name\": ");
-    struct Case { const char* args; const char* words; };
-    for (Case c : {Case{"--autoplay 1", "was not won within 3000 frames"},
-                   Case{"--autoplay 2 --frames 500", "was not won before the run ended at --frames 500"}}) {
+    struct Case {
+        const char* args;
+        const char* words;
+    };
+    for (Case c :
+         {Case{"--autoplay 1", "was not won within 3000 frames"},
+          Case{"--autoplay 2 --frames 500", "was not won before the run ended at --frames 500"}}) {
         fs::remove_all(dir_ / "data");
         GameRun r = Rubout(std::string(c.args) + " --assets " + ShellQuoted(assets));
         EXPECT_EQ(r.status, 4) << c.args << "\n" << r.output;
-        EXPECT_NE(r.output.find("level 1  position 0  template stages/level01  not won"), std::string::npos)
-            << c.args << "\n" << r.output;
-        EXPECT_NE(r.output.find("rubout: --autoplay: level 1 (sequence position 0, 'stages/level01') " +
-                                std::string(c.words)),
+        EXPECT_NE(r.output.find("level 1  position 0  template stages/level01  not won"),
                   std::string::npos)
-            << c.args << "\n" << r.output;
+            << c.args << "\n"
+            << r.output;
+        EXPECT_NE(
+            r.output.find("rubout: --autoplay: level 1 (sequence position 0, 'stages/level01') " +
+                          std::string(c.words)),
+            std::string::npos)
+            << c.args << "\n"
+            << r.output;
     }
 }
 

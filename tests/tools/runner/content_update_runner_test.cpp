@@ -32,13 +32,17 @@ TEST(ContentUpdateRunner, APlayerInALaterLapGoesOnWithTheNewLevelsKeepingTheNumb
     GameRun run = RunGame(data, "--no-gpu --autoplay 2");
     ASSERT_EQ(run.status, 0) << run.output;
     // One line a level: the number shown before the win, the position and the template.
-    EXPECT_NE(run.output.find("level 111  position 50  template stages/level51  won"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("level 112  position 51  template stages/level52  won"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("level 111  position 50  template stages/level51  won"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("level 112  position 51  template stages/level52  won"),
+              std::string::npos)
+        << run.output;
 
     auto store = engine::PreferenceStore::Open(data / "prefs.db");
     ASSERT_TRUE(store);
     EXPECT_EQ(store->GetInt("SavedLength"), 60);
-    EXPECT_EQ(store->GetInt("Lap"), 0);                 // back in the first pass, at position 52
+    EXPECT_EQ(store->GetInt("Lap"), 0);  // back in the first pass, at position 52
     EXPECT_EQ(store->GetInt("Level"), 52);
     EXPECT_EQ(store->GetInt("LevelNumUpdateFix"), 60);  // 52 + 60 + 1 = 113, the next number
 }

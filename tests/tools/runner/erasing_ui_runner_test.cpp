@@ -157,13 +157,17 @@ TEST_F(ErasingUiRunnerTest, AHintWithTheVideoSucceedingOrFailingRaisesTheMatchin
 TEST_F(ErasingUiRunnerTest, TheLevelOneHandShowsUntilTheFirstPressAndNotOnLevelTwo) {
     const auto lines = Run("solve-all 2\nquit\n");
     auto isLog = [](const std::string& message) {
-        return [message](const json& l) { return l.value("kind", "") == "log" && l.value("message", "") == message; };
+        return [message](const json& l) {
+            return l.value("kind", "") == "log" && l.value("message", "") == message;
+        };
     };
-    const double started = TimeOf(lines, [](const json& l) { return IsEvent(l, "StartGameSegment"); });
+    const double started =
+        TimeOf(lines, [](const json& l) { return IsEvent(l, "StartGameSegment"); });
     const double shown = TimeOf(lines, isLog("tutorial hand shown"));
     const double hidden = TimeOf(lines, isLog("tutorial hand hidden"));
     const double won = TimeOf(lines, [](const json& l) { return IsEvent(l, "OnLevelWon"); });
-    const double wonTwo = TimeOf(lines, [](const json& l) { return IsEvent(l, "OnLevelWon"); }, 1);
+    const double wonTwo = TimeOf(
+        lines, [](const json& l) { return IsEvent(l, "OnLevelWon"); }, 1);
     ASSERT_GE(shown, 0) << "no hand on level 1";
     EXPECT_GE(shown, started);
     ASSERT_GE(hidden, shown);
@@ -181,10 +185,13 @@ TEST_F(ErasingUiRunnerTest, ASpoiltPressPlaysTheFailSoundWhenItIsCancelled) {
         ASSERT_TRUE(store);
         store->SetInt("Level", 6);  // level 7, the three bushes
     }
-    const auto lines = Run("until event StartGameSegment 900\nrub decoy:0\nrelease\nwait-seconds 1\nsolve\nquit\n");
-    const double canceled = TimeOf(lines, [](const json& l) { return IsEvent(l, "OnAttemptCanceled"); });
+    const auto lines = Run(
+        "until event StartGameSegment 900\nrub decoy:0\nrelease\nwait-seconds 1\nsolve\nquit\n");
+    const double canceled =
+        TimeOf(lines, [](const json& l) { return IsEvent(l, "OnAttemptCanceled"); });
     const double fail = TimeOf(lines, [](const json& l) {
-        return l.value("kind", "") == "sound" && l.value("op", "") == "play" && l.value("clip", json()) == "fail";
+        return l.value("kind", "") == "sound" && l.value("op", "") == "play" &&
+               l.value("clip", json()) == "fail";
     });
     ASSERT_GE(canceled, 0) << "the press on the decoy was not cancelled";
     ASSERT_GE(fail, 0) << "no fail sound for the spoilt press";

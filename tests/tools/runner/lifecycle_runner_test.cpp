@@ -18,7 +18,7 @@ using namespace engine::testsupport;
 using nlohmann::json;
 
 class LifecycleRunnerTest : public ::testing::Test {
-protected:
+  protected:
     ScratchDir dir_{"lifecycle"};
 };
 
@@ -42,7 +42,9 @@ TEST_F(LifecycleRunnerTest, TheGameStandsStillInTheBackgroundAndGoesOnWhenItCome
     ASSERT_NE(background, trace.end());
     ASSERT_NE(foreground, trace.end());
     EXPECT_LT(background, foreground) << "a foreground before any background is ignored";
-    EXPECT_EQ(std::count_if(trace.begin(), trace.end(), [](const json& l) { return l.value("kind", "") == "app"; }), 2)
+    EXPECT_EQ(std::count_if(trace.begin(), trace.end(),
+                            [](const json& l) { return l.value("kind", "") == "app"; }),
+              2)
         << "a second background while away is ignored";
 
     // 120 frames away and not one of them ran: the clock and frame count are where they were.
@@ -52,16 +54,18 @@ TEST_F(LifecycleRunnerTest, TheGameStandsStillInTheBackgroundAndGoesOnWhenItCome
     for (auto l = background + 1; l != foreground; ++l) EXPECT_EQ((*l)["kind"], "log") << *l;
 
     // Back again, the stage is still there to be won.
-    EXPECT_TRUE(std::any_of(foreground, trace.end(), [](const json& l) { return IsEvent(l, "OnLevelWon"); }));
+    EXPECT_TRUE(std::any_of(foreground, trace.end(),
+                            [](const json& l) { return IsEvent(l, "OnLevelWon"); }));
 }
 
 TEST_F(LifecycleRunnerTest, LowMemoryDropsCachedAssetsAndTheGamePlaysOn) {
-    const auto trace = RunScript(dir_.Path(),
-                                 "until event StartGameSegment 900\nlow-memory\nsolve\nquit\n");
+    const auto trace =
+        RunScript(dir_.Path(), "until event StartGameSegment 900\nlow-memory\nsolve\nquit\n");
     auto low = FindApp(trace, "low-memory");
     ASSERT_NE(low, trace.end());
     EXPECT_TRUE((*low)["dropped"].is_number_unsigned()) << *low;
-    EXPECT_TRUE(std::any_of(low, trace.end(), [](const json& l) { return IsEvent(l, "OnLevelWon"); }));
+    EXPECT_TRUE(
+        std::any_of(low, trace.end(), [](const json& l) { return IsEvent(l, "OnLevelWon"); }));
 }
 
 // Pixels of `a` and `b` (same size) that differ by more than a little in some channel.
@@ -75,16 +79,18 @@ int DifferingPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b
     return count;
 }
 
-TEST_F(LifecycleRunnerTest, AfterTheGlContextIsLostTheNextFrameIsTheSamePictureAndTheStageCanBeWon) {
+TEST_F(LifecycleRunnerTest,
+       AfterTheGlContextIsLostTheNextFrameIsTheSamePictureAndTheStageCanBeWon) {
     // The first object of level 1 is rubbed away and the press held (it ends, and the stage is
     // won, on the first frame back): the picture depends on the
     // textures, the text atlas, the shaders and the rubbing masks' contents. One run loses the
     // context in the background; the other does not; the virtual clock makes the frames alike.
     auto run = [&](const std::string& name, const std::string& away) {
-        const std::string script = "until event StartGameSegment 900\n"
-                                   "click /StartScreen/StartButton\nwait 60\nrub erasable:0\n" +
-                                   away + "wait 1\nscreenshot " + (dir_ / (name + ".png")).string() +
-                                   "\nrelease\nwait 5\nquit\n";
+        const std::string script =
+            "until event StartGameSegment 900\n"
+            "click /StartScreen/StartButton\nwait 60\nrub erasable:0\n" +
+            away + "wait 1\nscreenshot " + (dir_ / (name + ".png")).string() +
+            "\nrelease\nwait 5\nquit\n";
         dir_.Write(name + ".txt", script);
         return RunGameWithTrace(dir_ / (name + "-data"), dir_ / (name + ".jsonl"),
                                 "--size 270x480 --set connection.ping_address=127.0.0.1 --script " +
@@ -96,8 +102,9 @@ TEST_F(LifecycleRunnerTest, AfterTheGlContextIsLostTheNextFrameIsTheSamePictureA
     ASSERT_EQ(lost.status, 0) << lost.output;
     auto loss = FindApp(lost.trace, "lose-context");
     ASSERT_NE(loss, lost.trace.end());
-    EXPECT_TRUE(std::any_of(loss, lost.trace.cend(), [](const json& l) { return IsEvent(l, "OnLevelWon"); }))
-        << "the stage was not won after the context loss";
+    EXPECT_TRUE(std::any_of(loss, lost.trace.cend(), [](const json& l) {
+        return IsEvent(l, "OnLevelWon");
+    })) << "the stage was not won after the context loss";
 
     int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
     std::vector<uint8_t> before, after;

@@ -60,10 +60,13 @@ TEST_F(RateUsRunnerTest, AFreshPlayerIsAskedWhenLevelThreeIsWonAndFiveStarsOpenT
                            "wait 30\n"
                            "quit\n");
     const std::vector<std::string> expected = {
-        "OnLevelWon",      "OnLevelFinished",  // level 1
-        "OnLevelWon",      "OnLevelFinished",
+        "OnLevelWon",
+        "OnLevelFinished",  // level 1
+        "OnLevelWon",
+        "OnLevelFinished",
         "popup made",  // leaving level 2: armed
-        "OnLevelWon",      "sdk prompt",
+        "OnLevelWon",
+        "sdk prompt",
         "ShowRateUs",  // level 3 won: fired and presented
         "link https://play.google.com/store/apps/details?id=com.vorlane.rubout"};
     EXPECT_EQ(Story(lines), expected);

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <unistd.h>
 
 #include "engine/platform/preferences.h"
 #include "tests/support/game_process.h"
@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 using namespace engine::testsupport;
 
 class RunnerTest : public ::testing::Test {
-protected:
+  protected:
     // Runs rubout headless with its data in the test's folder; arguments are trusted test text.
     GameRun Rubout(const std::string& args) { return RunGame(dir_ / "data", "--no-gpu " + args); }
 
@@ -37,7 +37,8 @@ TEST_F(RunnerTest, AnEmptyHeadlessRunWritesATraceAndExitsCleanly) {
         EXPECT_TRUE(l["t"].is_number()) << l;
         EXPECT_TRUE(l["kind"].is_string()) << l;
     }
-    auto firstScene = std::find_if(lines.begin(), lines.end(), [](const auto& l) { return l["kind"] == "scene"; });
+    auto firstScene = std::find_if(lines.begin(), lines.end(),
+                                   [](const auto& l) { return l["kind"] == "scene"; });
     ASSERT_NE(firstScene, lines.end());
     EXPECT_EQ((*firstScene)["name"], "LumoLoading") << "the first scene of the build list";
     EXPECT_EQ((*firstScene)["frame"], 0) << "the first scene is up before the first frame";
@@ -50,7 +51,8 @@ TEST_F(RunnerTest, AGoodScriptRunsToItsEnd) {
                                  "wait 2\nwait-seconds 0.1\npress 0.5 0.5\nmove 0.6 0.6\nrelease\n"
                                  "tap 0.1 0.9   # a comment after a command\n"
                                  "drag 0.2 0.2 0.8 0.8 5\nrelease\nkey back\n"
-                                 "screenshot " + shot.string() + "\n");
+                                 "screenshot " +
+                                     shot.string() + "\n");
     GameRun r = Rubout("--script '" + script.string() + "'");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(fs::exists(shot));
@@ -79,30 +81,37 @@ TEST_F(RunnerTest, ABadScriptExitsTwoNamingEveryBadLine) {
     fs::path missing = dir_.Write("missing.txt", "wait 1\nclick /Canvas/Nope\n");
     r = Rubout("--script '" + missing.string() + "'");
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.output.find("missing.txt:2: no object at '/Canvas/Nope'"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("missing.txt:2: no object at '/Canvas/Nope'"), std::string::npos)
+        << r.output;
 }
 
 TEST_F(RunnerTest, BadCommandLinesExitTwoWithOneLineNamingTheOptionAndWhatItAllows) {
-    struct Case { const char* args; const char* words; };
-    for (Case c : {Case{"--set nope.key=1", "unknown setting 'nope.key'"},
-                   Case{"--set system.language=Klingon", "system.language"},
-                   Case{"--set novalue", "key=value"},
-                   Case{"--size 12", "--size"},
-                   Case{"--frames -1", "--frames: expects a whole number of frames from 1 to 2147483647, got '-1'"},
-                   Case{"--frames 1e400", "got '1e400'"},
-                   Case{"--autoplay 0", "--autoplay: expects a whole number of levels from 1"},
-                   Case{"--set connection.ping_address=notanip",
-                        "setting 'connection.ping_address' must be a numeric IPv4 address such as 127.0.0.1, got 'notanip'"},
-                   Case{"--set app.editor=maybe", "setting 'app.editor' must be true or false"},
-                   Case{"--set app.text_language=xx", "setting 'app.text_language' must be one of device, en"},
-                   Case{"--log-level loud", "--log-level"},
-                   Case{"--fullscreen", "--fullscreen needs a window"},
-                   Case{"--bogus", "bogus"},
-                   Case{"--script /nonexistent/script.txt", "script.txt"}}) {
+    struct Case {
+        const char* args;
+        const char* words;
+    };
+    for (Case c :
+         {Case{"--set nope.key=1", "unknown setting 'nope.key'"},
+          Case{"--set system.language=Klingon", "system.language"},
+          Case{"--set novalue", "key=value"}, Case{"--size 12", "--size"},
+          Case{"--frames -1",
+               "--frames: expects a whole number of frames from 1 to 2147483647, got '-1'"},
+          Case{"--frames 1e400", "got '1e400'"},
+          Case{"--autoplay 0", "--autoplay: expects a whole number of levels from 1"},
+          Case{"--set connection.ping_address=notanip",
+               "setting 'connection.ping_address' must be a numeric IPv4 address such as "
+               "127.0.0.1, got 'notanip'"},
+          Case{"--set app.editor=maybe", "setting 'app.editor' must be true or false"},
+          Case{"--set app.text_language=xx",
+               "setting 'app.text_language' must be one of device, en"},
+          Case{"--log-level loud", "--log-level"},
+          Case{"--fullscreen", "--fullscreen needs a window"}, Case{"--bogus", "bogus"},
+          Case{"--script /nonexistent/script.txt", "script.txt"}}) {
         GameRun r = Rubout(c.args);
         EXPECT_EQ(r.status, 2) << c.args << "\n" << r.output;
         EXPECT_NE(r.output.find(c.words), std::string::npos) << c.args << "\n" << r.output;
-        EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << c.args << "\n" << r.output;
+        EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << c.args << "\n"
+                                                                         << r.output;
     }
 }
 
@@ -128,12 +137,13 @@ TEST_F(RunnerTest, TheProgramFindsItsAssetsWhereverItIsInstalled) {
         const char* words;  // in the output
     };
     const std::string root = ShellQuoted(dir_ / "prefix/share/rubout");
-    for (const Case& c : {Case{"-u RUBOUT_ASSETS", installed, 0, ""},
-                          Case{"RUBOUT_ASSETS=" + root, alone, 0, ""},
-                          Case{"-u RUBOUT_ASSETS", alone, 1, "pass --assets DIR or set RUBOUT_ASSETS"}}) {
-        GameRun r = RunCommand("cd " + ShellQuoted(dir_ / "cwd") + " && env " + c.environment + " " +
-                               ProgramCommand(c.program) + " --headless --no-gpu --frames 30 --data-dir " +
-                               ShellQuoted(dir_ / "data"));
+    for (const Case& c :
+         {Case{"-u RUBOUT_ASSETS", installed, 0, ""}, Case{"RUBOUT_ASSETS=" + root, alone, 0, ""},
+          Case{"-u RUBOUT_ASSETS", alone, 1, "pass --assets DIR or set RUBOUT_ASSETS"}}) {
+        GameRun r =
+            RunCommand("cd " + ShellQuoted(dir_ / "cwd") + " && env " + c.environment + " " +
+                       ProgramCommand(c.program) + " --headless --no-gpu --frames 30 --data-dir " +
+                       ShellQuoted(dir_ / "data"));
         EXPECT_EQ(r.status, c.status) << c.program << " " << c.environment << "\n" << r.output;
         EXPECT_NE(r.output.find(c.words), std::string::npos) << r.output;
     }
@@ -157,7 +167,8 @@ TEST_F(RunnerTest, TellsItsVersionAndListsTheSettingsInAlignedColumns) {
 }
 
 TEST_F(RunnerTest, AWindowedStartWithoutADisplayNamesHeadlessAndAWindowWithoutSoundSaysSoOnce) {
-    GameRun r = RunGameWindowed("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", dir_ / "data", "--frames 3");
+    GameRun r = RunGameWindowed("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER",
+                                dir_ / "data", "--frames 3");
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find("no display to open a window on"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("run with --headless"), std::string::npos) << r.output;
@@ -167,37 +178,50 @@ TEST_F(RunnerTest, AWindowedStartWithoutADisplayNamesHeadlessAndAWindowWithoutSo
     r = RunGameWindowed("env -u SDL_AUDIODRIVER SDL_VIDEODRIVER=offscreen", dir_ / "data",
                         "--no-gpu --frames 3 --set connection.ping_address=127.0.0.1");
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(r.output.find("ALSA lib"), std::string::npos) << "alsa-lib's errors reach the terminal\n" << r.output;
+    EXPECT_EQ(r.output.find("ALSA lib"), std::string::npos)
+        << "alsa-lib's errors reach the terminal\n"
+        << r.output;
     size_t silent = 0;
-    for (size_t at = r.output.find("runs silent"); at != std::string::npos; at = r.output.find("runs silent", at + 1))
+    for (size_t at = r.output.find("runs silent"); at != std::string::npos;
+         at = r.output.find("runs silent", at + 1))
         ++silent;
     EXPECT_LE(silent, 1u) << r.output;
 }
 
 TEST_F(RunnerTest, AMalformedAssetStopsTheStartWithStatusOne) {
     dir_.Write("assets/build.json", R"({"scenes": [{"name": "Boot", "file": "scenes/boot"}]})");
-    dir_.Write("assets/scenes/boot.json", R"({"name": "Boot", "objects": [{"name": "A", "components": [{"type": "Nope"}]}]})");
+    dir_.Write("assets/scenes/boot.json",
+               R"({"name": "Boot", "objects": [{"name": "A", "components": [{"type": "Nope"}]}]})");
     WriteAssetManifest(dir_ / "assets");
     GameRun r = Rubout("--frames 3 --assets '" + (dir_ / "assets").string() + "'");
     EXPECT_EQ(r.status, 1) << r.output;
-    EXPECT_NE(r.output.find("boot.json at /objects/0/components/0/type"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("boot.json at /objects/0/components/0/type"), std::string::npos)
+        << r.output;
 }
 
 // The scenes of the build list are all part of the start: one that does not load ends a plain run
 // and an automatic one with status 1, naming the file and what is wrong with it.
 TEST_F(RunnerTest, AGameSceneThatDoesNotLoadFailsTheStart) {
-    struct Case { const char* file; const char* text; const char* words; };
+    struct Case {
+        const char* file;
+        const char* text;
+        const char* words;
+    };
     for (Case c : {Case{"audio/music.ogg", "OggS....junk", "cannot open OGG Vorbis"},
-                   Case{"scenes/game.json", "{\"name\": \"Game\", \"objects\": [", "game.json: line 1, column 30: unexpected end"}}) {
+                   Case{"scenes/game.json", "{\"name\": \"Game\", \"objects\": [",
+                        "game.json: line 1, column 30: unexpected end"}}) {
         const fs::path assets = CopyShippedAssets(dir_ / "broken");
         dir_.Write(fs::path("broken") / c.file, c.text);
         for (const char* mode : {"--frames 400", "--autoplay 1"}) {
             fs::remove_all(dir_ / "data");
             GameRun r = Rubout(std::string(mode) + " --assets " + ShellQuoted(assets));
             EXPECT_EQ(r.status, 1) << c.file << " " << mode << "\n" << r.output;
-            EXPECT_NE(r.output.find("rubout: the game could not start: scene 'Game' did not load:"), std::string::npos)
-                << c.file << " " << mode << "\n" << r.output;
-            EXPECT_NE(r.output.find(c.words), std::string::npos) << c.file << " " << mode << "\n" << r.output;
+            EXPECT_NE(r.output.find("rubout: the game could not start: scene 'Game' did not load:"),
+                      std::string::npos)
+                << c.file << " " << mode << "\n"
+                << r.output;
+            EXPECT_NE(r.output.find(c.words), std::string::npos) << c.file << " " << mode << "\n"
+                                                                 << r.output;
         }
         fs::remove_all(assets);
     }
@@ -206,11 +230,15 @@ TEST_F(RunnerTest, AGameSceneThatDoesNotLoadFailsTheStart) {
 // SIGTERM and SIGINT end every kind of run at the end of a frame, like a quit, after the progress
 // is saved; the status tells the signal (128 + its number).
 TEST_F(RunnerTest, StopSignalsEndTheRunAfterTheProgressIsSaved) {
-    struct Case { int signal; const char* args; };
+    struct Case {
+        int signal;
+        const char* args;
+    };
     for (Case c : {Case{SIGTERM, "--frames 1000000"}, Case{SIGINT, "--no-gpu --frames 1000000"},
                    Case{SIGTERM, "--no-gpu --autoplay 1000"}}) {
         fs::remove_all(dir_ / "data");
-        RunningGame game(dir_ / "data", std::string(c.args) + " --set connection.ping_address=127.0.0.1",
+        RunningGame game(dir_ / "data",
+                         std::string(c.args) + " --set connection.ping_address=127.0.0.1",
                          dir_ / "out.txt");
         // Under way: the game scene is up, or the first level is won.
         const bool autoplay = std::string(c.args).find("--autoplay") != std::string::npos;
@@ -218,7 +246,8 @@ TEST_F(RunnerTest, StopSignalsEndTheRunAfterTheProgressIsSaved) {
         game.Signal(c.signal);
         GameRun r = game.Wait();
         EXPECT_EQ(r.status, 128 + c.signal) << c.args << "\n" << r.output;
-        EXPECT_NE(r.output.find("progress is saved"), std::string::npos) << c.args << "\n" << r.output;
+        EXPECT_NE(r.output.find("progress is saved"), std::string::npos) << c.args << "\n"
+                                                                         << r.output;
     }
     // The autoplay's won levels were kept: the next run goes on after them.
     GameRun r = Rubout("--autoplay 1");

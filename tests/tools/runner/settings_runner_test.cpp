@@ -25,15 +25,15 @@ class SettingsRunnerTest : public ::testing::Test {
   protected:
     // Runs `script` headless on a fresh data folder, after the start screen; the trace.
     std::vector<json> Run(const std::string& script) {
-        return RunScript(dir_.Path(), "until event StartGameSegment 900\n"
-                                      "click /StartScreen/StartButton\nwait 30\n" +
-                                          script + "quit\n");
+        return RunScript(dir_.Path(),
+                         "until event StartGameSegment 900\n"
+                         "click /StartScreen/StartButton\nwait 30\n" +
+                             script + "quit\n");
     }
     // The frame in which the n-th (0-based) click on `path` was raised, or -1.
     static long FrameOfClick(const std::vector<json>& lines, const std::string& path, int n = 0) {
         for (const json& l : lines)
-            if (IsClickOn(l, path) && n-- == 0)
-                return l.value("frame", -1L);
+            if (IsClickOn(l, path) && n-- == 0) return l.value("frame", -1L);
         return -1;
     }
     // The "op:clip" of every sound record of `player` in `frame`.
