@@ -4,8 +4,12 @@
 #   tools/dev.sh test [preset]         build and run every test (preset: default or asan)
 #   tools/dev.sh build [preset]        build only
 #   tools/dev.sh package               a Release build without tests, made into build/package/*.deb
-#   tools/dev.sh tidy [files...]       clang-tidy (.clang-tidy) over our translation units, in
-#                                      parallel (TIDY_JOBS, default all cores); fails on any finding
+#   tools/dev.sh tidy [--no-analyzer] [files...]
+#                                      clang-tidy (.clang-tidy) over our translation units, in
+#                                      parallel (TIDY_JOBS, default all cores); fails on any finding.
+#                                      --no-analyzer leaves out the path-sensitive clang-analyzer-*
+#                                      checks, about a third of the time (what CI runs, for its
+#                                      time budget)
 #   tools/dev.sh format [--check]      clang-format every .h/.cpp of ours in place; with --check
 #                                      (or as format-check) change nothing, list the unformatted
 #                                      files and fail if there are any
@@ -70,7 +74,11 @@ EOF
 
 tidy() {
   cmake --preset default >/dev/null  # writes build/default/compile_commands.json
-  local jobs="${TIDY_JOBS:-$(nproc)}" log=build/default/clang-tidy.log units
+  local jobs="${TIDY_JOBS:-$(nproc)}" log=build/default/clang-tidy.log units extra=()
+  if [[ "${1:-}" == --no-analyzer ]]; then
+    extra=(--checks=-clang-analyzer-*)  # appended to the checks of .clang-tidy
+    shift
+  fi
   if (($#)); then
     units=$(printf '%s\n' "$@")
   else
@@ -79,7 +87,7 @@ tidy() {
   echo "clang-tidy: $(wc -l <<<"$units") translation units, $jobs at a time (full output: $log)"
   set +e
   # Headers are checked as part of the units that include them; the filter keeps to our folders.
-  xargs -P "$jobs" -n 2 clang-tidy -p build/default --quiet \
+  xargs -P "$jobs" -n 2 clang-tidy -p build/default --quiet "${extra[@]}" \
     --header-filter="^$PWD/(app|bench|channel|engine|erasing|feedback|fuzz|levels|publishing|tests|tools|ui)/" \
     <<<"$units" >"$log" 2>&1
   local status=$?

@@ -41,8 +41,8 @@ std::shared_ptr<Texture> MakeParticleTexture() {
             float d = std::sqrt(dx * dx + dy * dy);
             float a = std::clamp((1.0f - d) / 0.25f, 0.0f, 1.0f);
             // NOLINTNEXTLINE(bugprone-incorrect-roundings): a is in [0, 1], so adding a half rounds
-            px[static_cast<size_t>(y) * kSize + x] = {255, 255, 255,
-                                                      static_cast<uint8_t>(a * 255 + 0.5f)};
+            const auto alpha = static_cast<uint8_t>(a * 255 + 0.5f);
+            px[static_cast<size_t>(y) * kSize + x] = {255, 255, 255, alpha};
         }
     t->SetPixels32(px);
     t->SetName("Default-Particle");
@@ -346,8 +346,8 @@ void GraphicsDevice::ReadBackBuffer(std::vector<uint8_t>& rgba) {
     rgba.resize(static_cast<size_t>(width_) * height_ * 4);
     if (kind_ == DeviceKind::Null) {
         Color c = backBuffer_->NullClearColor();
-        // NOLINTNEXTLINE(bugprone-incorrect-roundings): clamped to [0, 1], so adding a half rounds
         auto q = [](float v) {
+            // NOLINTNEXTLINE(bugprone-incorrect-roundings): clamped to [0, 1]: a half rounds
             return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f);
         };
         for (size_t i = 0; i < rgba.size(); i += 4) {

@@ -166,8 +166,8 @@ void Texture::ReadPixels(Rect source, int destX, int destY) {
     if (pixels_.empty()) pixels_.assign(static_cast<size_t>(width_) * height_, Color32{});
     if (!GraphicsDevice::HasGpu()) {
         Color c = from->NullClearColor();
-        // NOLINTNEXTLINE(bugprone-incorrect-roundings): clamped to [0, 1], so adding a half rounds
         auto q = [](float v) {
+            // NOLINTNEXTLINE(bugprone-incorrect-roundings): clamped to [0, 1]: a half rounds
             return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f);
         };
         Color32 fill{q(c.r), q(c.g), q(c.b), q(c.a)};
