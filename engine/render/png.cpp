@@ -125,18 +125,22 @@ bool DecodePngInto(std::span<const uint8_t> bytes, const std::string& fileForMes
     return true;
 }
 
+// The compressed file, whole (small next to the image it holds); through the asset reader when it
+// lies in an asset root.
+bool ReadCompressed(const std::filesystem::path& file, std::vector<uint8_t>& bytes,
+                    std::string* error) {
+    std::string why;
+    if (ReadFileBytes(file, bytes, why)) return true;
+    if (error) *error = why;
+    return false;
+}
+
 }  // namespace
 
 bool ReadPng(const std::filesystem::path& file, int& width, int& height, std::vector<uint8_t>& rgba,
              std::string* error) {
-    // The compressed file, whole (small next to the image it holds); through the asset reader
-    // when it lies in an asset root.
     std::vector<uint8_t> bytes;
-    std::string why;
-    if (!ReadFileBytes(file, bytes, why)) {
-        if (error) *error = why;
-        return false;
-    }
+    if (!ReadCompressed(file, bytes, error)) return false;
     return DecodePng(bytes, file.string(), width, height, rgba, error);
 }
 
@@ -157,14 +161,8 @@ bool DecodePng(std::span<const uint8_t> bytes, const std::string& fileForMessage
 bool ReadPngInto(const std::filesystem::path& file,
                  const std::function<uint8_t*(int width, int height)>& allocate, bool bottomUp,
                  std::string* error) {
-    // The compressed file, whole (small next to the image it holds); through the asset reader
-    // when it lies in an asset root.
     std::vector<uint8_t> bytes;
-    std::string why;
-    if (!ReadFileBytes(file, bytes, why)) {
-        if (error) *error = why;
-        return false;
-    }
+    if (!ReadCompressed(file, bytes, error)) return false;
     return DecodePngInto(bytes, file.string(), allocate, bottomUp, error);
 }
 
