@@ -212,7 +212,6 @@ void ErasingLogic::GetStageData() {
     }
     const size_t n = data.ArrayOfErasingSpriteRenderers.size();
     _arrayOfMaskPixels.assign(n, Grid{});
-    _arrayOfErasingSpritePixels.assign(n, {});
     _clearPixelsNumArray.assign(n, 0);
     _currentMaskPixelsArray = nullptr;  // the previous stage's grids are gone
     _totalObjForWin = static_cast<int>(n);
@@ -221,13 +220,15 @@ void ErasingLogic::GetStageData() {
         engine::SpriteRenderer& r = *data.ArrayOfErasingSpriteRenderers[i].Required();
         Grid& grid = _arrayOfMaskPixels[i];
         grid.fill(_white32);
-        if (r.sprite && r.sprite->texture()) {
-            auto copy = Tools::DuplicateTexture(*r.sprite->texture());
-            _arrayOfErasingSpritePixels[i] = copy->GetPixels();
+        // The sprite's pixels are read back once, for the grid's samples, and not kept.
+        if (r.sprite) {
+            static const std::vector<Color32> kNoPixels;
+            engine::Texture* art = r.sprite->texture();
+            const auto copy = art ? Tools::DuplicateTexture(*art) : nullptr;
+            CreateMasks(grid, copy ? copy->GetPixels32() : kNoPixels, *r.sprite,
+                        static_cast<int>(i));
         }
         SetErasingMat(r);
-        if (r.sprite)
-            CreateMasks(grid, _arrayOfErasingSpritePixels[i], *r.sprite, static_cast<int>(i));
         const GameObjectRef& inners = StageEntry(data.NonPlayableErasingObjectsPerIndex,
                                                  "NonPlayableErasingObjectsPerIndex", i);
         if (r.transform()->ChildCount() > 2 && inners)
@@ -266,7 +267,7 @@ void ErasingLogic::SetErasingMat(engine::SpriteRenderer& r) {
     r.Material()->SetVector(MaxPos(), {hi.x / X, hi.y / Y, 0, 0});
 }
 
-void ErasingLogic::CreateMasks(Grid& grid, const std::vector<engine::Color>& pixels,
+void ErasingLogic::CreateMasks(Grid& grid, const std::vector<Color32>& pixels,
                                const engine::Sprite& sprite, int index) {
     const engine::Rect rect = sprite.rect();
     const float xMax = rect.x + rect.width, yMax = rect.y + rect.height;
@@ -279,7 +280,8 @@ void ErasingLogic::CreateMasks(Grid& grid, const std::vector<engine::Color>& pix
             const int pixel = static_cast<int>(sy * static_cast<float>(y)) * row +
                               static_cast<int>(sx * static_cast<float>(x));
             const size_t at = static_cast<size_t>(pixel);
-            const bool opaque = at < pixels.size() && pixels[at].a > 0.1f;
+            const bool opaque =
+                at < pixels.size() && static_cast<float>(pixels[at].a) / 255.0f > 0.1f;
             grid[static_cast<size_t>(y) * kMaskWidth + x] = opaque ? _blue32 : _white32;
             if (!opaque) ++empty;
         }

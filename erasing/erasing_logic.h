@@ -135,8 +135,10 @@ class ErasingLogic : public engine::Behaviour {
     void GetStageData();
     void SetDefaultMat();
     void SetErasingMat(engine::SpriteRenderer& renderer);
-    void CreateMasks(Grid& grid, const std::vector<engine::Color>& pixels,
-                     const engine::Sprite& sprite, int index);
+    // Cell (x, y) samples one pixel of `pixels` (the sprite's texture at the art's size, rows from
+    // the bottom): an alpha over a tenth makes it part of the object, anything else an empty cell.
+    void CreateMasks(Grid& grid, const std::vector<Color32>& pixels, const engine::Sprite& sprite,
+                     int index);
     void ReleaseRenderTextures();
     // Before the cameras: merges what the erasing camera drew last frame into the accumulated
     // target, and lets the brush be drawn this frame only if it paints.
@@ -184,7 +186,6 @@ class ErasingLogic : public engine::Behaviour {
     std::shared_ptr<engine::RenderTexture> _pointerRenderTexture;  // the accumulated mask target
     engine::Ref<engine::Camera> _mainCam;
     std::vector<Grid> _arrayOfMaskPixels;
-    std::vector<std::vector<engine::Color>> _arrayOfErasingSpritePixels;
     Grid* _currentMaskPixelsArray = nullptr;
     std::vector<int> _clearPixelsNumArray;
     int _currentClearPixelsNum = 0;

@@ -25,17 +25,17 @@ std::shared_ptr<engine::Texture> Tools::DuplicateTexture(engine::Texture& source
                     : std::make_shared<engine::Texture>(source.Width(), source.Height(), true);
     }
     // At the art's own size, which sprite rects use: a texture from the half-resolution set is
-    // scaled up to it.
+    // scaled up to it. The target is the copy's own, not a pooled one: erasable art comes in many
+    // sizes, and a pooled target of each would stay in the driver for the rest of the run.
     const int w = source.ArtWidth(), h = source.ArtHeight();
-    auto temporary = engine::RenderTexture::GetTemporary(w, h, 0);
-    engine::Graphics::Blit(&source, temporary.get(), nullptr);
+    auto target = engine::RenderTexture::Create(w, h);
+    engine::Graphics::Blit(&source, target.get(), nullptr);
     engine::RenderTexture* previous = engine::RenderTexture::Active();
-    engine::RenderTexture::SetActive(temporary.get());
+    engine::RenderTexture::SetActive(target.get());
+    // Read on the processor only; it reaches the GPU if it is ever drawn.
     auto copy = std::make_shared<engine::Texture>(w, h, true);
     copy->ReadPixels({0, 0, static_cast<float>(w), static_cast<float>(h)}, 0, 0);
-    copy->Apply();
     engine::RenderTexture::SetActive(previous);
-    engine::RenderTexture::ReleaseTemporary(temporary);
     return copy;
 }
 

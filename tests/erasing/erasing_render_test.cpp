@@ -5,6 +5,8 @@
 // width keeps up with the screen at every back-buffer size.
 #include "tests/erasing/erasing_test_support.h"
 
+#include <algorithm>
+
 #include "engine/render/render_texture.h"
 #include "engine/render/scene_renderer.h"
 #include "tests/support/test_labels.h"
@@ -128,6 +130,19 @@ TEST_F(ErasingOnGpu, AStrokeShowsWhatLiesBeneathAndACancelMakesTheSpriteWhole) {
     for (Vector2 p : {Vector2{-0.5f, 0}, Vector2{0, 0}, Vector2{0.5f, 0}})
         EXPECT_TRUE(IsSprite(PixelAt(p)))
             << "whole again after the cancel at (" << p.x << ", " << p.y << ")";
+}
+
+TEST_F(ErasingOnGpu, GridsReadBackFromTheGpuEqualThoseOfTheSpritesOwnPixels) {
+    // Bands of 7 x 11 pixels: most cells' samples fall on a different band than their neighbours'.
+    BuildStage({{.position = {0, 0}, .width = 300, .height = 200, .opaque = [](int x, int y) {
+                     return (x / 7 + y / 11) % 2 == 0;
+                 }}});
+    const engine::Sprite& sprite = *Erasable(0)->sprite;
+    ErasingLogic::Grid expected{};
+    Access::MakeGrid(*logic, expected, sprite.texture()->GetPixels32(), sprite, 0);
+    EXPECT_EQ(logic->MaskOf(0), expected);
+    EXPECT_NE(std::count(expected.begin(), expected.end(), ErasingLogic::_blue32), 0);
+    EXPECT_NE(std::count(expected.begin(), expected.end(), ErasingLogic::_white32), 0);
 }
 
 TEST_F(ErasingOnGpu, AfterAResetBothTargetsReadZeroEverywhere) {

@@ -31,18 +31,19 @@ TEST_F(ErasingFixture, GridsFollowTheSpritesAlpha) {
     EXPECT_EQ(logic->MaskOf(2)[8], ErasingLogic::_white32);
 }
 
-TEST_F(ErasingFixture, AnAlphaOfExactlyOneTenthIsAnEmptyCell) {
+TEST_F(ErasingFixture, AnAlphaOfATenthOrLessIsAnEmptyCell) {
     BuildStage({{.position = kCentre}});
     struct Case {
-        float alpha;
+        uint8_t alpha;
         bool object;
     };
-    for (Case c : {Case{0.1f, false}, Case{0.10001f, true}, Case{0.0f, false}, Case{1.0f, true}}) {
-        std::vector<engine::Color> pixels(100 * 100, engine::Color{1, 1, 1, c.alpha});
+    // 25 / 255 is just under a tenth, 26 / 255 just over it.
+    for (Case c : {Case{25, false}, Case{26, true}, Case{0, false}, Case{255, true}}) {
+        std::vector<engine::Color32> pixels(100 * 100, engine::Color32{255, 255, 255, c.alpha});
         ErasingLogic::Grid grid{};
         const int empty = Access::MakeGrid(*logic, grid, pixels, *Erasable(0)->sprite, 0);
-        EXPECT_EQ(grid[0] == ErasingLogic::_blue32, c.object) << c.alpha;
-        EXPECT_EQ(empty, c.object ? 0 : ErasingLogic::kMaskCells) << c.alpha;
+        EXPECT_EQ(grid[0] == ErasingLogic::_blue32, c.object) << int{c.alpha};
+        EXPECT_EQ(empty, c.object ? 0 : ErasingLogic::kMaskCells) << int{c.alpha};
     }
 }
 

@@ -67,7 +67,7 @@ struct ErasingLogicTestAccess {
     // Makes the render targets anew and hooks the merge into the current scene renderer.
     static void MakeTargets(Logic& l) { l.SetBasicLevelData(); }
     // Fills `grid` from `pixels` as object `index`'s grid is made; returns its empty cells.
-    static int MakeGrid(Logic& l, Logic::Grid& grid, const std::vector<engine::Color>& pixels,
+    static int MakeGrid(Logic& l, Logic::Grid& grid, const std::vector<engine::Color32>& pixels,
                         const engine::Sprite& sprite, int index) {
         int& empty = l._clearPixelsNumArray.at(static_cast<size_t>(index));
         empty = 0;
