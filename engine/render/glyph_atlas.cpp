@@ -1,6 +1,7 @@
 // The glyph atlas: glyph metrics through SDL2_ttf (with the fallback face for characters a font
 // lacks), rasterisation into a signed distance field (exact Euclidean transform of the coverage,
-// refined by the coverage on edge pixels) and shelf packing into RGBA pages that grow by doubling.
+// refined by the coverage on edge pixels) and shelf packing into one-channel pages that grow by
+// doubling.
 #include "engine/render/glyph_atlas.h"
 
 #include <SDL2/SDL_ttf.h>
@@ -9,11 +10,51 @@
 #include <stdexcept>
 
 #include "engine/core/log.h"
+#include "engine/render/gl.h"
 #include "engine/render/text_layout.h"
 #include "engine/render/texture.h"
 
+namespace engine {
+extern int gDeviceEpoch;
+}
+
 namespace engine::text_detail {
 namespace {
+
+// An atlas page: one byte of distance field a texel, kept on the processor (glyphs are written
+// there, and a lost GL context is refilled from it) and drawn from an R8 texture. The text
+// shader reads only the red channel, so a quarter of an RGBA page's memory, on both sides.
+class FieldTexture final : public Texture {
+  public:
+    explicit FieldTexture(int size)
+        : Texture(size, size, false, false), field_(static_cast<size_t>(size) * size, 0) {}
+    TextureFormat Format() const override { return TextureFormat::R8; }
+    const std::vector<uint8_t>& Field() const { return field_; }
+    void Set(int x, int y, uint8_t value) {
+        field_[static_cast<size_t>(y) * width_ + x] = value;
+        dirty_ = true;
+    }
+
+  protected:
+    void Upload() override {
+        if (!gl_) {
+            gl::GenTextures(1, &gl_);
+            epoch_ = gDeviceEpoch;
+        }
+        gl::BindTexture(GL_TEXTURE_2D, gl_);
+        ApplySampling(filter_);
+        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_R8, width_, height_, 0, GL_RED, GL_UNSIGNED_BYTE,
+                       field_.data());
+        dirty_ = false;
+    }
+
+  private:
+    std::vector<uint8_t> field_;
+};
+
+FieldTexture& FieldOf(Page& page) {
+    return static_cast<FieldTexture&>(*page.texture);
+}
 
 // 1-D squared distance transform (Felzenszwalb and Huttenlocher) of f into d.
 void Edt1d(const std::vector<float>& f, int n, std::vector<float>& d, std::vector<int>& v,
@@ -228,7 +269,7 @@ void GlyphAtlas::StoreField(Glyph& g, int cw, int ch, int spread) {
             float v = std::clamp(0.5f + d / (2.0f * static_cast<float>(spread)), 0.0f, 1.0f);
             auto b = static_cast<uint8_t>(std::lround(v * 255.0f));
             // Cell rows run from the top; the texture's rows from the bottom.
-            page.texture->SetPixel(g.cellX + x, g.cellY + (ch - 1 - y), Color32{b, b, b, 255});
+            FieldOf(page).Set(g.cellX + x, g.cellY + (ch - 1 - y), b);
         }
     }
 }
@@ -268,23 +309,19 @@ void GlyphAtlas::Place(Glyph& g, Shelf& s, int cw) {
 void GlyphAtlas::AddPage(int size) {
     Page p;
     p.size = size;
-    p.texture = std::make_shared<Texture>(size, size, true);
+    p.texture = std::make_shared<FieldTexture>(size);
     p.texture->SetName(fmt::format("Glyph atlas {}", pages_.size()));
-    p.texture->SetPixels32(
-        std::vector<Color32>(static_cast<size_t>(size) * size, Color32{0, 0, 0, 255}));
     pages_.push_back(std::move(p));
 }
 
 void GlyphAtlas::Grow(Page& p) {
-    int size = p.size * 2;
-    std::vector<Color32> pixels(static_cast<size_t>(size) * size, Color32{0, 0, 0, 255});
-    const std::vector<Color32>& old = p.texture->GetPixels32();
+    const int size = p.size * 2;
+    auto texture = std::make_shared<FieldTexture>(size);
+    const std::vector<uint8_t>& old = FieldOf(p).Field();
     for (int y = 0; y < p.size; ++y)
-        std::copy_n(old.begin() + static_cast<ptrdiff_t>(y) * p.size, p.size,
-                    pixels.begin() + static_cast<ptrdiff_t>(y) * size);
-    auto texture = std::make_shared<Texture>(size, size, true);
+        for (int x = 0; x < p.size; ++x)
+            texture->Set(x, y, old[static_cast<size_t>(y) * p.size + x]);
     texture->SetName(p.texture->Name());
-    texture->SetPixels32(pixels);
     p.texture = std::move(texture);
     p.size = size;
 }

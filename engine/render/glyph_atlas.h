@@ -1,7 +1,7 @@
 // The glyph atlas behind text drawing: each glyph's metrics per (font, raster size, character),
-// its signed distance field rasterised on first draw into shelves of RGBA atlas pages (512 px,
-// doubling to 2048, then a new page), and the fallback face for characters a label's font lacks,
-// with one log line per font naming the characters that went to it (or to the box).
+// its signed distance field rasterised on first draw into shelves of one-channel atlas pages
+// (512 px, doubling to 2048, then a new page), and the fallback face for characters a label's font
+// lacks, with one log line per font naming the characters that went to it (or to the box).
 //
 // A glyph's field is padded by a spread of S pixels and stored as 0.5 + d / 2S, d being the exact
 // Euclidean distance to the glyph's edge (refined by the coverage on edge pixels), so the text
