@@ -1,14 +1,21 @@
-// Soak: plays 300 levels headless on the offscreen GPU device (the real `rubout` program with
-// --autoplay, as a player's long session would) and prints the game's resident memory after
-// level 1, level 50 and level 300, with the part of it in the main heap and the part in the
-// graphics driver's code (Mesa's llvmpipe and LLVM, which a phone's driver does not carry). The
-// goal is that memory stays flat: growth from level 50 to level 300 of at most 5 %. Exit status 1
-// when it grows more, 2 when the game could not be run or stopped early.
-//   build/default/bench/bench_soak [--levels N] [game options, e.g. --size 270x480]
+// Soak: plays 300 levels headless (the real `rubout` program with --autoplay, as a player's long
+// session would; the offscreen GPU device unless --no-gpu is passed on) and prints the game's
+// resident memory after level 1, level 50 and level 300, with the part of it in the main heap and
+// the part in the graphics driver's code (Mesa's llvmpipe and LLVM, which a phone's driver does
+// not carry).
+// One level's figure says little about growth: each stage has its own art, and as a level is won
+// the next stage's art is being decoded, so two samples of the same stage differ by megabytes
+// with the moment they are read. The goal (memory stays flat: growth of at most 5 %) is checked on
+// the median over the last 60 levels played against the median over levels 61 to 120: the game
+// has 60 levels a lap and plays the same sequence in every lap after the first, so both windows
+// hold the same stages (the program says whether they did). Exit status 1 when it grows more, 2
+// when the game could not be run or stopped early.
+//   build/default/bench/bench_soak [--levels N] [game options, e.g. --no-gpu, --size 270x480]
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +32,9 @@ namespace {
 constexpr int kFirstSample = 50;
 constexpr int kDefaultLevels = 300;
 constexpr double kGoalGrowth = 0.05;
+// The window the growth is measured over: a lap of the game, starting after the first lap.
+constexpr int kWindow = 60;
+constexpr int kFirstWindowStart = 61;
 
 // Resident kilobytes of the whole process, and of its main heap (the [heap] mapping).
 struct Resident {
@@ -70,6 +80,25 @@ void Print(int level, const Resident& r) {
     std::fflush(stdout);
 }
 
+// The median of the total resident kilobytes of `samples`.
+double MedianTotal(std::vector<Resident> samples) {
+    std::sort(samples.begin(), samples.end(),
+              [](const Resident& a, const Resident& b) { return a.total < b.total; });
+    const size_t n = samples.size();
+    return n % 2 ? static_cast<double>(samples[n / 2].total)
+                 : (static_cast<double>(samples[n / 2 - 1].total) +
+                    static_cast<double>(samples[n / 2].total)) /
+                       2;
+}
+
+// The stage a report line names ("level 7  position 6  template stages/level07  won ...").
+std::string StageOf(const char* line) {
+    const char* at = std::strstr(line, "template ");
+    if (!at) return {};
+    at += 9;
+    return {at, static_cast<size_t>(std::strcspn(at, " \n"))};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,8 +110,10 @@ int main(int argc, char** argv) {
         else
             extra.emplace_back(argv[i]);
     }
-    if (levels <= kFirstSample) {
-        std::fprintf(stderr, "bench_soak: --levels must be more than %d\n", kFirstSample);
+    const int lastWindowStart = levels - kWindow + 1;
+    if (lastWindowStart < kFirstWindowStart + kWindow) {
+        std::fprintf(stderr, "bench_soak: --levels must be at least %d\n",
+                     kFirstWindowStart + 2 * kWindow - 1);
         return 2;
     }
     const std::filesystem::path data = std::filesystem::temp_directory_path() /
@@ -113,31 +144,46 @@ int main(int argc, char** argv) {
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
 
-    // One report line per level played ("level N ..."); memory is read as each sample level ends,
-    // while the game goes on to the next.
+    // One report line per level played ("level N ..."); memory is read as each level ends, while
+    // the game goes on to the next.
     std::FILE* reports = ::fdopen(out[0], "r");
-    Resident first, last;
+    std::vector<Resident> firstWindow, lastWindow;
+    std::vector<std::string> firstStages, lastStages;
     int played = 0;
     char line[512];
     while (std::fgets(line, sizeof line, reports)) {
         if (std::strncmp(line, "level ", 6) != 0) continue;
         ++played;
-        if (played == 1) Print(played, ResidentOf(pid));
-        if (played == kFirstSample) Print(played, first = ResidentOf(pid));
-        if (played == levels) Print(played, last = ResidentOf(pid));
+        if (played > levels) continue;  // the level played on while the last sample was read
+        const Resident r = ResidentOf(pid);
+        if (played == 1 || played == kFirstSample || played == levels) Print(played, r);
+        if (played >= kFirstWindowStart && played < kFirstWindowStart + kWindow) {
+            firstWindow.push_back(r);
+            firstStages.push_back(StageOf(line));
+        }
+        if (played >= lastWindowStart) {
+            lastWindow.push_back(r);
+            lastStages.push_back(StageOf(line));
+        }
     }
     std::fclose(reports);
     int status = 0;
     ::waitpid(pid, &status, 0);
     std::filesystem::remove_all(data);
-    if (played <= levels || last.total == 0) {
+    if (played <= levels || lastWindow.size() != static_cast<size_t>(kWindow)) {
         std::fprintf(stderr, "bench_soak: the game stopped after %d of %d levels\n", played,
                      levels);
         return 2;
     }
-    const double growth =
-        static_cast<double>(last.total - first.total) / static_cast<double>(first.total);
-    std::printf("growth from level %d to level %d: %+.1f %% (goal: at most %+.0f %%)\n",
-                kFirstSample, levels, growth * 100, kGoalGrowth * 100);
+    const double first = MedianTotal(firstWindow), last = MedianTotal(lastWindow);
+    std::sort(firstStages.begin(), firstStages.end());
+    std::sort(lastStages.begin(), lastStages.end());
+    std::printf("median resident, levels %d-%d: %.1f MB; levels %d-%d: %.1f MB (%s)\n",
+                kFirstWindowStart, kFirstWindowStart + kWindow - 1, first / 1024.0, lastWindowStart,
+                levels, last / 1024.0,
+                firstStages == lastStages ? "the same stages"
+                                          : "NOT the same stages: the figures compare unlike");
+    const double growth = (last - first) / first;
+    std::printf("growth: %+.1f %% (goal: at most %+.0f %%)\n", growth * 100, kGoalGrowth * 100);
     return growth <= kGoalGrowth ? 0 : 1;
 }

@@ -28,6 +28,11 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ENV = dict(os.environ, RUBOUT_PING_ADDRESS="127.0.0.1")  # the connectivity check stays on this machine
 SIZES = ("540x960", "1080x1920")
 SLOW_FRAME_MS = 33.0
+# The soak: 300 levels, each sampled as it is won. One level's sample depends on its stage's art
+# and on how far the next stage's decoding has got, so growth is judged on the medians of two
+# windows that hold the same stages: a lap of 60 levels after the first lap, and the last lap.
+SOAK_LEVELS = list(range(1, 301))
+SOAK_WINDOWS = ((61, 120), (241, 300))
 # Mappings of the graphics driver's code: Mesa's software rasteriser and the LLVM it compiles
 # shaders with. A phone's driver lives in the system, not in the game's share of memory.
 DRIVER_LIBRARIES = ("libLLVM", "swrast_dri", "libgallium", "libglapi", "libEGL_mesa", "libGLX_mesa", "libdrm")
@@ -95,6 +100,14 @@ def resident_at_levels(binary, args, levels, tmp):
     return samples
 
 
+def soak_medians(samples):
+    """The median total resident MB over each of SOAK_WINDOWS, or None without every level of them."""
+    if not samples or not all(level in samples for lo, hi in SOAK_WINDOWS for level in range(lo, hi + 1)):
+        return None
+    return tuple(statistics.median(samples[level]["total"] for level in range(lo, hi + 1))
+                 for lo, hi in SOAK_WINDOWS)
+
+
 def slow_frames(binary, size, repeats, tmp):
     """Frames over 33 ms between the first frame and level 1 playable (frame 23), GPU device:
     frame k's wall time is that of a run of k frames less that of a run of k - 1 (medians)."""
@@ -142,9 +155,9 @@ def measure(binary, tmp, repeats, quick, gpu_soak):
     if quick:
         m["mem_null"] = resident_at_levels(binary, ["--no-gpu"], [1], tmp)
     else:
-        m["mem_null"] = resident_at_levels(binary, ["--no-gpu"], [1, 50, 300], tmp)
+        m["mem_null"] = resident_at_levels(binary, ["--no-gpu"], SOAK_LEVELS, tmp)
         if gpu_soak:
-            m["mem_gpu_soak"] = resident_at_levels(binary, ["--size", "540x960"], [1, 50, 300], tmp)
+            m["mem_gpu_soak"] = resident_at_levels(binary, ["--size", "540x960"], SOAK_LEVELS, tmp)
     stripped = os.path.join(tmp, "stripped")
     subprocess.run(["strip", "-o", stripped, binary], check=True)
     m["binary_mb"] = os.path.getsize(stripped) / 1e6
@@ -297,7 +310,7 @@ def main():
     binary = os.path.join(a.build, "rubout")
     if a.gpu_soak_only:
         with tempfile.TemporaryDirectory(prefix="rubout-perf-") as tmp:
-            samples = resident_at_levels(binary, ["--size", "540x960"], [1, 50, 300], tmp)
+            samples = resident_at_levels(binary, ["--size", "540x960"], SOAK_LEVELS, tmp)
         with open(a.gpu_soak_only, "w") as f:
             json.dump(samples, f, indent=1)
         return
@@ -383,7 +396,14 @@ def main():
                 pick = lambda d: d[key][level]["total"] if key in d and level in d[key] else None
                 rows.append(f"| resident memory after {'level 1' if level == 1 else f'{level} levels'}, {tag} | "
                             f"{fmt(pick(base), 'MB')} | {fmt(pick(ours), 'MB')} | "
-                            f"{'≤ 5 % over level 50' if level == 300 else ''} | [memory](#memory) |")
+                            f" | [memory](#memory) |")
+    (a_lo, a_hi), (b_lo, b_hi) = SOAK_WINDOWS
+    for tag, key in (("null device", "mem_null"), ("GPU 540x960", "mem_gpu_soak")):
+        if soak_medians(ours.get(key)):
+            shown = lambda d: (lambda m: f"{m[0]:.0f} / {m[1]:.0f} MB ({(m[1] - m[0]) / m[0] * 100:+.1f} %)"
+                               if m else "")(soak_medians(d.get(key)))
+            rows.append(f"| median resident memory, levels {a_lo}–{a_hi} / {b_lo}–{b_hi} (the same stages), {tag} | "
+                        f"{shown(base)} | {shown(ours)} | ≤ +5 % | [memory](#memory) |")
     plain("GPU (driver) memory", "cannot be read" if gpu_memory_note and "cannot" in gpu_memory_note else
           (gpu_memory_note or "–"), "", "[memory](#memory)")
     for tag in ("gpu", "null"):
@@ -491,9 +511,11 @@ and 1080x1920. The goal is a rubbing frame of at most a third of the naive one.
 - **Peak** — ru_maxrss of `--scene Boot --frames 24` (level 1 on screen).
 - **After level N** — `/proc/PID/smaps` read as `--autoplay` reports level N won, while the game
   plays on; 300 levels on the GPU device take most of an hour on llvmpipe
-  ({soak_note}). `bench/bench_soak` is the
-  same soak as a standalone program (exit status 1 when memory grows more than 5 % from level 50
-  to 300).
+  ({soak_note}). One level's figure swings by several MB with its stage's art and with how far
+  the next stage's decoding has got when it is read (levels 50 and 300 are different stages), so
+  growth is judged on the **medians** over levels 61–120 and 241–300: the game has 60 levels a lap
+  and plays the same sequence in every lap after the first. `bench/bench_soak` is the same soak as
+  a standalone program (exit status 1 when those medians grow more than 5 %).
 - **GPU memory** — `bench_frame`'s `BM_GpuMemoryInfo` asks the driver through
   GL_NVX_gpu_memory_info or GL_ATI_meminfo. Here: "{gpu_memory_note or '–'}". On llvmpipe the
   textures' driver copies live in the process's own anonymous memory, so they are in the resident
@@ -509,12 +531,14 @@ driver's code is Mesa's llvmpipe and LLVM, which a phone's GPU driver does not p
 What the anonymous memory holds: on the GPU each texture lives once in the driver (llvmpipe keeps
 it in the process's memory, as a phone's shared-memory GPU does in the system's), and its decoded
 processor copy is dropped after the upload (`Texture::Upload`) unless it is readable or made at run
-time; the null device keeps every texture's pixels (it has nowhere else to keep them). The back
-buffer and the erasing render targets are full-screen RGBA (8.3 MB each at 1080x1920). The
-erasing progress grids read each erasable sprite back from the GPU once per stage
-(`Tools::DuplicateTexture`), and `ErasingLogic` keeps those pixels as float colours (16 bytes a
-pixel) until the next stage, although only 256 of them are read: at the 2x set that is about
-5 MB for each 600 x 500 erasable object.
+time; the null device keeps every texture's pixels (it has nowhere else to keep them). A texture
+loaded but not yet drawn (a panel not opened yet, the next stage's art decoded while the win
+plays) still holds its decoded pixels. The back buffer is full-screen RGBA (8.3 MB at 1080x1920),
+the two erasing render targets full-screen R8 (2.1 MB each). The glyph atlas pages are one byte a
+texel (a 2048 x 2048 page is 4.2 MB on each side). The erasing progress grids read each erasable
+sprite back from the GPU once per stage (`Tools::DuplicateTexture`, through a target of its own
+that goes with the copy) and keep only the 256 cells they sample. The sounds are decoded whole
+to float stereo (about 28 MB after level 1).
 
 ### Start-up
 
