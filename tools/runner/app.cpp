@@ -384,13 +384,12 @@ void Session::LoadFirstScene(const Options& o) {
         });
     world->Scenes().SetResolver([this](const std::string& file) {
         std::shared_ptr<const engine::ObjectTemplate> scene = assets->LoadSceneFile(file);
-        return std::function<void(engine::Scene&)>(
-            [scene](engine::Scene& target) {
-                scene->InstantiateInto(target);
-                // What only the scene before used (its art above all) goes now, not at the end of
-                // the first stage; what this one shares with it is held by now and stays.
-                engine::Resources::UnloadUnusedAssets();
-            });
+        return std::function<void(engine::Scene&)>([scene](engine::Scene& target) {
+            scene->InstantiateInto(target);
+            // What only the scene before used (its art above all) goes now, not at the end of
+            // the first stage; what this one shares with it is held by now and stays.
+            engine::Resources::UnloadUnusedAssets();
+        });
     });
     world->Scenes().SetPrefetcher(
         [this](const std::string& file) { assets->PrefetchTemplate(file); });
