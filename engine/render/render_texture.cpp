@@ -50,6 +50,7 @@ void RenderTexture::Upload() {
         gl::BindTexture(GL_TEXTURE_2D, gl_);
         ApplySampling(filter_);
         dirty_ = false;
+        contentVersion_ = NewContentVersion();
         return;
     }
     gl::GenTextures(1, &gl_);

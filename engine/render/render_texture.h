@@ -86,9 +86,16 @@ class RenderTexture final : public Texture {
     void NoteCleared(Color c) {
         clearedTo_ = c;
         drawn_ = {};
+        contentVersion_ = NewContentVersion();
     }
-    void NoteDrawn(const PixelBox& box) { drawn_ = drawn_.Union(box.ClampedTo(width_, height_)); }
-    void NoteDrawnAll() { drawn_ = {0, 0, width_, height_}; }
+    void NoteDrawn(const PixelBox& box) {
+        drawn_ = drawn_.Union(box.ClampedTo(width_, height_));
+        contentVersion_ = NewContentVersion();
+    }
+    void NoteDrawnAll() {
+        drawn_ = {0, 0, width_, height_};
+        contentVersion_ = NewContentVersion();
+    }
 
   private:
     void Upload() override;
