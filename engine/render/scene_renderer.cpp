@@ -69,6 +69,7 @@ void CollectUniforms(const Shader& shader, const Material& material, Texture* ma
                 // Never sample the texture being drawn into: it reads as transparent black.
                 if (t == &target) t = &device.BlackTexture();
                 d.texture = t;
+                t->GlTexture();  // uploaded now, so the version names what the draw samples
                 d.version = t->ContentVersion();
                 break;
             }
@@ -154,6 +155,40 @@ PixelBox Covered(const SceneRenderer::Vertex* vertices, size_t count,
         static_cast<int>(std::floor(px(x0, fw))) - 1, static_cast<int>(std::floor(px(y0, fh))) - 1,
         static_cast<int>(std::ceil(px(x1, fw))) + 1, static_cast<int>(std::ceil(px(y1, fh))) + 1}
         .ClampedTo(w, h);
+}
+
+// The pixels of a quad (4 vertices, lower left first) that sample `box` of `texture` when the
+// shader samples it at mix(min.xy, max.xy, texcoord): the box (a texel wider all round, for the
+// filtering) in the texture's coordinates, back to texcoords, and through the quad's affine map
+// from texcoords to the world.
+PixelBox WhereSampled(const SceneRenderer::Vertex* q, const Matrix4x4& viewProjection, int w,
+                      int h, const Texture& texture, const PixelBox& box, Vector4 min, Vector4 max) {
+    const PixelBox whole = Covered(q, 4, viewProjection, w, h);
+    const float tw = static_cast<float>(texture.Width()), th = static_cast<float>(texture.Height());
+    const float spanX = max.x - min.x, spanY = max.y - min.y;
+    // Texcoords from the quad's corners 0, 1 and 3: p = p0 + a (u - u0) + b (v - v0).
+    const float du1 = q[1].u - q[0].u, dv1 = q[1].v - q[0].v;
+    const float du3 = q[3].u - q[0].u, dv3 = q[3].v - q[0].v;
+    const float det = du1 * dv3 - du3 * dv1;
+    if (std::fabs(spanX) < 1e-12f || std::fabs(spanY) < 1e-12f || std::fabs(det) < 1e-12f)
+        return whole;
+    const float t0x = (static_cast<float>(box.x0 - 1) / tw - min.x) / spanX,
+                t1x = (static_cast<float>(box.x1 + 1) / tw - min.x) / spanX;
+    const float t0y = (static_cast<float>(box.y0 - 1) / th - min.y) / spanY,
+                t1y = (static_cast<float>(box.y1 + 1) / th - min.y) / spanY;
+    SceneRenderer::Vertex corners[4];
+    for (int i = 0; i < 4; ++i) {
+        const float u = (i & 1 ? t1x : t0x) - q[0].u, v = (i & 2 ? t1y : t0y) - q[0].v;
+        // Solve (u, v) = s (du1, dv1) + t (du3, dv3) for the steps along edges 0-1 and 0-3.
+        const float s = (u * dv3 - v * du3) / det, t = (du1 * v - dv1 * u) / det;
+        corners[i] = q[0];
+        corners[i].x = q[0].x + s * (q[1].x - q[0].x) + t * (q[3].x - q[0].x);
+        corners[i].y = q[0].y + s * (q[1].y - q[0].y) + t * (q[3].y - q[0].y);
+        corners[i].z = q[0].z + s * (q[1].z - q[0].z) + t * (q[3].z - q[0].z);
+    }
+    const PixelBox part = Covered(corners, 4, viewProjection, w, h);
+    return {std::max(part.x0, whole.x0), std::max(part.y0, whole.y0), std::min(part.x1, whole.x1),
+            std::min(part.y1, whole.y1)};
 }
 
 }  // namespace
@@ -477,6 +512,17 @@ void SceneRenderer::Record(Material& material, Texture* mainTexture, std::shared
           0,
           Covered(vertices, count, matrix, target.Width(), target.Height())};
     CollectUniforms(*op.shader, material, mainTexture, device, target, frame_.uniforms);
+    if (const Material::SampledAt& at = material.GetSampledAt(); at.texture != 0) {
+        for (const Shader::Uniform& u : op.shader->Uniforms()) {
+            if (u.id != at.texture || u.type != ShaderPropertyType::Texture) continue;
+            for (size_t i = op.uniformsBegin; i < frame_.uniforms.size(); ++i)
+                if (frame_.uniforms[i].location == u.location &&
+                    frame_.uniforms[i].type == ShaderPropertyType::Texture)
+                    op.sampledUniform = static_cast<int>(i - op.uniformsBegin);
+        }
+        op.sampledMin = material.GetVector(at.min);
+        op.sampledMax = material.GetVector(at.max);
+    }
     frame_.vertices.insert(frame_.vertices.end(), vertices, vertices + count);
     op.uniformsEnd = static_cast<uint32_t>(frame_.uniforms.size());
     op.verticesEnd = static_cast<uint32_t>(frame_.vertices.size());
@@ -493,18 +539,33 @@ bool SceneRenderer::SameDraw(const Op& now, const Op& before, PixelBox& damage, 
         now.uniformsEnd - now.uniformsBegin != before.uniformsEnd - before.uniformsBegin ||
         std::memcmp(&now.matrix, &before.matrix, sizeof(Matrix4x4)) != 0)
         return false;
+    // A texture sampled at mix(min, max, texcoord) whose contents changed in a known box shows
+    // that change only where the box lands in each quad.
+    const RenderTexture* changed = nullptr;
+    PixelBox changedBox;
     for (uint32_t i = 0; i < now.uniformsEnd - now.uniformsBegin; ++i) {
         const UniformValue& a = frame_.uniforms[now.uniformsBegin + i];
         const UniformValue& b = lastFrame_.uniforms[before.uniformsBegin + i];
         // A texture whose contents are about to change (version 0) is never the same.
-        if (!(a == b) || (a.texture && a.version == 0)) return false;
+        if (a == b && !(a.texture && a.version == 0)) continue;
+        if (static_cast<int>(i) != now.sampledUniform || now.sampledUniform != before.sampledUniform ||
+            !(now.sampledMin == before.sampledMin) || !(now.sampledMax == before.sampledMax) ||
+            a.texture != b.texture || a.version == 0 || a.location != b.location)
+            return false;
+        changed = dynamic_cast<const RenderTexture*>(a.texture);
+        if (!changed || !changed->ChangedSince(b.version, changedBox)) return false;
     }
     // The same draw but for some quads: those, where they are and where they were, differ.
     for (uint32_t q = 0; q < quads; ++q) {
         const Vertex* a = &frame_.vertices[now.verticesBegin + q * 4];
         const Vertex* b = &lastFrame_.vertices[before.verticesBegin + q * 4];
-        if (std::memcmp(a, b, 4 * sizeof(Vertex)) == 0) continue;
-        damage = damage.Union(Covered(a, 4, now.matrix, w, h)).Union(Covered(b, 4, before.matrix, w, h));
+        if (std::memcmp(a, b, 4 * sizeof(Vertex)) != 0) {
+            damage = damage.Union(Covered(a, 4, now.matrix, w, h))
+                         .Union(Covered(b, 4, before.matrix, w, h));
+        } else if (changed && !changedBox.Empty()) {
+            damage = damage.Union(WhereSampled(a, now.matrix, w, h, *changed, changedBox,
+                                               now.sampledMin, now.sampledMax));
+        }
     }
     return true;
 }

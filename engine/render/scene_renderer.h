@@ -119,6 +119,10 @@ class SceneRenderer final : public FrameSystem {
         Matrix4x4 matrix;
         uint32_t uniformsBegin, uniformsEnd, verticesBegin, verticesEnd;
         PixelBox box;  // the pixels it may touch
+        // The uniform (from uniformsBegin) of a texture sampled at mix(sampledMin.xy,
+        // sampledMax.xy, texcoord) (Material::SetSampledAt), or -1.
+        int sampledUniform = -1;
+        Vector4 sampledMin, sampledMax;
     };
     struct FrameList {
         std::vector<Op> ops;
