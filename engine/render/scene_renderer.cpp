@@ -613,6 +613,10 @@ void SceneRenderer::DrawDeferred(GraphicsDevice& device) {
                 }
                 continue;
             }
+            // A draw wholly outside the box would change nothing in it.
+            if (!whole && (op.box.x1 <= damage.x0 || op.box.x0 >= damage.x1 ||
+                           op.box.y1 <= damage.y0 || op.box.y0 >= damage.y1))
+                continue;
             ApplyUniforms(device, *op.shader, op.blend, &frame_.uniforms[op.uniformsBegin],
                           op.uniformsEnd - op.uniformsBegin, op.matrix);
             gl::BindVertexArray(device.VertexArray());

@@ -70,12 +70,15 @@ TEST_F(SpriteDrawing, SpritesSharingTextureAndMaterialAreOneDraw) {
     // A different texture between them in sorting order splits the batch.
     AddSprite("Other", SolidTexture(8, 8, {1, 2, 3, 255}), {0, 1, 0}, 1);
     AddSprite("After", shared, {0, 2, 0}, 2);
+    // Frames drawn whole (a partial frame leaves out the draws outside the box it redraws).
+    Graphics::ClearTarget(nullptr, {0, 0, 0, 1});
     world->Step();
     EXPECT_EQ(renderer->LastDrawCalls(), 3);
     // A renderer with its own material instance is drawn on its own.
     world->Scenes().ActiveScene();
     SpriteRenderer* own = AddSprite("Own", shared, {0, -1, 0}, 2);
     own->SetMaterial(Graphics::DefaultSpriteMaterial());
+    Graphics::ClearTarget(nullptr, {0, 0, 0, 1});
     world->Step();
     EXPECT_EQ(renderer->LastDrawCalls(), 4);
 }
@@ -115,6 +118,7 @@ TEST_F(BackBufferDamage, AMovedSpriteRedrawsItsOldAndNewPlaceOnly) {
     const PixelBox redrawn = renderer->LastRedrawn();
     EXPECT_TRUE(Inside(PixelBox{260, 470, 330, 490}, redrawn)) << "old and new place";
     EXPECT_TRUE(Inside(redrawn, PixelBox{255, 465, 335, 495})) << "and no more";
+    EXPECT_EQ(renderer->LastDrawCalls(), 1) << "the draws outside the box are left out";
     EXPECT_EQ(BackBufferPixel(270, 480), (Color32{0, 0, 0, 255})) << "the old place is background";
     EXPECT_EQ(Picture(), WholeRedraw());
 
