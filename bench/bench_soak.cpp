@@ -84,11 +84,10 @@ void Print(int level, const Resident& r) {
 double MedianTotal(std::vector<Resident> samples) {
     std::sort(samples.begin(), samples.end(),
               [](const Resident& a, const Resident& b) { return a.total < b.total; });
-    const size_t n = samples.size();
-    return n % 2 ? static_cast<double>(samples[n / 2].total)
-                 : (static_cast<double>(samples[n / 2 - 1].total) +
-                    static_cast<double>(samples[n / 2].total)) /
-                       2;
+    const size_t upper = samples.size() / 2;
+    const size_t lower = samples.size() % 2 ? upper : upper - 1;
+    return (static_cast<double>(samples[lower].total) + static_cast<double>(samples[upper].total)) /
+           2.0;
 }
 
 // The stage a report line names ("level 7  position 6  template stages/level07  won ...").
