@@ -37,6 +37,7 @@ namespace engine::gl {
     X(PFNGLENABLEPROC, Enable, glEnable)                                                    \
     X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray, glEnableVertexAttribArray) \
     X(PFNGLFINISHPROC, Finish, glFinish)                                                    \
+    X(PFNGLFLUSHPROC, Flush, glFlush)                                                       \
     X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D, glFramebufferTexture2D)          \
     X(PFNGLGENBUFFERSPROC, GenBuffers, glGenBuffers)                                        \
     X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers, glGenFramebuffers)                         \

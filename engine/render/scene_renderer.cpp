@@ -285,6 +285,9 @@ void SceneRenderer::Render() {
     } else {
         lastRedrawn_ = {0, 0, device->Width(), device->Height()};
     }
+    // The frame's commands go to the GPU now, as a window's swap sends them: a driver that bins
+    // draws (Mesa's llvmpipe) would otherwise hold frame after frame of them in memory.
+    if (device->Kind() != DeviceKind::Null) gl::Flush();
     lastDrawCalls_ = device->DrawCalls() - startCalls;
     lastQuads_ = quads_;
 }
