@@ -10,6 +10,8 @@
 namespace game {
 
 void LoadingScene::Update() {
+    // The first update comes before the boot screen's first frame is drawn; the second, after.
+    if (updates_ < 2 && ++updates_ == 2) engine::World::Current().Scenes().PrefetchScene("Game");
     if (OvrinSdk::IsInitialized() && !loading) GotoGame();
 }
 

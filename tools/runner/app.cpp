@@ -49,6 +49,8 @@ namespace {
 
 constexpr int kExitOk = 0, kExitStartFailed = 1, kExitUsage = 2;
 constexpr int kDefaultHeadlessFrames = 600;
+// Frames a start-up profile times one by one (level 1 starts in frame 23 of a boot).
+constexpr int kProfiledFrames = 40;
 
 struct Options {
     bool headless = false;
@@ -439,6 +441,9 @@ int RunFrames(Session& session, const Options& o, std::vector<Command> commands,
             // naming it), not every frame that draws with it.
             engine::Shader::CompileAll();
             engine::StartupProfile::Mark("the other shaders compiled");
+        } else if (frame < kProfiledFrames && engine::StartupProfile::Enabled()) {
+            // Each frame up to the first level on its own line, to find the slow ones.
+            engine::StartupProfile::Mark(fmt::format("frame {}", frame).c_str());
         }
     }
     engine::StartupProfile::Mark("the frames after the first");
