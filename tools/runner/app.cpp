@@ -392,6 +392,9 @@ void Session::LoadFirstScene(const Options& o) {
     world->Scenes().SetPrefetcher(
         [this](const std::string& file) { assets->PrefetchTemplate(file); });
     game::OnApplicationStart();
+    // The first screen's art decodes on the texture cache's workers while the scene file is read
+    // and its other art decoded here.
+    assets->PrefetchTemplate(world->Scenes().BuildList()[static_cast<size_t>(firstScene)].file);
     world->Scenes().LoadSceneNow(firstScene);
     engine::StartupProfile::Mark("first scene loaded");
 }
