@@ -39,12 +39,21 @@ const std::string kHalfResolutionArt = "1x/";
 
 bool WantsHalfResolutionArt() {
     return GraphicsDevice::HasGpu() &&
-           GraphicsDevice::Current()->BackBuffer().Width() < kFullArtMinWidth;
+           WantsHalfResolutionArt(true, GraphicsDevice::Current()->BackBuffer().Width());
+}
+
+bool WantsHalfResolutionArt(bool gpu, int width) {
+    return gpu && width < kFullArtMinWidth;
 }
 
 std::filesystem::path ArtFileOf(const AssetDatabase& db, const std::string& path) {
+    return ArtFileOf(db, path, WantsHalfResolutionArt());
+}
+
+std::filesystem::path ArtFileOf(const AssetDatabase& db, const std::string& path,
+                                bool halfResolution) {
     // The 1x file when the asset manifests list it (a phone has no folder to look in).
-    if (WantsHalfResolutionArt() && db.HasFile(kHalfResolutionArt + path + ".png"))
+    if (halfResolution && db.HasFile(kHalfResolutionArt + path + ".png"))
         return db.FileOf(kHalfResolutionArt + path, ".png");
     return db.FileOf(path, ".png");
 }

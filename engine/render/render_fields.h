@@ -28,6 +28,10 @@ namespace engine {
 constexpr int kFullArtMinWidth = 1080;
 bool WantsHalfResolutionArt();
 std::filesystem::path ArtFileOf(const AssetDatabase& db, const std::string& path);
+// The same for a device yet to be made: a GPU one (or not) whose back buffer is `width` wide.
+bool WantsHalfResolutionArt(bool gpu, int width);
+std::filesystem::path ArtFileOf(const AssetDatabase& db, const std::string& path,
+                                bool halfResolution);
 
 // Teaches `assets` to load textures (PNG), sprites and materials by asset path (idempotent).
 void RegisterRenderResources(AssetDatabase& assets);
