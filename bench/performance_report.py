@@ -463,7 +463,6 @@ def main():
     if a.gpu_soak_json:
         with open(a.gpu_soak_json) as f:
             ours["mem_gpu_soak"] = {int(k): v for k, v in json.load(f).items()}
-    carried, left = library_sizes(binary)
     assets, per_level = asset_sizes(a.build)
     package_rows, package_section = package_report(a)
 
