@@ -30,8 +30,6 @@ void LevelManager::Init() {
     eventManager->erasingEvents->OnLevelWon.Add(this, &LevelManager::LevelNumRaising);
     // Kept loaded for the rest of the run; the handle is not kept.
     engine::Addressables::Current().LoadAssetAsync(kAnchorKey);
-    // The first stage's art decodes while the game screen comes up.
-    PrefetchNextStage();
 }
 
 void LevelManager::CopyLevelSequence() {
