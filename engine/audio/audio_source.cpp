@@ -1,7 +1,9 @@
 #include "engine/audio/audio_source.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -13,6 +15,36 @@ namespace {
 std::vector<AudioSource*>& LiveList() {
     static std::vector<AudioSource*> live;
     return live;
+}
+
+// Binary digits after the point of `x` (finite, not negative): 2^bits * x is a whole number.
+int FractionBits(double x) {
+    if (x == 0) return 0;
+    int exponent = 0;
+    const double mantissa = std::frexp(x, &exponent);  // x = mantissa * 2^exponent
+    const auto digits = static_cast<uint64_t>(std::ldexp(mantissa, 53));
+    return std::max(0, 53 - exponent - std::countr_zero(digits));
+}
+
+// Moves `pos` (in [0, length)) on by `frames` steps at once, when every sum the step-by-step walk
+// makes is exact: the position, the step and the length are whole multiples of one power of two
+// and the walk's sums (below length + step) fit a double's digits. Then each step's wrap is a
+// remainder of whole numbers, and the walk's last position is one remainder of the total. Returns
+// false (nothing changed) when that does not hold; `ended` is set when a non-looping walk would
+// have reached the end.
+bool AdvanceExactly(double& pos, double step, double length, bool looping, size_t frames,
+                    bool& ended) {
+    constexpr double kExactLimit = 9007199254740992.0;  // 2^53
+    const int bits = std::max(FractionBits(pos), FractionBits(step));
+    if (bits > 40 || !(std::ldexp(length + step, bits) < kExactLimit)) return false;
+    const auto p = static_cast<uint64_t>(std::ldexp(pos, bits));
+    const auto s = static_cast<uint64_t>(std::ldexp(step, bits));
+    const auto l = static_cast<uint64_t>(std::ldexp(length, bits));
+    if (frames > (UINT64_MAX - p) / s) return false;
+    const uint64_t total = p + s * frames;
+    ended = !looping && total >= l;
+    if (!ended) pos = std::ldexp(static_cast<double>(looping ? total % l : total), -bits);
+    return true;
 }
 
 }  // namespace
@@ -133,6 +165,13 @@ bool AudioSource::MixVoice(Voice& voice, float gain, double step, bool looping, 
         pos = std::fmod(pos, length);
     }
     if (step <= 0) return true;  // pitch 0 holds the position, silently
+    if (!out) {
+        bool ended = false;
+        if (AdvanceExactly(pos, step, length, looping, frames, ended)) {
+            voice.position = ended ? length : pos;
+            return !ended;
+        }
+    }
     for (size_t f = 0; f < frames; ++f) {
         if (out) {
             const size_t i0 = static_cast<size_t>(pos);
