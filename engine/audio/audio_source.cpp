@@ -19,11 +19,12 @@ std::vector<AudioSource*>& LiveList() {
 
 // Binary digits after the point of `x` (finite, not negative): 2^bits * x is a whole number.
 int FractionBits(double x) {
-    if (x == 0) return 0;
-    int exponent = 0;
-    const double mantissa = std::frexp(x, &exponent);  // x = mantissa * 2^exponent
-    const auto digits = static_cast<uint64_t>(std::ldexp(mantissa, 53));
-    return std::max(0, 53 - exponent - std::countr_zero(digits));
+    const auto bits = std::bit_cast<uint64_t>(x);
+    const auto biased = static_cast<int>(bits >> 52 & 0x7ff);
+    if (biased == 0) return x == 0 ? 0 : 1075;  // zero, or too fine to count (subnormal)
+    // x = (2^52 + fraction) * 2^(biased - 1075): whole below the lowest set digit.
+    const uint64_t digits = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    return std::max(0, 1075 - biased - std::countr_zero(digits));
 }
 
 // Moves `pos` (in [0, length)) on by `frames` steps at once, when every sum the step-by-step walk
@@ -36,14 +37,16 @@ bool AdvanceExactly(double& pos, double step, double length, bool looping, size_
                     bool& ended) {
     constexpr double kExactLimit = 9007199254740992.0;  // 2^53
     const int bits = std::max(FractionBits(pos), FractionBits(step));
-    if (bits > 40 || !(std::ldexp(length + step, bits) < kExactLimit)) return false;
-    const auto p = static_cast<uint64_t>(std::ldexp(pos, bits));
-    const auto s = static_cast<uint64_t>(std::ldexp(step, bits));
-    const auto l = static_cast<uint64_t>(std::ldexp(length, bits));
+    if (bits > 40) return false;
+    const double scale = static_cast<double>(uint64_t{1} << bits);  // exact: a power of two
+    if (!((length + step) * scale < kExactLimit)) return false;
+    const auto p = static_cast<uint64_t>(pos * scale);
+    const auto s = static_cast<uint64_t>(step * scale);
+    const auto l = static_cast<uint64_t>(length * scale);
     if (frames > (UINT64_MAX - p) / s) return false;
     const uint64_t total = p + s * frames;
     ended = !looping && total >= l;
-    if (!ended) pos = std::ldexp(static_cast<double>(looping ? total % l : total), -bits);
+    if (!ended) pos = static_cast<double>(looping ? total % l : total) / scale;
     return true;
 }
 
