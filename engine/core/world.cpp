@@ -73,17 +73,18 @@ double World::RealtimeSinceStartup() const {
 
 void World::AdvanceClock() {
     ++clock_.frame;
-    auto now = std::chrono::steady_clock::now();
     double step;
     if (options_.virtualClock) {
+        // The real clock is not read: only the pacing of a real-clock run looks at frame starts.
         step = clock_.frame == 1 ? 0.0 : options_.fixedStep;
         clock_.realTime += step;
     } else {
+        const auto now = std::chrono::steady_clock::now();
         step =
             clock_.frame == 1 ? 0.0 : std::chrono::duration<double>(now - lastFrameStart_).count();
         clock_.realTime = std::chrono::duration<double>(now - startTime_).count();
+        lastFrameStart_ = now;
     }
-    lastFrameStart_ = now;
     unscaledDelta_ = static_cast<float>(step);
     double gameStep = std::min(step, options_.maximumDeltaTime) * timeScale_;
     deltaTime_ = static_cast<float>(gameStep);
