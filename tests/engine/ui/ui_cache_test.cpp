@@ -252,7 +252,8 @@ TEST_F(UiCacheTest, TheCheckingReportsAKeptAnswerThatWentOutOfDate) {
 namespace engine::uitest {
 namespace {
 
-// A button asks the canvas groups above it only after a change, and still follows every one.
+// A button asks the hierarchy and the canvas groups above it only after a change, and still
+// follows every one, in its state and in the tint it gives its image.
 TEST_F(UiCacheTest, AButtonFollowsWhatTheGroupsAboveAllow) {
     UiCache::SetChecking(true);
     Button* button = MakeButton("Button", {0, 0}, child->transform());
@@ -266,11 +267,23 @@ TEST_F(UiCacheTest, AButtonFollowsWhatTheGroupsAboveAllow) {
          true},
         {[&] { button->transform()->SetParent(sibling->transform()); }, true},
         {[&] { button->gameObject()->AddComponent<CanvasGroup>()->interactable = false; }, false},
+        {[&] { button->GetComponent<CanvasGroup>()->interactable = true; }, true},
+        {[&] { button->SetEnabled(false); }, false},
+        {[&] { button->SetEnabled(true); }, true},
+        {[&] { sibling->gameObject()->SetActive(false); }, false},
+        {[&] { sibling->gameObject()->SetActive(true); }, true},
+        {[&] { button->interactable = false; }, false},
+        {[&] { button->interactable = true; }, true},
     };
+    auto* image = button->GetComponent<Image>();
     for (size_t i = 0; i < steps.size(); ++i) {
         steps[i].first();
         world->Step();
         EXPECT_EQ(button->IsInteractable(), steps[i].second) << "after step " << i;
+        if (button->IsActiveAndEnabled()) {
+            EXPECT_EQ(image->Tint(), steps[i].second ? button->normalColor : button->disabledColor)
+                << "after step " << i;
+        }
     }
     EXPECT_EQ(UiCache::Mismatches(), 0);
 }
