@@ -57,6 +57,10 @@ class SceneRenderer final : public FrameSystem {
     void Quad(Material& material, Texture* texture, const Vertex* corners);
     // Draws what is pending.
     void Flush();
+    // True when quads go nowhere (the null device): a caller that kept what it drew may count
+    // its quads instead of sending them, and the figures are the same.
+    static bool DrawsNothing();
+    void CountQuads(int quads) { quads_ += quads; }
 
   private:
     struct Item {

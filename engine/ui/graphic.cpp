@@ -20,6 +20,7 @@ void UiDrawContext::Quad(Texture* texture, const Vector2 (&p)[4], const Vector2 
     UiPassRecord::Step& step = record_.steps.emplace_back();
     step.kind = UiPassRecord::Step::kQuad;
     step.texture = texture;
+    ++record_.quads;
     for (int i = 0; i < 4; ++i) step.corners[i] = {p[i].x, p[i].y, 0, uv[i].x, uv[i].y, r, g, b, a};
 }
 
@@ -56,6 +57,11 @@ bool UiPassRecord::Step::operator==(const Step& o) const {
 }
 
 void UiPassRecord::SendTo(SceneRenderer& renderer, Material& material) const {
+    // Quads and flushes only fill and empty the renderer's batch there, and text draws nothing.
+    if (SceneRenderer::DrawsNothing()) {
+        renderer.CountQuads(quads);
+        return;
+    }
     for (const Step& step : steps) {
         switch (step.kind) {
             case Step::kQuad:

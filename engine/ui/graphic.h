@@ -43,13 +43,16 @@ struct UiPassRecord {
     };
     std::vector<Step> steps;
     std::vector<Text> texts;
+    int quads = 0;
 
     void Clear() {
         steps.clear();
         texts.clear();
+        quads = 0;
     }
     bool operator==(const UiPassRecord&) const = default;
-    // Draws it all: the quads through `renderer` with `material`, the text on its own.
+    // Draws it all: the quads through `renderer` with `material`, the text on its own. Where
+    // nothing is drawn (the null device) the renderer only counts the quads.
     void SendTo(SceneRenderer& renderer, Material& material) const;
 };
 

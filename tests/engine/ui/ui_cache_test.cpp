@@ -328,6 +328,10 @@ class WideImage : public Image {
 };
 
 TEST_F(KeptPassTest, EveryKindOfChangeReachesTheKeptCanvasPass) {
+    for (int frame = 0; frame < 2; ++frame) {  // drawn, then sent as kept
+        world->Step();
+        EXPECT_EQ(renderer->LastQuads(), 3) << "the three images, frame " << frame;
+    }
     const std::vector<std::pair<const char*, std::function<void()>>> cases = {
         {"re-colour", [this] { childImage->color = {1, 0, 0, 1}; }},
         {"tint", [this] { siblingImage->SetTint({0.5f, 0.5f, 0.5f, 1}); }},
