@@ -84,6 +84,9 @@ void ErasingLogic::SetBasicLevelData() {
     materialForCopy->SetTexture("_PrevFrame", _pointerRenderTexture);
     materialForErasing->SetTexture("_MainTex", _mainRenderTexture);
     materialForErasing->SetTexture("_MaskTex", _pointerRenderTexture);
+    // The mask is sampled at the screen place of each fragment (_MinPos/_MaxPos, SetErasingMat):
+    // a stroke frame redraws the picture only where the merge changed the mask.
+    materialForErasing->SetSampledAt(engine::Shader::PropertyToID("_MaskTex"), MinPos(), MaxPos());
     ReleaseRenderTextures();
     camForErasing->targetTexture = _mainRenderTexture;
     if (auto* renderer = engine::SceneRenderer::Current())

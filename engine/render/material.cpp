@@ -15,6 +15,7 @@ std::shared_ptr<Material> Material::Clone() const {
     auto m = std::make_shared<Material>(
         shader_, name_.ends_with(" (Instance)") ? name_ : name_ + " (Instance)");
     m->blend_ = blend_;
+    m->sampledAt_ = sampledAt_;
     m->properties_ = properties_;
     return m;
 }

@@ -44,6 +44,14 @@ class Material {
     void SetShader(std::shared_ptr<Shader> shader) { shader_ = std::move(shader); }
     BlendMode Blend() const { return blend_; }
     void SetBlend(BlendMode mode) { blend_ = mode; }
+    // Tells the renderer that the shader samples texture `textureId` at mix(min.xy, max.xy,
+    // texcoord), with `minId` and `maxId` vector properties: a change to part of that texture then
+    // redraws only where that part shows. Without it, any change redraws the whole draw.
+    struct SampledAt {
+        int texture = 0, min = 0, max = 0;
+    };
+    void SetSampledAt(int textureId, int minId, int maxId) { sampledAt_ = {textureId, minId, maxId}; }
+    const SampledAt& GetSampledAt() const { return sampledAt_; }
 
     // Properties by id (Shader::PropertyToID) or by name.
     void SetTexture(int id, std::shared_ptr<Texture> texture);
@@ -87,6 +95,7 @@ class Material {
     std::string name_;
     std::shared_ptr<Shader> shader_;
     BlendMode blend_ = BlendMode::Alpha;
+    SampledAt sampledAt_;
     std::vector<Property> properties_;
     uint64_t version_ = 0;
 };

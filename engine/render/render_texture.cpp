@@ -50,6 +50,7 @@ void RenderTexture::Upload() {
         gl::BindTexture(GL_TEXTURE_2D, gl_);
         ApplySampling(filter_);
         dirty_ = false;
+        NoteChange({0, 0, width_, height_});
         return;
     }
     gl::GenTextures(1, &gl_);
@@ -89,6 +90,27 @@ void RenderTexture::Upload() {
     if (GraphicsDevice* d = GraphicsDevice::Current();
         d && d->BoundTarget() && d->BoundTarget() != this)
         d->BindTarget(d->BoundTarget());
+}
+
+void RenderTexture::NoteChange(const PixelBox& box) {
+    contentVersion_ = NewContentVersion();
+    changes_[nextChange_] = {contentVersion_, box};
+    nextChange_ = (nextChange_ + 1) % kChangesKept;
+}
+
+bool RenderTexture::ChangedSince(uint64_t version, PixelBox& box) const {
+    box = {};
+    if (version == 0) return false;
+    bool known = false;  // a change kept made `version` or came before it: none was lost since
+    for (const Change& c : changes_) {
+        if (c.version == 0) continue;
+        if (c.version > version) {
+            box = box.Union(c.box);
+        } else {
+            known = true;
+        }
+    }
+    return known;
 }
 
 unsigned RenderTexture::GlFramebuffer() {

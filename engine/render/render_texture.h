@@ -86,13 +86,32 @@ class RenderTexture final : public Texture {
     void NoteCleared(Color c) {
         clearedTo_ = c;
         drawn_ = {};
+        NoteChange({0, 0, width_, height_});
     }
-    void NoteDrawn(const PixelBox& box) { drawn_ = drawn_.Union(box.ClampedTo(width_, height_)); }
-    void NoteDrawnAll() { drawn_ = {0, 0, width_, height_}; }
+    void NoteDrawn(const PixelBox& box) {
+        drawn_ = drawn_.Union(box.ClampedTo(width_, height_));
+        NoteChange(box.ClampedTo(width_, height_));
+    }
+    void NoteDrawnAll() {
+        drawn_ = {0, 0, width_, height_};
+        NoteChange({0, 0, width_, height_});
+    }
+    // The box holding every change made to the contents since they were `version` (a
+    // ContentVersion of this target); false when that is too long ago to tell.
+    bool ChangedSince(uint64_t version, PixelBox& box) const;
 
   private:
     void Upload() override;
+    void NoteChange(const PixelBox& box);
     RenderTextureFormat format_;
+    // The latest changes: the version each made and the box it touched.
+    struct Change {
+        uint64_t version = 0;
+        PixelBox box;
+    };
+    static constexpr int kChangesKept = 8;
+    Change changes_[kChangesKept];
+    int nextChange_ = 0;
     unsigned fbo_ = 0;
     std::vector<uint8_t> kept_;  // RGBA rows from the bottom, kept over a lost context
     Color nullClear_{0, 0, 0, 0};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -13,6 +14,9 @@
 #include "engine/render/sprite_renderer.h"
 
 namespace engine {
+
+extern int gDeviceEpoch;
+
 namespace {
 
 struct BuiltIns {
@@ -34,64 +38,171 @@ uint8_t Byte(float v) {
 
 }  // namespace
 
-void BindMaterialForDraw(Material& material, Texture* mainTexture,
-                         const Matrix4x4& viewProjection) {
-    GraphicsDevice* device = GraphicsDevice::Current();
-    if (!device || device->Kind() == DeviceKind::Null) return;
+namespace {
+
+// The shader `material` draws with (found again when its device is gone).
+std::shared_ptr<Shader> LiveShader(Material& material) {
     std::shared_ptr<Shader> shader = material.GetShader();
     if (!shader || !shader->IsLive()) {
         shader = Shader::Find(shader ? shader->Name() : "sprite");
         material.SetShader(shader);
     }
+    return shader;
+}
+
+// What each of `shader`'s uniforms gets from `material` for a draw into `target`, appended to
+// `out`.
+void CollectUniforms(const Shader& shader, const Material& material, Texture* mainTexture,
+                     GraphicsDevice& device, const RenderTexture& target,
+                     std::vector<DrawUniform>& out) {
     const BuiltIns& ids = Ids();
-    gl::UseProgram(shader->Program());
-    device->SetBlend(material.Blend());
-    RenderTexture* target = device->BoundTarget();
-    for (const Shader::Uniform& u : shader->Uniforms()) {
+    for (const Shader::Uniform& u : shader.Uniforms()) {
+        DrawUniform d{u.location, u.type, u.textureUnit, {}, nullptr, 0};
         switch (u.type) {
             case ShaderPropertyType::Matrix:
-                if (u.id == ids.matrixVP)
-                    gl::UniformMatrix4fv(u.location, 1, GL_FALSE, &viewProjection.m[0][0]);
+                if (u.id != ids.matrixVP) continue;
                 break;
             case ShaderPropertyType::Texture: {
                 Texture* t =
                     u.id == ids.mainTex && mainTexture ? mainTexture : material.GetTexture(u.id);
-                if (!t) t = u.id == ids.mainTex ? &device->WhiteTexture() : &device->BlackTexture();
+                if (!t) t = u.id == ids.mainTex ? &device.WhiteTexture() : &device.BlackTexture();
                 // Never sample the texture being drawn into: it reads as transparent black.
-                if (t == target) t = &device->BlackTexture();
-                gl::ActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u.textureUnit));
-                GLuint name = t->GlTexture();
-                gl::BindTexture(GL_TEXTURE_2D, name);
+                if (t == &target) t = &device.BlackTexture();
+                d.texture = t;
+                t->GlTexture();  // uploaded now, so the version names what the draw samples
+                d.version = t->ContentVersion();
                 break;
             }
-            case ShaderPropertyType::Vector: {
-                Vector4 v;
+            case ShaderPropertyType::Vector:
                 if (u.id == ids.screenParams) {
-                    auto w = static_cast<float>(target->Width()),
-                         h = static_cast<float>(target->Height());
-                    v = {w, h, 1 / w, 1 / h};
+                    auto w = static_cast<float>(target.Width()),
+                         h = static_cast<float>(target.Height());
+                    d.value = {w, h, 1 / w, 1 / h};
                 } else if (u.id == ids.time) {
                     float t = World::CurrentOrNull()
                                   ? static_cast<float>(World::Current().Clock().gameTime)
                                   : 0.0f;
-                    v = {t, t / 20, t * 2, t * 3};
+                    d.value = {t, t / 20, t * 2, t * 3};
                 } else if (material.HasProperty(u.id)) {
-                    v = material.GetVector(u.id);
+                    d.value = material.GetVector(u.id);
                 } else if (u.id == ids.color) {
-                    v = {1, 1, 1, 1};
+                    d.value = {1, 1, 1, 1};
                 }
-                gl::Uniform4fv(u.location, 1, &v.x);
                 break;
-            }
             case ShaderPropertyType::Float:
-                gl::Uniform1f(u.location, material.GetFloat(u.id));
+                d.value.x = material.GetFloat(u.id);
                 break;
             case ShaderPropertyType::Int:
-                gl::Uniform1i(u.location, material.GetInt(u.id));
+                d.value.x = static_cast<float>(material.GetInt(u.id));
+                d.version = static_cast<uint64_t>(static_cast<int64_t>(material.GetInt(u.id)));
+                break;
+        }
+        out.push_back(d);
+    }
+}
+
+// Binds `shader` with `blend` and gives it `uniforms` and `viewProjection`.
+void ApplyUniforms(GraphicsDevice& device, const Shader& shader, BlendMode blend,
+                   const DrawUniform* uniforms, size_t count, const Matrix4x4& viewProjection) {
+    gl::UseProgram(shader.Program());
+    device.SetBlend(blend);
+    for (size_t i = 0; i < count; ++i) {
+        const DrawUniform& u = uniforms[i];
+        switch (u.type) {
+            case ShaderPropertyType::Matrix:
+                gl::UniformMatrix4fv(u.location, 1, GL_FALSE, &viewProjection.m[0][0]);
+                break;
+            case ShaderPropertyType::Texture:
+                gl::ActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u.unit));
+                gl::BindTexture(GL_TEXTURE_2D, u.texture->GlTexture());
+                break;
+            case ShaderPropertyType::Vector:
+                gl::Uniform4fv(u.location, 1, &u.value.x);
+                break;
+            case ShaderPropertyType::Float:
+                gl::Uniform1f(u.location, u.value.x);
+                break;
+            case ShaderPropertyType::Int:
+                gl::Uniform1i(u.location, static_cast<int>(static_cast<int64_t>(u.version)));
                 break;
         }
     }
     gl::ActiveTexture(GL_TEXTURE0);
+}
+
+// The pixels of a `w` x `h` target that `count` vertices may cover through `viewProjection`:
+// their world box, its eight corners through the view, a pixel of margin for the rasteriser's
+// rounding and the filtering of whoever samples the target.
+PixelBox Covered(const SceneRenderer::Vertex* vertices, size_t count,
+                 const Matrix4x4& viewProjection, int w, int h) {
+    if (count == 0) return {};
+    Vector3 lo{vertices[0].x, vertices[0].y, vertices[0].z}, hi = lo;
+    for (size_t i = 1; i < count; ++i) {
+        const SceneRenderer::Vertex& v = vertices[i];
+        lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+        hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+    }
+    float x0 = 1, y0 = 1, x1 = -1, y1 = -1;  // clip space
+    for (int i = 0; i < 8; ++i) {
+        const Vector3 c = viewProjection.MultiplyPoint(
+            {i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z});
+        x0 = std::min(x0, c.x), y0 = std::min(y0, c.y), x1 = std::max(x1, c.x),
+        y1 = std::max(y1, c.y);
+    }
+    const auto fw = static_cast<float>(w), fh = static_cast<float>(h);
+    auto px = [](float clip, float size) { return (clip * 0.5f + 0.5f) * size; };
+    return PixelBox{
+        static_cast<int>(std::floor(px(x0, fw))) - 1, static_cast<int>(std::floor(px(y0, fh))) - 1,
+        static_cast<int>(std::ceil(px(x1, fw))) + 1, static_cast<int>(std::ceil(px(y1, fh))) + 1}
+        .ClampedTo(w, h);
+}
+
+// The pixels of a quad (4 vertices, lower left first) that sample `box` of `texture` when the
+// shader samples it at mix(min.xy, max.xy, texcoord): the box (a texel wider all round, for the
+// filtering) in the texture's coordinates, back to texcoords, and through the quad's affine map
+// from texcoords to the world.
+PixelBox WhereSampled(const SceneRenderer::Vertex* q, const Matrix4x4& viewProjection, int w,
+                      int h, const Texture& texture, const PixelBox& box, Vector4 min, Vector4 max) {
+    const PixelBox whole = Covered(q, 4, viewProjection, w, h);
+    const float tw = static_cast<float>(texture.Width()), th = static_cast<float>(texture.Height());
+    const float spanX = max.x - min.x, spanY = max.y - min.y;
+    // Texcoords from the quad's corners 0, 1 and 3: p = p0 + a (u - u0) + b (v - v0).
+    const float du1 = q[1].u - q[0].u, dv1 = q[1].v - q[0].v;
+    const float du3 = q[3].u - q[0].u, dv3 = q[3].v - q[0].v;
+    const float det = du1 * dv3 - du3 * dv1;
+    if (std::fabs(spanX) < 1e-12f || std::fabs(spanY) < 1e-12f || std::fabs(det) < 1e-12f)
+        return whole;
+    const float t0x = (static_cast<float>(box.x0 - 1) / tw - min.x) / spanX,
+                t1x = (static_cast<float>(box.x1 + 1) / tw - min.x) / spanX;
+    const float t0y = (static_cast<float>(box.y0 - 1) / th - min.y) / spanY,
+                t1y = (static_cast<float>(box.y1 + 1) / th - min.y) / spanY;
+    SceneRenderer::Vertex corners[4];
+    for (int i = 0; i < 4; ++i) {
+        const float u = (i & 1 ? t1x : t0x) - q[0].u, v = (i & 2 ? t1y : t0y) - q[0].v;
+        // Solve (u, v) = s (du1, dv1) + t (du3, dv3) for the steps along edges 0-1 and 0-3.
+        const float s = (u * dv3 - v * du3) / det, t = (du1 * v - dv1 * u) / det;
+        corners[i] = q[0];
+        corners[i].x = q[0].x + s * (q[1].x - q[0].x) + t * (q[3].x - q[0].x);
+        corners[i].y = q[0].y + s * (q[1].y - q[0].y) + t * (q[3].y - q[0].y);
+        corners[i].z = q[0].z + s * (q[1].z - q[0].z) + t * (q[3].z - q[0].z);
+    }
+    const PixelBox part = Covered(corners, 4, viewProjection, w, h);
+    return {std::max(part.x0, whole.x0), std::max(part.y0, whole.y0), std::min(part.x1, whole.x1),
+            std::min(part.y1, whole.y1)};
+}
+
+}  // namespace
+
+void BindMaterialForDraw(Material& material, Texture* mainTexture,
+                         const Matrix4x4& viewProjection) {
+    GraphicsDevice* device = GraphicsDevice::Current();
+    if (!device || device->Kind() == DeviceKind::Null) return;
+    std::shared_ptr<Shader> shader = LiveShader(material);
+    static std::vector<DrawUniform> uniforms;
+    uniforms.clear();
+    CollectUniforms(*shader, material, mainTexture, *device, *device->BoundTarget(), uniforms);
+    ApplyUniforms(*device, *shader, material.Blend(), uniforms.data(), uniforms.size(),
+                  viewProjection);
 }
 
 namespace {
@@ -146,6 +257,20 @@ void SceneRenderer::Render() {
     for (size_t i = 1; i < cameras_.size(); ++i)
         for (size_t j = i; j > 0 && cameras_[j - 1]->depth > cameras_[j]->depth; --j)
             std::swap(cameras_[j - 1], cameras_[j]);
+
+    // The back buffer's draws wait for the end of the frame unless a camera with a target of its
+    // own comes after one drawing into the back buffer (its target may be sampled there).
+    deferring_ = device->Kind() != DeviceKind::Null;
+    bool backBufferDrawn = false;
+    for (const Camera* camera : cameras_) {
+        const RenderTexture* target = camera->targetTexture.get();
+        const bool own = target && target != &device->BackBuffer();
+        if (own && backBufferDrawn) deferring_ = false;
+        if (!own) backBufferDrawn = true;
+    }
+    if (!deferring_) haveLastFrame_ = false;
+    frame_.Clear();
+
     for (Camera* camera : cameras_) DrawCamera(*camera);
 
     for (size_t i = 0; i < overlay_.size(); ++i) {
@@ -153,6 +278,13 @@ void SceneRenderer::Render() {
         overlay_[i].hook();
     }
     device->BindTarget(nullptr);
+    if (deferring_) {
+        Flush();
+        deferring_ = false;
+        DrawDeferred(*device);
+    } else {
+        lastRedrawn_ = {0, 0, device->Width(), device->Height()};
+    }
     lastDrawCalls_ = device->DrawCalls() - startCalls;
     lastQuads_ = quads_;
 }
@@ -209,7 +341,16 @@ void SceneRenderer::DrawCamera(Camera& camera) {
         }
     } else {
         device->BindTarget(target);
-        if (clears) device->Clear(camera.backgroundColor);
+        if (clears) {
+            if (Defers()) {
+                Flush();
+                frame_.ops.push_back({true, camera.backgroundColor, nullptr, nullptr,
+                                      BlendMode::None, Matrix4x4::Identity(), 0, 0, 0, 0,
+                                      PixelBox{0, 0, device->Width(), device->Height()}});
+            } else {
+                device->Clear(camera.backgroundColor);
+            }
+        }
     }
     Begin(camera.ViewProjection());
     for (const Item& item : items_) DrawItem(item);
@@ -277,26 +418,8 @@ void SceneRenderer::DrawItem(const Item& item) {
 }
 
 PixelBox SceneRenderer::PixelsCovered(const RenderTexture& target) const {
-    // The world box of the pending quads, its eight corners through the view, a pixel of margin
-    // for the rasteriser's rounding and the filtering of whoever samples the target.
-    Vector3 lo{vertices_[0].x, vertices_[0].y, vertices_[0].z}, hi = lo;
-    for (const Vertex& v : vertices_) {
-        lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
-        hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
-    }
-    float x0 = 1, y0 = 1, x1 = -1, y1 = -1;  // clip space
-    for (int i = 0; i < 8; ++i) {
-        const Vector3 c = viewProjection_.MultiplyPoint(
-            {i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z});
-        x0 = std::min(x0, c.x), y0 = std::min(y0, c.y), x1 = std::max(x1, c.x),
-        y1 = std::max(y1, c.y);
-    }
-    const float w = static_cast<float>(target.Width()), h = static_cast<float>(target.Height());
-    auto px = [](float clip, float size) { return (clip * 0.5f + 0.5f) * size; };
-    return PixelBox{
-        static_cast<int>(std::floor(px(x0, w))) - 1, static_cast<int>(std::floor(px(y0, h))) - 1,
-        static_cast<int>(std::ceil(px(x1, w))) + 1, static_cast<int>(std::ceil(px(y1, h))) + 1}
-        .ClampedTo(target.Width(), target.Height());
+    return Covered(vertices_.data(), vertices_.size(), viewProjection_, target.Width(),
+                   target.Height());
 }
 
 void SceneRenderer::Quad(Material& material, Texture* texture, const Vertex* corners) {
@@ -323,7 +446,10 @@ void SceneRenderer::Flush() {
         return;
     }
     GraphicsDevice* device = GraphicsDevice::Current();
-    if (device && device->Kind() != DeviceKind::Null) {
+    if (Defers()) {
+        Record(*batchMaterial_, batchTexture_, nullptr, viewProjection_, vertices_.data(),
+               vertices_.size());
+    } else if (device && device->Kind() != DeviceKind::Null) {
         BindMaterialForDraw(*batchMaterial_, batchTexture_, viewProjection_);
         gl::BindVertexArray(device->VertexArray());
         gl::BindBuffer(GL_ARRAY_BUFFER, device->VertexBuffer());
@@ -342,6 +468,180 @@ void SceneRenderer::Flush() {
     vertices_.clear();
     batchMaterial_ = nullptr;
     batchTexture_ = nullptr;
+}
+
+bool SceneRenderer::Defers() const {
+    if (!deferring_) return false;
+    GraphicsDevice* device = GraphicsDevice::Current();
+    return device && device->BoundTarget() == &device->BackBuffer();
+}
+
+int SceneRenderer::DrawQuads(Material& material, const std::shared_ptr<Texture>& mainTexture,
+                             const Matrix4x4& matrix, const Vertex* vertices, size_t count) {
+    GraphicsDevice* device = GraphicsDevice::Current();
+    if (!device || device->Kind() == DeviceKind::Null || count == 0) return 0;
+    const size_t most = static_cast<size_t>(GraphicsDevice::kMaxQuadsPerDraw) * 4;
+    int draws = 0;
+    Flush();
+    if (!Defers()) BindMaterialForDraw(material, mainTexture.get(), matrix);
+    for (size_t at = 0; at < count; at += most, ++draws) {
+        const size_t n = std::min(most, count - at);
+        if (Defers()) {
+            Record(material, mainTexture.get(), mainTexture, matrix, vertices + at, n);
+            continue;
+        }
+        gl::BindVertexArray(device->VertexArray());
+        gl::BindBuffer(GL_ARRAY_BUFFER, device->VertexBuffer());
+        gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(n * sizeof(Vertex)),
+                          vertices + at);
+        gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(n / 4 * 6), GL_UNSIGNED_SHORT,
+                         nullptr);
+        device->CountDrawCall();
+    }
+    return draws;
+}
+
+void SceneRenderer::Record(Material& material, Texture* mainTexture, std::shared_ptr<Texture> keep,
+                           const Matrix4x4& matrix, const Vertex* vertices, size_t count) {
+    GraphicsDevice& device = *GraphicsDevice::Current();
+    RenderTexture& target = device.BackBuffer();
+    Op op{false,
+          {},
+          LiveShader(material),
+          std::move(keep),
+          material.Blend(),
+          matrix,
+          static_cast<uint32_t>(frame_.uniforms.size()),
+          0,
+          static_cast<uint32_t>(frame_.vertices.size()),
+          0,
+          Covered(vertices, count, matrix, target.Width(), target.Height())};
+    CollectUniforms(*op.shader, material, mainTexture, device, target, frame_.uniforms);
+    if (const Material::SampledAt& at = material.GetSampledAt(); at.texture != 0) {
+        for (const Shader::Uniform& u : op.shader->Uniforms()) {
+            if (u.id != at.texture || u.type != ShaderPropertyType::Texture) continue;
+            for (size_t i = op.uniformsBegin; i < frame_.uniforms.size(); ++i)
+                if (frame_.uniforms[i].location == u.location &&
+                    frame_.uniforms[i].type == ShaderPropertyType::Texture)
+                    op.sampledUniform = static_cast<int>(i - op.uniformsBegin);
+        }
+        op.sampledMin = material.GetVector(at.min);
+        op.sampledMax = material.GetVector(at.max);
+    }
+    frame_.vertices.insert(frame_.vertices.end(), vertices, vertices + count);
+    op.uniformsEnd = static_cast<uint32_t>(frame_.uniforms.size());
+    op.verticesEnd = static_cast<uint32_t>(frame_.vertices.size());
+    frame_.ops.push_back(std::move(op));
+}
+
+bool SceneRenderer::SameDraw(const Op& now, const Op& before, PixelBox& damage, int w,
+                             int h) const {
+    if (now.clear != before.clear) return false;
+    if (now.clear) return now.clearColor == before.clearColor;
+    const uint32_t quads = (now.verticesEnd - now.verticesBegin) / 4;
+    if (now.shader != before.shader || now.blend != before.blend ||
+        quads != (before.verticesEnd - before.verticesBegin) / 4 ||
+        now.uniformsEnd - now.uniformsBegin != before.uniformsEnd - before.uniformsBegin ||
+        std::memcmp(&now.matrix, &before.matrix, sizeof(Matrix4x4)) != 0)
+        return false;
+    // A texture sampled at mix(min, max, texcoord) whose contents changed in a known box shows
+    // that change only where the box lands in each quad.
+    const RenderTexture* changed = nullptr;
+    PixelBox changedBox;
+    for (uint32_t i = 0; i < now.uniformsEnd - now.uniformsBegin; ++i) {
+        const UniformValue& a = frame_.uniforms[now.uniformsBegin + i];
+        const UniformValue& b = lastFrame_.uniforms[before.uniformsBegin + i];
+        // A texture whose contents are about to change (version 0) is never the same.
+        if (a == b && !(a.texture && a.version == 0)) continue;
+        if (static_cast<int>(i) != now.sampledUniform || now.sampledUniform != before.sampledUniform ||
+            !(now.sampledMin == before.sampledMin) || !(now.sampledMax == before.sampledMax) ||
+            a.texture != b.texture || a.version == 0 || a.location != b.location)
+            return false;
+        changed = dynamic_cast<const RenderTexture*>(a.texture);
+        if (!changed || !changed->ChangedSince(b.version, changedBox)) return false;
+    }
+    // The same draw but for some quads: those, where they are and where they were, differ.
+    for (uint32_t q = 0; q < quads; ++q) {
+        const Vertex* a = &frame_.vertices[now.verticesBegin + q * 4];
+        const Vertex* b = &lastFrame_.vertices[before.verticesBegin + q * 4];
+        if (std::memcmp(a, b, 4 * sizeof(Vertex)) != 0) {
+            damage = damage.Union(Covered(a, 4, now.matrix, w, h))
+                         .Union(Covered(b, 4, before.matrix, w, h));
+        } else if (changed && !changedBox.Empty()) {
+            damage = damage.Union(WhereSampled(a, now.matrix, w, h, *changed, changedBox,
+                                               now.sampledMin, now.sampledMax));
+        }
+    }
+    return true;
+}
+
+PixelBox SceneRenderer::Damage(const RenderTexture& backBuffer) const {
+    const int w = backBuffer.Width(), h = backBuffer.Height();
+    const PixelBox all{0, 0, w, h};
+    // Anything the list does not know about may be in the back buffer: draw all of it.
+    if (!haveLastFrame_ || backBuffer.ContentVersion() != backBufferVersion_ ||
+        backBufferVersion_ == 0)
+        return all;
+    // Ops alike from the start and from the end; what lies between differs as a whole.
+    const std::vector<Op>& now = frame_.ops;
+    const std::vector<Op>& before = lastFrame_.ops;
+    PixelBox damage;
+    const size_t common = std::min(now.size(), before.size());
+    size_t head = 0;
+    while (head < common && SameDraw(now[head], before[head], damage, w, h)) ++head;
+    size_t tail = 0;
+    while (tail < common - head &&
+           SameDraw(now[now.size() - 1 - tail], before[before.size() - 1 - tail], damage, w, h))
+        ++tail;
+    for (size_t i = head; i + tail < now.size(); ++i) damage = damage.Union(now[i].box);
+    for (size_t i = head; i + tail < before.size(); ++i) damage = damage.Union(before[i].box);
+    return damage.ClampedTo(w, h);
+}
+
+void SceneRenderer::DrawDeferred(GraphicsDevice& device) {
+    RenderTexture& backBuffer = device.BackBuffer();
+    if (lastEpoch_ != gDeviceEpoch) haveLastFrame_ = false;
+    const PixelBox damage = Damage(backBuffer);
+    lastRedrawn_ = damage;
+    if (!damage.Empty()) {
+        const bool whole = damage == PixelBox{0, 0, backBuffer.Width(), backBuffer.Height()};
+        device.BindTarget(nullptr);
+        if (!whole) device.BeginScissor(damage);
+        for (const Op& op : frame_.ops) {
+            if (op.clear) {
+                if (whole) {
+                    device.Clear(op.clearColor);
+                } else {
+                    gl::ClearColor(op.clearColor.r, op.clearColor.g, op.clearColor.b,
+                                   op.clearColor.a);
+                    gl::Clear(GL_COLOR_BUFFER_BIT);
+                }
+                continue;
+            }
+            // A draw wholly outside the box would change nothing in it.
+            if (!whole && (op.box.x1 <= damage.x0 || op.box.x0 >= damage.x1 ||
+                           op.box.y1 <= damage.y0 || op.box.y0 >= damage.y1))
+                continue;
+            ApplyUniforms(device, *op.shader, op.blend, &frame_.uniforms[op.uniformsBegin],
+                          op.uniformsEnd - op.uniformsBegin, op.matrix);
+            gl::BindVertexArray(device.VertexArray());
+            gl::BindBuffer(GL_ARRAY_BUFFER, device.VertexBuffer());
+            const size_t n = op.verticesEnd - op.verticesBegin;
+            gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(n * sizeof(Vertex)),
+                              &frame_.vertices[op.verticesBegin]);
+            gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(n / 4 * 6), GL_UNSIGNED_SHORT,
+                             nullptr);
+            device.CountDrawCall();
+        }
+        if (!whole) device.EndScissor();
+        backBuffer.NoteDrawnAll();
+    }
+    backBufferVersion_ = backBuffer.ContentVersion();
+    lastEpoch_ = gDeviceEpoch;
+    haveLastFrame_ = true;
+    std::swap(frame_, lastFrame_);
+    frame_.Clear();
+    for (Op& op : lastFrame_.ops) op.keep.reset();
 }
 
 }  // namespace engine

@@ -4,6 +4,15 @@
 // first), then by creation order; consecutive quads sharing texture and material go in one draw.
 // Hooks run before the cameras (end-of-frame merges of the previous frame's targets) and after
 // them (the canvas). Nothing allocates in a steady frame.
+//
+// On a GPU the back buffer (a render target of its own on every device, the window's drawable
+// being only a copy of it) keeps what the last frame drew, so the back buffer's draws are not
+// made at once: the frame's list of them (clears, then batches of quads with the values their
+// shaders get, texture contents included) is compared with the last frame's, and only the box
+// around what differs is drawn again, scissored; a frame whose list is the last one's draws
+// nothing. The whole back buffer is drawn again after anything else drew into it, on a new GL
+// context, and in a frame where a camera with its own target comes after one drawing into the
+// back buffer (that frame draws as it goes).
 #pragma once
 
 #include <cstdint>
@@ -17,10 +26,23 @@
 namespace engine {
 
 class Camera;
+class GraphicsDevice;
 class Texture;
 class RenderTexture;
 class SpriteRenderer;
 class ParticleSystem;
+
+// What one uniform of a draw's shader gets: a vector (a float or an int in x), the draw's matrix,
+// or a texture and what it holds (Texture::ContentVersion).
+struct DrawUniform {
+    int location;
+    ShaderPropertyType type;
+    int unit;
+    Vector4 value;
+    Texture* texture;
+    uint64_t version;
+    bool operator==(const DrawUniform&) const = default;
+};
 
 class SceneRenderer final : public FrameSystem {
   public:
@@ -45,6 +67,8 @@ class SceneRenderer final : public FrameSystem {
     // Figures of the last frame.
     int LastDrawCalls() const { return lastDrawCalls_; }
     int LastQuads() const { return lastQuads_; }
+    // The box of the back buffer the last frame drew (empty: nothing changed, nothing drawn).
+    const PixelBox& LastRedrawn() const { return lastRedrawn_; }
 
     // ---- quad batching (also used by the canvas) ----------------------------------------------
     struct Vertex {
@@ -61,6 +85,14 @@ class SceneRenderer final : public FrameSystem {
     // its quads instead of sending them, and the figures are the same.
     static bool DrawsNothing();
     void CountQuads(int quads) { quads_ += quads; }
+    // True while the frame's draws into the bound target wait for the end of the frame (the back
+    // buffer's, in Render).
+    bool Defers() const;
+    // Draws `count` vertices (whole quads) with `material` and `mainTexture` through `matrix`
+    // into the bound target, now or, while Defers(), in their turn at the end of the frame
+    // (`mainTexture` is kept alive until then). Returns the draws it makes or will make.
+    int DrawQuads(Material& material, const std::shared_ptr<Texture>& mainTexture,
+                  const Matrix4x4& matrix, const Vertex* vertices, size_t count);
 
   private:
     struct Item {
@@ -79,6 +111,47 @@ class SceneRenderer final : public FrameSystem {
     void BindMaterial(Material& material, Texture* mainTexture);
     // The pixels of `target` the pending quads may cover.
     PixelBox PixelsCovered(const RenderTexture& target) const;
+
+    // ---- the back buffer's deferred frame --------------------------------------------------
+    using UniformValue = DrawUniform;
+    struct Op {
+        bool clear;
+        Color clearColor;
+        std::shared_ptr<Shader> shader;
+        std::shared_ptr<Texture> keep;
+        BlendMode blend;
+        Matrix4x4 matrix;
+        uint32_t uniformsBegin, uniformsEnd, verticesBegin, verticesEnd;
+        PixelBox box;  // the pixels it may touch
+        // The uniform (from uniformsBegin) of a texture sampled at mix(sampledMin.xy,
+        // sampledMax.xy, texcoord) (Material::SetSampledAt), or -1.
+        int sampledUniform = -1;
+        Vector4 sampledMin, sampledMax;
+    };
+    struct FrameList {
+        std::vector<Op> ops;
+        std::vector<UniformValue> uniforms;
+        std::vector<Vertex> vertices;
+        void Clear() {
+            ops.clear();
+            uniforms.clear();
+            vertices.clear();
+        }
+    };
+    void Record(Material& material, Texture* mainTexture, std::shared_ptr<Texture> keep,
+                const Matrix4x4& matrix, const Vertex* vertices, size_t count);
+    // The box of the back buffer where this frame's list differs from the last frame's.
+    PixelBox Damage(const RenderTexture& backBuffer) const;
+    // Whether two ops draw the same way (equal quads aside); differing quads widen `damage`.
+    bool SameDraw(const Op& now, const Op& before, PixelBox& damage, int w, int h) const;
+    void DrawDeferred(GraphicsDevice& device);
+
+    bool deferring_ = false;
+    FrameList frame_, lastFrame_;
+    bool haveLastFrame_ = false;
+    int lastEpoch_ = 0;
+    uint64_t backBufferVersion_ = 0;
+    PixelBox lastRedrawn_;
 
     World& world_;
     SceneRenderer* previous_ = nullptr;

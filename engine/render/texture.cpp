@@ -227,6 +227,11 @@ void ApplySampling(FilterMode filter) {
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
+uint64_t Texture::NewContentVersion() {
+    static uint64_t last = 0;
+    return ++last;
+}
+
 void Texture::Upload() {
     bool fresh = !gl_;
     if (!gl_) {
@@ -242,6 +247,7 @@ void Texture::Upload() {
         gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                        nullptr);
     dirty_ = false;
+    contentVersion_ = NewContentVersion();
     // A texture nobody reads on the processor keeps its pixels only on the GPU when it can read
     // them again from its file (the GL context may be lost); one made at run time keeps them.
     if (!readable_ && !source_.empty()) std::vector<Color32>().swap(pixels_);

@@ -86,11 +86,16 @@ class Texture {
 
     // The GL texture name, uploading first if needed (0 on the null device).
     unsigned GlTexture();
+    // Names what the GPU copy holds: a new number (unique in the process) after every upload or
+    // draw into it, 0 while a change waits for the next upload. Equal non-zero numbers mean the
+    // same texels, so a frame can tell a redraw would change nothing.
+    uint64_t ContentVersion() const { return dirty_ || !gl_ ? 0 : contentVersion_; }
 
   protected:
     Texture(int width, int height, bool readable, bool keepPixels);
     void RequireReadable(const char* what) const;
     virtual void Upload();
+    static uint64_t NewContentVersion();
 
     int width_, height_;
     bool readable_;
@@ -101,6 +106,7 @@ class Texture {
     std::vector<Color32> pixels_;
     unsigned gl_ = 0;
     int epoch_ = 0;  // device the GL name belongs to
+    uint64_t contentVersion_ = 0;
     // The PNG it was loaded from, while its pixels are still that file's: a texture that keeps
     // them only on the GPU is read from it again when the GL context is lost.
     std::filesystem::path source_;

@@ -70,14 +70,112 @@ TEST_F(SpriteDrawing, SpritesSharingTextureAndMaterialAreOneDraw) {
     // A different texture between them in sorting order splits the batch.
     AddSprite("Other", SolidTexture(8, 8, {1, 2, 3, 255}), {0, 1, 0}, 1);
     AddSprite("After", shared, {0, 2, 0}, 2);
+    // Frames drawn whole (a partial frame leaves out the draws outside the box it redraws).
+    Graphics::ClearTarget(nullptr, {0, 0, 0, 1});
     world->Step();
     EXPECT_EQ(renderer->LastDrawCalls(), 3);
     // A renderer with its own material instance is drawn on its own.
     world->Scenes().ActiveScene();
     SpriteRenderer* own = AddSprite("Own", shared, {0, -1, 0}, 2);
     own->SetMaterial(Graphics::DefaultSpriteMaterial());
+    Graphics::ClearTarget(nullptr, {0, 0, 0, 1});
     world->Step();
     EXPECT_EQ(renderer->LastDrawCalls(), 4);
+}
+
+// The back buffer keeps the last frame: a frame draws again only the box where its draw list
+// differs from the last one's, and nothing when it is the same. Each partial frame must match
+// the picture a whole redraw gives (made whole by drawing over the back buffer behind the
+// renderer's back, which it must notice).
+class BackBufferDamage : public RenderScene {
+  protected:
+    std::vector<uint8_t> Picture() {
+        std::vector<uint8_t> rgba;
+        GraphicsDevice::Current()->ReadBackBuffer(rgba);
+        return rgba;
+    }
+    // The picture of the same frame drawn whole.
+    std::vector<uint8_t> WholeRedraw() {
+        Graphics::ClearTarget(nullptr, {1, 0, 1, 1});
+        world->Step();
+        EXPECT_EQ(renderer->LastRedrawn(), (PixelBox{0, 0, kWidth, kHeight}))
+            << "a back buffer drawn by someone else is drawn whole";
+        return Picture();
+    }
+    static bool Inside(const PixelBox& inner, const PixelBox& outer) {
+        return outer.Union(inner) == outer;
+    }
+};
+
+TEST_F(BackBufferDamage, AMovedSpriteRedrawsItsOldAndNewPlaceOnly) {
+    AddSprite("Still", SolidTexture(100, 100, {0, 0, 255, 255}), {-1, 2, 0});
+    SpriteRenderer* moving = AddSprite("Moving", SolidTexture(20, 20, {255, 0, 0, 255}), {0, 0, 0});
+    auto text = SolidTexture(10, 10, {0, 255, 0, 255});
+    SpriteRenderer* retinted = AddSprite("Retinted", text, {1, -2, 0});
+    world->Step();
+    moving->transform()->SetLocalPosition({0.5f, 0, 0});  // pixels 260..280 -> 310..330
+    world->Step();
+    const PixelBox redrawn = renderer->LastRedrawn();
+    EXPECT_TRUE(Inside(PixelBox{260, 470, 330, 490}, redrawn)) << "old and new place";
+    EXPECT_TRUE(Inside(redrawn, PixelBox{255, 465, 335, 495})) << "and no more";
+    EXPECT_EQ(renderer->LastDrawCalls(), 1) << "the draws outside the box are left out";
+    EXPECT_EQ(BackBufferPixel(270, 480), (Color32{0, 0, 0, 255})) << "the old place is background";
+    EXPECT_EQ(Picture(), WholeRedraw());
+
+    // New texels in a sprite's texture redraw it.
+    text->SetPixels32(std::vector<Color32>(100, Color32{255, 255, 0, 255}));
+    world->Step();
+    EXPECT_EQ(BackBufferPixel(370, 280), (Color32{255, 255, 0, 255}));
+    EXPECT_EQ(Picture(), WholeRedraw());
+    (void)retinted;
+}
+
+TEST_F(BackBufferDamage, AFrameWithNothingChangedDrawsNothingAndKeepsThePicture) {
+    AddSprite("A", SolidTexture(40, 40, {200, 100, 50, 255}), {0, 0, 0});
+    world->Step();
+    const std::vector<uint8_t> first = Picture();
+    world->Step();
+    EXPECT_EQ(renderer->LastDrawCalls(), 0);
+    EXPECT_TRUE(renderer->LastRedrawn().Empty());
+    EXPECT_EQ(Picture(), first);
+    // A lost GL context: the next frame is drawn whole on the new one.
+    GraphicsDevice::Current()->LoseContext();
+    world->Step();
+    EXPECT_EQ(renderer->LastRedrawn(), (PixelBox{0, 0, kWidth, kHeight}));
+    EXPECT_EQ(Picture(), first);
+}
+
+// A mask sampled at mix(_MinPos, _MaxPos, texcoord) (the erasing material): a change to a box of
+// the mask redraws only where the box shows on the sprite.
+TEST_F(BackBufferDamage, AMaskChangeRedrawsWhereItShowsOnly) {
+    auto mask = RenderTexture::Create(kWidth, kHeight, RenderTextureFormat::R8);
+    mask->Create();
+    SpriteRenderer* sr = AddSprite("Erasable", SolidTexture(200, 200, {255, 255, 255, 255}), {});
+    auto erasing = std::make_shared<Material>(Shader::Find("erasing"), "Erasing");
+    const int maskId = Shader::PropertyToID("_MaskTex"), minId = Shader::PropertyToID("_MinPos"),
+              maxId = Shader::PropertyToID("_MaxPos");
+    erasing->SetTexture(maskId, mask);
+    erasing->SetColor("_Color", {1, 1, 1, 1});
+    erasing->SetFloat("_AnimatedAlpha", 1);
+    erasing->SetSampledAt(maskId, minId, maxId);
+    // The sprite covers pixels 170..370 x 380..580.
+    erasing->SetVector(minId, {170.0f / kWidth, 380.0f / kHeight, 0, 0});
+    erasing->SetVector(maxId, {370.0f / kWidth, 580.0f / kHeight, 0, 0});
+    sr->SetSharedMaterial(erasing);
+    world->Step();
+    ASSERT_EQ(BackBufferPixel(260, 460), (Color32{255, 255, 255, 255}));
+
+    auto copy = std::make_shared<Material>(Shader::Find("sprite"), "Copy");
+    copy->SetBlend(BlendMode::None);
+    Graphics::Blit(&GraphicsDevice::Current()->WhiteTexture(), mask.get(), copy.get(),
+                   PixelBox{250, 450, 270, 470});
+    world->Step();
+    const PixelBox redrawn = renderer->LastRedrawn();
+    EXPECT_TRUE(Inside(PixelBox{250, 450, 270, 470}, redrawn)) << "the marked box";
+    EXPECT_TRUE(Inside(redrawn, PixelBox{245, 445, 275, 475})) << "not the whole sprite";
+    EXPECT_EQ(BackBufferPixel(260, 460), (Color32{0, 0, 0, 255})) << "rubbed through";
+    EXPECT_EQ(BackBufferPixel(240, 460), (Color32{255, 255, 255, 255}));
+    EXPECT_EQ(Picture(), WholeRedraw());
 }
 
 TEST_F(SpriteDrawing, InstanceMaterialIsMadeOnceAndLeavesTheSharedOneAlone) {
