@@ -1,12 +1,14 @@
 // The UI keeps each rectangle's frame, the draw list and the pointer's hit between frames. Each
 // kind of change must reach the caches: after it, every kept answer equals the one worked out in
 // full, and a frame in which nothing changed works nothing out anew.
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/render/device.h"
 #include "engine/render/scene_renderer.h"
+#include "engine/render/shader.h"
 #include "engine/ui/text_label.h"
 #include "engine/ui/ui_cache.h"
 #include "tests/engine/ui/ui_test_support.h"
@@ -301,6 +303,7 @@ class KeptPassTest : public UiCacheTest {
   protected:
     void SetUp() override {
         UiCacheTest::SetUp();
+        Shader::SetSearchPath(std::filesystem::path(RUBOUT_DEFAULT_ASSET_DIR) / "shaders");
         device = GraphicsDevice::CreateNull(540, 960);
         renderer = std::make_unique<SceneRenderer>(*world);
         ui = std::make_unique<UiSystem>(*world, renderer.get());
