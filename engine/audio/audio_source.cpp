@@ -199,6 +199,7 @@ bool AudioSource::MixVoice(Voice& voice, float gain, double step, bool looping, 
 }
 
 void AudioSource::MixInto(float* out, size_t frames) {
+    if (!(playing_ && !paused_ && playingClip_) && oneShots_.empty()) return;  // nothing sounds
     const float gain = mute ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
     const double step = std::isnan(pitch) ? 1.0 : std::clamp(static_cast<double>(pitch), 0.0, 3.0);
     if (playing_ && !paused_ && playingClip_) {
