@@ -27,8 +27,8 @@ Matrix4x4 Matrix4x4::TRS(Vector3 t, Vector3 e, Vector3 s) {
     // Most objects are not rotated: their rotation (worked out once, to the same bits, signed
     // zeros included) is kept. Only +0 counts: a -0 angle has a sine of -0.
     static const Matrix4x4 kUnrotated = Rotation({0, 0, 0});
-    const bool unrotated = std::bit_cast<uint32_t>(e.x) == 0 &&
-                           std::bit_cast<uint32_t>(e.y) == 0 && std::bit_cast<uint32_t>(e.z) == 0;
+    const bool unrotated = std::bit_cast<uint32_t>(e.x) == 0 && std::bit_cast<uint32_t>(e.y) == 0 &&
+                           std::bit_cast<uint32_t>(e.z) == 0;
     Matrix4x4 result = unrotated ? kUnrotated : Rotation(e);
     for (int c = 0; c < 3; ++c) {
         float k = c == 0 ? s.x : c == 1 ? s.y : s.z;

@@ -76,8 +76,8 @@ class UiDrawContext {
     // Draws the pending quads (before something that draws on its own, such as text).
     void Flush();
     // Text, as TextRenderer::Draw draws it (after the pending quads).
-    void Text(const std::string& utf8, const std::shared_ptr<Font>& font, float sizePx,
-              Color color, const FontMaterial* material, Rect rect, TextAlign align, bool wrap,
+    void Text(const std::string& utf8, const std::shared_ptr<Font>& font, float sizePx, Color color,
+              const FontMaterial* material, Rect rect, TextAlign align, bool wrap,
               float lineSpacing, float alpha);
 
   private:

@@ -58,8 +58,8 @@ void Image::Draw(UiDrawContext& ctx) {
 }
 
 bool Image::KeepDrawInputs() {
-    const Inputs now{CurrentColours(), sprite.get(),  type,          fillMethod,
-                     fillAmount,       fillOrigin,    fillClockwise, preserveAspect};
+    const Inputs now{CurrentColours(), sprite.get(), type,          fillMethod,
+                     fillAmount,       fillOrigin,   fillClockwise, preserveAspect};
     const bool same = now == kept_;
     kept_ = now;
     return same;

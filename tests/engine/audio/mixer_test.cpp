@@ -369,9 +369,9 @@ TEST_F(MixerTest, AdvancingWithoutMixingMovesSourcesExactlyAsMixingDoes) {
           Case{0.5f, false, 1998, 999}, Case{3.0f, true, 4801, 1}, Case{3.0f, true, 4801, 2},
           Case{1.0f, true, 200000, 48000, 0.5}, Case{0.9f, true, 30000, 1000, 0.001},
           Case{1.0f, true, 7000, 1000, 0.0123457}, Case{1.1f, false, 900, 1000, 0.0123457}}) {
-        SCOPED_TRACE(testing::Message() << "pitch " << c.pitch << (c.loop ? " looping" : "")
-                                        << ", " << c.frames << " of " << c.length << " from "
-                                        << c.start << " s");
+        SCOPED_TRACE(testing::Message()
+                     << "pitch " << c.pitch << (c.loop ? " looping" : "") << ", " << c.frames
+                     << " of " << c.length << " from " << c.start << " s");
         double position[2];
         bool playing[2];
         size_t shots[2];

@@ -144,15 +144,16 @@ TEST_F(LifecycleTest, EmptyFrameCallbacksDropOutAndTheRestKeepTheirOrder) {
     Frame();
     Make("C", nullptr, true, true);
     Frame();
-    EXPECT_EQ(Only(calls, {"Start", "Update", "LateUpdate"}),
-              (Strings{"A.Start", "B.Start", "A.Update", "B.Update", "A.LateUpdate",
-                       "L.LateUpdate", "B.LateUpdate",  // frame 1
-                       "A.Update", "B.Update", "A.LateUpdate", "L.LateUpdate",
-                       "B.LateUpdate",  // frame 2
-                       "D.Start", "A.Update", "D.Update", "B.Update", "A.LateUpdate",
-                       "L.LateUpdate", "D.LateUpdate", "B.LateUpdate",  // frame 3
-                       "C.Start", "A.Update", "D.Update", "B.Update", "C.Update", "A.LateUpdate",
-                       "L.LateUpdate", "D.LateUpdate", "B.LateUpdate", "C.LateUpdate"}));
+    EXPECT_EQ(
+        Only(calls, {"Start", "Update", "LateUpdate"}),
+        (Strings{"A.Start",      "B.Start",      "A.Update",     "B.Update",     "A.LateUpdate",
+                 "L.LateUpdate", "B.LateUpdate",  // frame 1
+                 "A.Update",     "B.Update",     "A.LateUpdate", "L.LateUpdate",
+                 "B.LateUpdate",  // frame 2
+                 "D.Start",      "A.Update",     "D.Update",     "B.Update",     "A.LateUpdate",
+                 "L.LateUpdate", "D.LateUpdate", "B.LateUpdate",  // frame 3
+                 "C.Start",      "A.Update",     "D.Update",     "B.Update",     "C.Update",
+                 "A.LateUpdate", "L.LateUpdate", "D.LateUpdate", "B.LateUpdate", "C.LateUpdate"}));
     EXPECT_EQ(world->BehaviourCount(), 5u);
 }
 

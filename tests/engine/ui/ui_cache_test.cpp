@@ -336,19 +336,28 @@ TEST_F(KeptPassTest, EveryKindOfChangeReachesTheKeptCanvasPass) {
         EXPECT_EQ(renderer->LastQuads(), 3) << "the three images, frame " << frame;
     }
     const std::vector<std::pair<const char*, std::function<void()>>> cases = {
-        {"re-colour", [this] { childImage->color = {1, 0, 0, 1}; }},
-        {"tint", [this] { siblingImage->SetTint({0.5f, 0.5f, 0.5f, 1}); }},
-        {"fill", [this] {
+        {"re-colour",
+         [this] {
+             childImage->color = {1, 0, 0, 1};
+         }},
+        {"tint",
+         [this] {
+             siblingImage->SetTint({0.5f, 0.5f, 0.5f, 1});
+         }},
+        {"fill",
+         [this] {
              panelImage->type = Image::Type::Filled;
              panelImage->fillAmount = 0.4f;
          }},
-        {"fill from the other side", [this] {
+        {"fill from the other side",
+         [this] {
              panelImage->type = Image::Type::Filled;
              panelImage->fillMethod = Image::FillMethod::Horizontal;
              Warm();
              panelImage->fillOrigin = Image::Right;
          }},
-        {"turn the pie", [this] {
+        {"turn the pie",
+         [this] {
              panelImage->type = Image::Type::Filled;
              panelImage->fillAmount = 0.7f;
              Warm();
@@ -360,8 +369,14 @@ TEST_F(KeptPassTest, EveryKindOfChangeReachesTheKeptCanvasPass) {
         {"space the lines", [this] { text->lineSpacing = 1.5f; }},
         {"unwrap", [this] { text->wrap = false; }},
         {"another font", [this] { text->font = std::make_shared<Font>("Other", "x.ttf", 0, ""); }},
-        {"move", [this] { child->anchoredPosition = {40, 25}; }},
-        {"scale", [this] { panel->transform()->SetLocalScale({2, 0.5f, 1}); }},
+        {"move",
+         [this] {
+             child->anchoredPosition = {40, 25};
+         }},
+        {"scale",
+         [this] {
+             panel->transform()->SetLocalScale({2, 0.5f, 1});
+         }},
         {"fade a group", [this] { group->alpha = 0.5f; }},
         {"hide", [this] { child->gameObject()->SetActive(false); }},
         {"reorder", [this] { sibling->transform()->SetAsFirstSibling(); }},
@@ -383,7 +398,8 @@ TEST_F(KeptPassTest, EveryKindOfChangeReachesTheKeptCanvasPass) {
         EXPECT_EQ(UiCache::Mismatches(), 0) << name;
     }
 
-    auto* odd = Element("Odd", nullptr, {0, -600}, {200, 200})->gameObject()->AddComponent<WideImage>();
+    auto* odd =
+        Element("Odd", nullptr, {0, -600}, {200, 200})->gameObject()->AddComponent<WideImage>();
     world->Step();
     EXPECT_EQ(UiCache::Mismatches(), 0);
     odd->wide = true;
