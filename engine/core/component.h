@@ -93,6 +93,10 @@ class Behaviour : public Component {
     void StopAllCoroutines();
 
   protected:
+    // Whether switching it on or off can change what the tree's kept answers (the UI's layout,
+    // draw list and hits) follow from; a class that nothing of those reads answers false, and
+    // its switches do not count as changes of the tree.
+    virtual bool SwitchShapesTree() const { return true; }
     virtual void Start() {}
     // The empty defaults tell the world they are empty: it calls them no more.
     virtual void Update() { emptyUpdate_ = true; }

@@ -218,7 +218,7 @@ void World::WakeComponent(Component* c) {
 void World::SetComponentEnabled(Component* c, bool enabled) {
     if (c->enabled_ == enabled) return;
     c->enabled_ = enabled;
-    Transform::NoteChange();
+    if (auto* b = ComponentCast<Behaviour>(c); !b || b->SwitchShapesTree()) Transform::NoteChange();
     if (enabled) {
         if (c->gameObject_->ActiveInHierarchy()) WakeComponent(c);
     } else if (c->enableCalled_) {

@@ -9,6 +9,7 @@
 #include "engine/render/device.h"
 #include "engine/render/scene_renderer.h"
 #include "engine/render/shader.h"
+#include "engine/render/sprite_renderer.h"
 #include "engine/ui/text_label.h"
 #include "engine/ui/ui_cache.h"
 #include "tests/engine/ui/ui_test_support.h"
@@ -190,12 +191,15 @@ TEST_F(UiCacheTest, AnIdleFrameWorksNothingOutAnewAndAMovedPointerOneRaycast) {
         << "the pointer moved: one raycast, the layout stays";
     EXPECT_EQ(eventSystem->HoveredObject(), child->gameObject());
 
-    // A world object's scale animating (a tutorial hand) is not a UI change.
+    // A world object's scale animating and its sprite shown and hidden (a tutorial hand) is not
+    // a UI change.
     GameObject* hand = GameObject::Create("Hand");
+    auto* sprite = hand->AddComponent<SpriteRenderer>();
     world->Step();
     const uint64_t withHand = UiCache::Recomputes();
     for (int i = 1; i <= 3; ++i) {
         hand->transform()->SetLocalScale({1.0f + 0.1f * static_cast<float>(i), 1, 1});
+        sprite->SetEnabled(i % 2 == 0);
         world->Step();
     }
     EXPECT_EQ(UiCache::Recomputes(), withHand);
