@@ -1,5 +1,6 @@
-// The start-up components of the two scenes: LoadingScene (boot scene: loads "Game" once the
-// publishing SDK is ready), Loader (game scene: runs AppManager.Init, then wakes the erasing
+// The start-up components of the two scenes: LoadingScene (boot scene: starts decoding the game
+// scene's art and sounds once the boot screen is drawn, and loads "Game" once the publishing SDK
+// is ready), Loader (game scene: runs AppManager.Init, then wakes the erasing
 // module) and ErasingModule (holds the gameplay and the game screen, asleep until then).
 #pragma once
 
@@ -25,6 +26,9 @@ class LoadingScene : public engine::Behaviour {
 
   protected:
     void Update() override;
+
+  private:
+    int updates_ = 0;
 };
 
 class ErasingModule : public engine::Behaviour {

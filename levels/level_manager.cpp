@@ -127,14 +127,19 @@ int LevelManager::PositionOf(int index, int lap) {
 }
 
 void LevelManager::PrefetchNextStage() {
-    DataManager& d = *dataManager;
+    const std::string key = NextStageKey(*dataManager, levelSequence);
+    if (!key.empty()) engine::Addressables::Current().Prefetch(key);
+}
+
+std::string LevelManager::NextStageKey(DataManager& d, const std::vector<LevelObject*>& sequence) {
     const int n = d.NumOfLevels();
-    if (n <= 0) return;
+    if (n <= 0) return {};
     const int stored = d.LevelIndex();
     const int position = PositionOf(stored % n, stored > n - 1 ? d.Lap() + 1 : d.Lap());
-    if (position >= 0 && position < static_cast<int>(levelSequence.size()))
-        engine::Addressables::Current().Prefetch(
-            levelSequence[static_cast<size_t>(position)]->level);
+    if (position < 0 || position >= static_cast<int>(sequence.size()) ||
+        !sequence[static_cast<size_t>(position)])
+        return {};
+    return sequence[static_cast<size_t>(position)]->level;
 }
 
 void LevelManager::LevelNumRaising() {

@@ -49,6 +49,8 @@ class LevelManager : public engine::ConfigAsset {
     static int PositionOf(int index, int lap);
     // Starts decoding the art of the stage the stored progress points at.
     void PrefetchNextStage();
+    // The addressable key of that stage in `sequence`; empty when there is none.
+    static std::string NextStageKey(DataManager& d, const std::vector<LevelObject*>& sequence);
     // Handler of OnLevelFinished: the stage is destroyed and released, unused assets unloaded.
     void OnStageFinished();
     void Release();

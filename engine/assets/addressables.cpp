@@ -61,8 +61,20 @@ LoadHandle Addressables::LoadAssetAsync(std::string_view key) {
 }
 
 void Addressables::Prefetch(std::string_view key) {
-    if (auto entry = catalogue_.find(key); entry != catalogue_.end())
-        assets_.PrefetchTemplate(entry->second);
+    const std::map<std::string, std::string, std::less<>>* keys = &catalogue_;
+    if (catalogue_.empty() && !initialized_) {
+        if (!early_) {
+            try {
+                early_ = assets_.Reader().Exists("addressables.json")
+                             ? ReadKeys()
+                             : std::map<std::string, std::string, std::less<>>{};
+            } catch (const std::exception&) {
+                early_.emplace();  // the initialisation reports it
+            }
+        }
+        keys = &*early_;
+    }
+    if (auto entry = keys->find(key); entry != keys->end()) assets_.PrefetchTemplate(entry->second);
 }
 
 void Addressables::Release(const LoadHandle& handle) {
@@ -98,12 +110,19 @@ std::vector<std::string> Addressables::Keys() const {
 
 void Addressables::ReadCatalogue() {
     const AssetReader& reader = assets_.Reader();
-    const std::string file = reader.PathOf("addressables.json").string();
     catalogue_.clear();
+    early_.reset();
     if (!reader.Exists("addressables.json")) {
-        Log::Warning("Addressables: no catalogue at " + file + "; no keys are known");
+        Log::Warning("Addressables: no catalogue at " + reader.PathOf("addressables.json").string() +
+                     "; no keys are known");
         return;
     }
+    catalogue_ = ReadKeys();
+}
+
+std::map<std::string, std::string, std::less<>> Addressables::ReadKeys() const {
+    const AssetReader& reader = assets_.Reader();
+    const std::string file = reader.PathOf("addressables.json").string();
     nlohmann::json json = LoadJsonAsset(reader, "addressables.json");
     const std::string& name = file;
     if (!json.is_object())
@@ -146,7 +165,7 @@ void Addressables::ReadCatalogue() {
                             "unknown key (the catalogue has folders, keys)");
         }
     }
-    catalogue_ = std::move(keys);
+    return keys;
 }
 
 void Addressables::Loads() {

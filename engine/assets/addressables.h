@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,9 @@ class Addressables : public FrameSystem {
     // Starts loading the template of `key` (initialising first when needed).
     LoadHandle LoadAssetAsync(std::string_view key);
     // Starts the early work of loading `key` (its art decoded on a worker thread) without loading
-    // it; nothing happens for a key the catalogue (once read) does not hold.
+    // it; nothing happens for a key the catalogue does not hold. Before the initialisation has
+    // read the catalogue, the prefetch reads it for itself (the loader's keys stay unread until
+    // the initialisation's frame, and a fault in the file is left for it to report).
     void Prefetch(std::string_view key);
     // Gives back the reference a successful load holds. Releasing twice logs an error.
     void Release(const LoadHandle& handle);
@@ -78,6 +81,8 @@ class Addressables : public FrameSystem {
 
   private:
     void ReadCatalogue();
+    // The catalogue's keys and template paths; throws LoadError for a malformed file.
+    std::map<std::string, std::string, std::less<>> ReadKeys() const;
     void Complete(AddressableLoad& load);
 
     AssetDatabase& assets_;
@@ -85,6 +90,8 @@ class Addressables : public FrameSystem {
     bool initialized_ = false;
     LoadHandle init_;
     std::map<std::string, std::string, std::less<>> catalogue_;  // key -> template path
+    // The catalogue as read for a prefetch before the initialisation read it.
+    std::optional<std::map<std::string, std::string, std::less<>>> early_;
     struct Held {
         std::shared_ptr<const ObjectTemplate> asset;
         int references = 0;

@@ -137,6 +137,7 @@ std::shared_ptr<const ObjectTemplate> AssetDatabase::LoadTemplateFile(std::strin
     nlohmann::json json = LoadJson(assetPath);
     std::shared_ptr<const ObjectTemplate> t = ObjectTemplate::FromJson(json, file, this, scene);
     templates_.emplace(std::string(assetPath), t);
+    if (auto w = walked_.find(assetPath); w != walked_.end()) walked_.erase(w);
     return t;
 }
 
@@ -160,9 +161,27 @@ std::shared_ptr<void> AssetDatabase::LoadResourceErased(std::type_index type,
     if (loader == loaders_.end())
         throw LoadError(std::string(assetPath), "", "no loader for resources of this type");
     CheckAssetPath(assetPath, "resource");
-    std::shared_ptr<void> value = loader->second(*this, key.second);
+    std::shared_ptr<void> value;
+    if (auto made = prefetched_.find(key); made != prefetched_.end()) {
+        std::future<std::shared_ptr<void>> result = std::move(made->second);
+        prefetched_.erase(made);
+        value = result.get();  // rethrows the worker's fault, as the loader would have thrown it
+    } else {
+        value = loader->second(*this, key.second);
+    }
     resources_.emplace(std::move(key), value);
     return value;
+}
+
+void AssetDatabase::PrefetchResourceErased(std::type_index type, std::string_view assetPath,
+                                           std::function<std::shared_ptr<void>()> make) {
+    auto key = std::make_pair(type, std::string(assetPath));
+    if (resources_.contains(key) || prefetched_.contains(key)) return;
+    try {
+        prefetched_.emplace(std::move(key), std::async(std::launch::async, std::move(make)));
+    } catch (const std::system_error&) {
+        // No thread to spare: the load makes it.
+    }
 }
 
 void AssetDatabase::RegisterPrefetch(std::string prefix, Prefetcher prefetch) {
@@ -180,7 +199,9 @@ void AssetDatabase::PrefetchTemplate(std::string_view assetPath) {
     while (!pending.empty()) {
         std::string path = std::move(pending.back());
         pending.pop_back();
-        if (templates_.contains(path) || std::ranges::find(seen, path) != seen.end()) continue;
+        if (templates_.contains(path) || walked_.contains(path) ||
+            std::ranges::find(seen, path) != seen.end())
+            continue;
         seen.push_back(path);
         nlohmann::json json;
         try {
@@ -189,6 +210,7 @@ void AssetDatabase::PrefetchTemplate(std::string_view assetPath) {
         } catch (const std::exception&) {
             continue;  // the load itself reports it
         }
+        walked_.insert(path);
         std::vector<const nlohmann::json*> walk{&json};
         while (!walk.empty()) {
             const nlohmann::json* j = walk.back();
@@ -201,6 +223,11 @@ void AssetDatabase::PrefetchTemplate(std::string_view assetPath) {
                     pending.push_back(text.substr(7));
                     continue;
                 }
+                if (text.starts_with("asset:")) {
+                    if (!configs_.contains(std::string_view(text).substr(6)))
+                        pending.push_back("data/" + text.substr(6));
+                    continue;
+                }
                 for (const auto& [prefix, prefetch] : prefetchers_)
                     if (text.starts_with(prefix)) prefetch(*this, text.substr(prefix.size()));
             }
@@ -210,6 +237,7 @@ void AssetDatabase::PrefetchTemplate(std::string_view assetPath) {
 
 size_t AssetDatabase::UnloadUnused() {
     size_t dropped = 0;
+    walked_.clear();  // what the walks started may be gone by now: the next walk starts it again
     // Resources first: they may hold templates.
     for (auto it = resources_.begin(); it != resources_.end();) {
         if (it->second.use_count() == 1) {

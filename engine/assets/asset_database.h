@@ -9,7 +9,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -100,9 +102,23 @@ class AssetDatabase {
     // thread). PrefetchTemplate reads the file of a template not loaded yet, and hands each such
     // reference, and those of the templates it names ("prefab:path"), to its kind; a file that
     // does not read is left for the load to report.
+    // The walk also reads the data files of configuration assets not created yet ("asset:Key"),
+    // so that what a scene's assets refer to (their sounds, their templates' art) starts too.
     using Prefetcher = std::function<void(AssetDatabase&, const std::string& path)>;
     void RegisterPrefetch(std::string prefix, Prefetcher prefetch);
     void PrefetchTemplate(std::string_view assetPath);
+    // A prefetcher may make the resource itself on a worker thread (`make` must not touch the
+    // database): the first load of `assetPath` as a T then waits for it and takes its result, or
+    // throws what `make` threw, instead of calling the loader. Nothing happens for a resource
+    // already loaded or being made.
+    template <class T>
+    void PrefetchResource(std::string_view assetPath, std::function<std::shared_ptr<T>()> make) {
+        PrefetchResourceErased(typeid(T), assetPath, [make = std::move(make)] {
+            return std::static_pointer_cast<void>(make());
+        });
+    }
+    // Resources made by PrefetchResource that no load has taken yet.
+    size_t PrefetchedResourceCount() const { return prefetched_.size(); }
 
     // Drops cached templates and resources that nothing else holds; returns how many.
     size_t UnloadUnused();
@@ -110,6 +126,8 @@ class AssetDatabase {
 
   private:
     std::shared_ptr<void> LoadResourceErased(std::type_index type, std::string_view assetPath);
+    void PrefetchResourceErased(std::type_index type, std::string_view assetPath,
+                                std::function<std::shared_ptr<void>()> make);
     std::shared_ptr<const ObjectTemplate> LoadTemplateFile(std::string_view assetPath, bool scene);
 
     std::filesystem::path root_;
@@ -123,6 +141,11 @@ class AssetDatabase {
     std::map<std::type_index, Loader> loaders_;
     std::vector<std::pair<std::string, Prefetcher>> prefetchers_;
     std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> resources_;
+    // Made on workers for a load to come (the futures wait for their worker when dropped).
+    std::map<std::pair<std::type_index, std::string>, std::future<std::shared_ptr<void>>>
+        prefetched_;
+    // Templates and data files walked by PrefetchTemplate and not loaded since: walked once.
+    std::set<std::string, std::less<>> walked_;
     AssetDatabase* previous_ = nullptr;
 };
 

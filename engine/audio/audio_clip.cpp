@@ -208,8 +208,16 @@ std::vector<float> DecodeOgg(std::span<const uint8_t> b, long& rate, const std::
         ~Closer() { ov_clear(f); }
     } closer{&vf};
 
-    rate = ov_info(&vf, -1)->rate;
+    const vorbis_info* first = ov_info(&vf, -1);
+    rate = first->rate;
     std::vector<float> stereo;
+    // Room for what the nominal bit rate promises, so the samples are not copied as they grow
+    // (never more than 64 samples a byte of the file, whatever a damaged header says).
+    if (first->bitrate_nominal > 0 && rate > 0) {
+        const double seconds = static_cast<double>(b.size()) * 8.0 / first->bitrate_nominal;
+        stereo.reserve(static_cast<size_t>(std::min(2.0 * seconds * static_cast<double>(rate),
+                                                    64.0 * static_cast<double>(b.size()))));
+    }
     int link = 0;
     for (;;) {
         float** pcm = nullptr;
@@ -221,9 +229,15 @@ std::vector<float> DecodeOgg(std::span<const uint8_t> b, long& rate, const std::
         const vorbis_info* info = ov_info(&vf, link);
         if (info->rate != rate)
             Fail(file, "chained OGG streams with different sample rates are not supported");
+        // Written in place: a push per sample was a third of the decoding time.
+        const size_t at = stereo.size();
+        stereo.resize(at + 2 * static_cast<size_t>(frames));
+        float* out = stereo.data() + at;
+        const float* left = pcm[0];
+        const float* right = pcm[info->channels > 1 ? 1 : 0];
         for (long f = 0; f < frames; ++f) {
-            stereo.push_back(std::clamp(pcm[0][f], -1.0f, 1.0f));
-            stereo.push_back(std::clamp(pcm[info->channels > 1 ? 1 : 0][f], -1.0f, 1.0f));
+            out[2 * f] = std::clamp(left[f], -1.0f, 1.0f);
+            out[2 * f + 1] = std::clamp(right[f], -1.0f, 1.0f);
         }
         if (stereo.size() / 2 > kMaxFrames) Fail(file, "the OGG file is longer than an hour");
     }
@@ -290,6 +304,28 @@ std::shared_ptr<AudioClip> LoadClipFile(AssetDatabase& db, const std::string& as
 
 void RegisterAudioResources(AssetDatabase& db) {
     db.RegisterResourceType<AudioClip>(&LoadClipFile);
+    // A template or asset about to load gets its sounds decoded on workers meanwhile; the load
+    // takes the clip, or fails as it would have failed decoding the file itself.
+    db.RegisterPrefetch("clip:", [](AssetDatabase& d, const std::string& assetPath) {
+        if (!AssetDatabase::IsAssetPath(assetPath)) return;  // the load reports it
+        for (const char* extension : {".ogg", ".wav"}) {
+            const std::string name = assetPath + extension;
+            if (!d.HasFile(name)) continue;
+            const AssetReader& reader = d.ReaderOf(name);
+            const std::filesystem::path file = reader.PathOf(name);
+            std::vector<uint8_t> bytes;
+            try {
+                bytes = reader.Read(name);
+            } catch (const std::exception&) {
+                return;  // the load reports it
+            }
+            d.PrefetchResource<AudioClip>(
+                assetPath, [file, bytes = std::move(bytes)]() -> std::shared_ptr<AudioClip> {
+                    return AudioClip::Decode(file.stem().string(), bytes, file.string());
+                });
+            return;
+        }
+    });
 }
 
 std::shared_ptr<AudioClip> LoadAudioClip(AssetDatabase& db, std::string_view assetPath) {

@@ -1,7 +1,9 @@
 #include "engine/audio/audio_source.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -13,6 +15,39 @@ namespace {
 std::vector<AudioSource*>& LiveList() {
     static std::vector<AudioSource*> live;
     return live;
+}
+
+// Binary digits after the point of `x` (finite, not negative): 2^bits * x is a whole number.
+int FractionBits(double x) {
+    const auto bits = std::bit_cast<uint64_t>(x);
+    const auto biased = static_cast<int>(bits >> 52 & 0x7ff);
+    if (biased == 0) return x == 0 ? 0 : 1075;  // zero, or too fine to count (subnormal)
+    // x = (2^52 + fraction) * 2^(biased - 1075): whole below the lowest set digit.
+    const uint64_t digits = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    return std::max(0, 1075 - biased - std::countr_zero(digits));
+}
+
+// Moves `pos` (in [0, length)) on by `frames` steps at once, when every sum the step-by-step walk
+// makes is exact: the position, the step and the length are whole multiples of one power of two
+// and the walk's sums (below length + step) fit a double's digits. Then each step's wrap is a
+// remainder of whole numbers, and the walk's last position is one remainder of the total. Returns
+// false (nothing changed) when that does not hold; `ended` is set when a non-looping walk would
+// have reached the end.
+bool AdvanceExactly(double& pos, double step, double length, bool looping, size_t frames,
+                    bool& ended) {
+    constexpr double kExactLimit = 9007199254740992.0;  // 2^53
+    const int bits = std::max(FractionBits(pos), FractionBits(step));
+    if (bits > 40) return false;
+    const double scale = static_cast<double>(uint64_t{1} << bits);  // exact: a power of two
+    if (!((length + step) * scale < kExactLimit)) return false;
+    const auto p = static_cast<uint64_t>(pos * scale);
+    const auto s = static_cast<uint64_t>(step * scale);
+    const auto l = static_cast<uint64_t>(length * scale);
+    if (frames > (UINT64_MAX - p) / s) return false;
+    const uint64_t total = p + s * frames;
+    ended = !looping && total >= l;
+    if (!ended) pos = static_cast<double>(looping ? total % l : total) / scale;
+    return true;
 }
 
 }  // namespace
@@ -133,6 +168,13 @@ bool AudioSource::MixVoice(Voice& voice, float gain, double step, bool looping, 
         pos = std::fmod(pos, length);
     }
     if (step <= 0) return true;  // pitch 0 holds the position, silently
+    if (!out) {
+        bool ended = false;
+        if (AdvanceExactly(pos, step, length, looping, frames, ended)) {
+            voice.position = ended ? length : pos;
+            return !ended;
+        }
+    }
     for (size_t f = 0; f < frames; ++f) {
         if (out) {
             const size_t i0 = static_cast<size_t>(pos);
@@ -157,6 +199,7 @@ bool AudioSource::MixVoice(Voice& voice, float gain, double step, bool looping, 
 }
 
 void AudioSource::MixInto(float* out, size_t frames) {
+    if (!(playing_ && !paused_ && playingClip_) && oneShots_.empty()) return;  // nothing sounds
     const float gain = mute ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
     const double step = std::isnan(pitch) ? 1.0 : std::clamp(static_cast<double>(pitch), 0.0, 3.0);
     if (playing_ && !paused_ && playingClip_) {

@@ -93,15 +93,24 @@ class Behaviour : public Component {
     void StopAllCoroutines();
 
   protected:
+    // Whether switching it on or off can change what the tree's kept answers (the UI's layout,
+    // draw list and hits) follow from; a class that nothing of those reads answers false, and
+    // its switches do not count as changes of the tree.
+    virtual bool SwitchShapesTree() const { return true; }
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // The empty defaults tell the world they are empty: it calls them no more.
+    virtual void Update() { emptyUpdate_ = true; }
+    virtual void LateUpdate() { emptyLateUpdate_ = true; }
 
   private:
     friend class World;
     friend class GameObject;
     bool started_ = false;
-    int updateSlot_ = -1;  // index in the world's behaviour list
+    bool emptyUpdate_ = false;
+    bool emptyLateUpdate_ = false;
+    bool registered_ = false;  // with the world, from its Awake until it goes
+    // Index in each of the world's lists (waiting to start, updating, late updating), or -1.
+    int slots_[3] = {-1, -1, -1};
 };
 
 }  // namespace engine

@@ -1,8 +1,13 @@
 #include "engine/core/math.h"
 
+#include <bit>
+#include <cstdint>
+
 namespace engine {
 
-Matrix4x4 Matrix4x4::TRS(Vector3 t, Vector3 e, Vector3 s) {
+namespace {
+
+Matrix4x4 Rotation(Vector3 e) {
     auto rot = [](int axis, float degrees) {
         Matrix4x4 r;
         float c = std::cos(degrees * mathf::kDeg2Rad), sn = std::sin(degrees * mathf::kDeg2Rad);
@@ -13,7 +18,18 @@ Matrix4x4 Matrix4x4::TRS(Vector3 t, Vector3 e, Vector3 s) {
         r.m[b][b] = c;
         return r;
     };
-    Matrix4x4 result = rot(1, e.y) * rot(0, e.x) * rot(2, e.z);
+    return rot(1, e.y) * rot(0, e.x) * rot(2, e.z);
+}
+
+}  // namespace
+
+Matrix4x4 Matrix4x4::TRS(Vector3 t, Vector3 e, Vector3 s) {
+    // Most objects are not rotated: their rotation (worked out once, to the same bits, signed
+    // zeros included) is kept. Only +0 counts: a -0 angle has a sine of -0.
+    static const Matrix4x4 kUnrotated = Rotation({0, 0, 0});
+    const bool unrotated = std::bit_cast<uint32_t>(e.x) == 0 && std::bit_cast<uint32_t>(e.y) == 0 &&
+                           std::bit_cast<uint32_t>(e.z) == 0;
+    Matrix4x4 result = unrotated ? kUnrotated : Rotation(e);
     for (int c = 0; c < 3; ++c) {
         float k = c == 0 ? s.x : c == 1 ? s.y : s.z;
         for (int r = 0; r < 3; ++r) result.m[c][r] *= k;

@@ -105,6 +105,15 @@ std::shared_ptr<SceneLoadOperation> SceneManager::Start(const SceneEntry& entry,
     return op;
 }
 
+void SceneManager::PrefetchScene(std::string_view name) const {
+    if (!prefetch_) return;
+    for (const SceneEntry& entry : buildList_)
+        if (entry.name == name) {
+            prefetch_(entry.file);
+            return;
+        }
+}
+
 void SceneManager::LoadSceneNow(int buildIndex) {
     if (buildIndex < 0 || buildIndex >= SceneCountInBuildSettings())
         throw std::out_of_range(fmt::format("no scene at build index {} (the build list has {})",

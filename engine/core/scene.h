@@ -103,6 +103,10 @@ class SceneManager {
     std::shared_ptr<SceneLoadOperation> LoadSceneAsync(int buildIndex,
                                                        LoadSceneMode mode = LoadSceneMode::Single);
 
+    // Tells the prefetcher of the scene `name` ahead of its load, so that its art and sounds can
+    // decode while the current scene runs; nothing happens for a name not in the build list.
+    void PrefetchScene(std::string_view name) const;
+
     // Loads and activates the scene at `buildIndex` at once (start-up only: the first scene of a
     // run). Throws what the resolver throws, or std::out_of_range for a bad index.
     void LoadSceneNow(int buildIndex);

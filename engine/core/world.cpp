@@ -73,17 +73,18 @@ double World::RealtimeSinceStartup() const {
 
 void World::AdvanceClock() {
     ++clock_.frame;
-    auto now = std::chrono::steady_clock::now();
     double step;
     if (options_.virtualClock) {
+        // The real clock is not read: only the pacing of a real-clock run looks at frame starts.
         step = clock_.frame == 1 ? 0.0 : options_.fixedStep;
         clock_.realTime += step;
     } else {
+        const auto now = std::chrono::steady_clock::now();
         step =
             clock_.frame == 1 ? 0.0 : std::chrono::duration<double>(now - lastFrameStart_).count();
         clock_.realTime = std::chrono::duration<double>(now - startTime_).count();
+        lastFrameStart_ = now;
     }
-    lastFrameStart_ = now;
     unscaledDelta_ = static_cast<float>(step);
     double gameStep = std::min(step, options_.maximumDeltaTime) * timeScale_;
     deltaTime_ = static_cast<float>(gameStep);
@@ -116,7 +117,8 @@ void World::Step() {
     }
     AdvanceClock();
     // Behaviours created from here on wait for the next frame.
-    const size_t count = behaviours_.size();
+    const size_t starting = lists_[kStarting].size(), updating = lists_[kUpdating].size(),
+                 lateUpdating = lists_[kLateUpdating].size();
 
     ForSystems([](FrameSystem& s) { s.PlatformEvents(); });
     Guarded([&] { scenes_->Tick(); });
@@ -124,22 +126,26 @@ void World::Step() {
     input_.BeginFrame();
     ForSystems([](FrameSystem& s) { Guarded([&] { s.UiDispatch(); }); });
 
-    for (size_t i = 0; i < count; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (!Runs(b) || b->started_) continue;
+    for (size_t i = 0; i < starting; ++i) {
+        Behaviour* b = lists_[kStarting][i];
+        if (!Runs(b)) continue;
         b->started_ = true;
+        Drop(kStarting, b);
         Guarded([&] { b->Start(); });
     }
-    for (size_t i = 0; i < count; ++i) {
-        Behaviour* b = behaviours_[i];
+    // An empty Update or LateUpdate marks its behaviour (which is still there: it did nothing).
+    for (size_t i = 0; i < updating; ++i) {
+        Behaviour* b = lists_[kUpdating][i];
         if (!Runs(b) || !b->started_) continue;
         Guarded([&] { b->Update(); });
+        if (lists_[kUpdating][i] == b && b->emptyUpdate_) Drop(kUpdating, b);
     }
     scheduler_.ResumeFrame();
-    for (size_t i = 0; i < count; ++i) {
-        Behaviour* b = behaviours_[i];
+    for (size_t i = 0; i < lateUpdating; ++i) {
+        Behaviour* b = lists_[kLateUpdating][i];
         if (!Runs(b) || !b->started_) continue;
         Guarded([&] { b->LateUpdate(); });
+        if (lists_[kLateUpdating][i] == b && b->emptyLateUpdate_) Drop(kLateUpdating, b);
     }
     ForSystems([](FrameSystem& s) { Guarded([&] { s.Render(); }); });
     scheduler_.ResumeEndOfFrame();
@@ -158,29 +164,42 @@ void World::Step() {
 // ---- lifecycle ----------------------------------------------------------------------------------
 
 void World::Register(Behaviour* b) {
-    b->updateSlot_ = static_cast<int>(behaviours_.size());
-    behaviours_.push_back(b);
+    b->registered_ = true;
+    for (int kind = 0; kind < kListKinds; ++kind) {
+        b->slots_[kind] = static_cast<int>(lists_[kind].size());
+        lists_[kind].push_back(b);
+    }
     ++behaviourCount_;
 }
 
+void World::Drop(ListKind kind, Behaviour* b) {
+    int& slot = b->slots_[kind];
+    if (slot < 0) return;
+    lists_[kind][static_cast<size_t>(slot)] = nullptr;
+    slot = -1;
+    listDirty_[kind] = true;
+}
+
 void World::Unregister(Behaviour* b) {
-    if (b->updateSlot_ < 0) return;
-    behaviours_[static_cast<size_t>(b->updateSlot_)] = nullptr;
-    b->updateSlot_ = -1;
+    if (!b->registered_) return;
+    b->registered_ = false;
+    for (int kind = 0; kind < kListKinds; ++kind) Drop(static_cast<ListKind>(kind), b);
     --behaviourCount_;
-    behavioursDirty_ = true;
 }
 
 void World::CompactBehaviours() {
-    if (!behavioursDirty_) return;
-    behavioursDirty_ = false;
-    size_t out = 0;
-    for (Behaviour* b : behaviours_) {
-        if (!b) continue;
-        b->updateSlot_ = static_cast<int>(out);
-        behaviours_[out++] = b;
+    for (int kind = 0; kind < kListKinds; ++kind) {
+        if (!listDirty_[kind]) continue;
+        listDirty_[kind] = false;
+        size_t out = 0;
+        std::vector<Behaviour*>& list = lists_[kind];
+        for (Behaviour* b : list) {
+            if (!b) continue;
+            b->slots_[kind] = static_cast<int>(out);
+            list[out++] = b;
+        }
+        list.resize(out);
     }
-    behaviours_.resize(out);
 }
 
 void World::WakeComponent(Component* c) {
@@ -199,7 +218,7 @@ void World::WakeComponent(Component* c) {
 void World::SetComponentEnabled(Component* c, bool enabled) {
     if (c->enabled_ == enabled) return;
     c->enabled_ = enabled;
-    Transform::NoteChange();
+    if (auto* b = ComponentCast<Behaviour>(c); !b || b->SwitchShapesTree()) Transform::NoteChange();
     if (enabled) {
         if (c->gameObject_->ActiveInHierarchy()) WakeComponent(c);
     } else if (c->enableCalled_) {

@@ -112,6 +112,9 @@ class World {
     void DeleteTree(GameObject* object);
     void Register(Behaviour* behaviour);
     void Unregister(Behaviour* behaviour);
+    // The behaviours of one step of the frame, in the order they were registered.
+    enum ListKind { kStarting, kUpdating, kLateUpdating, kListKinds };
+    void Drop(ListKind kind, Behaviour* behaviour);
     void AdvanceClock();
     void ProcessPendingDestroys();
     void CompactBehaviours();
@@ -129,9 +132,12 @@ class World {
     InputState input_;
     std::unique_ptr<SceneManager> scenes_;
     std::vector<FrameSystem*> systems_;
-    std::vector<Behaviour*> behaviours_;  // nullptr where one was removed; compacted at frame end
+    // Every registered behaviour that has not started yet, that may have an Update, that may have
+    // a LateUpdate (an empty one is dropped when it first runs): nullptr where one was dropped,
+    // compacted at frame end.
+    std::vector<Behaviour*> lists_[kListKinds];
+    bool listDirty_[kListKinds] = {};
     size_t behaviourCount_ = 0;
-    bool behavioursDirty_ = false;
     bool suspended_ = false;
     std::chrono::steady_clock::time_point suspendedAt_;
     std::vector<ObjectHandle> pendingDestroy_;

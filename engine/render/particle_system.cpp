@@ -93,6 +93,9 @@ void ParticleSystem::Emit(int count) {
 }
 
 void ParticleSystem::Simulate(float dt) {
+    // Stopped with nothing alive: nothing moves, and the position kept for emission over
+    // distance is not read again before a Play, which starts it afresh.
+    if (!playing_ && particles_.empty()) return;
     if (dt < 0) dt = 0;
     // Age and move the live particles; drop the dead ones in place (order kept).
     size_t keep = 0;

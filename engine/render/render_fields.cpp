@@ -39,13 +39,25 @@ const std::string kHalfResolutionArt = "1x/";
 
 bool WantsHalfResolutionArt() {
     return GraphicsDevice::HasGpu() &&
-           GraphicsDevice::Current()->BackBuffer().Width() < kFullArtMinWidth;
+           WantsHalfResolutionArt(true, GraphicsDevice::Current()->BackBuffer().Width());
+}
+
+bool WantsHalfResolutionArt(bool gpu, int width) {
+    return gpu && width < kFullArtMinWidth;
 }
 
 std::filesystem::path ArtFileOf(const AssetDatabase& db, const std::string& path) {
-    // The 1x file when the asset manifests list it (a phone has no folder to look in).
-    if (WantsHalfResolutionArt() && db.HasFile(kHalfResolutionArt + path + ".png"))
-        return db.FileOf(kHalfResolutionArt + path, ".png");
+    return ArtFileOf(db, path, WantsHalfResolutionArt());
+}
+
+std::filesystem::path ArtFileOf(const AssetDatabase& db, const std::string& path,
+                                bool halfResolution) {
+    // The 1x file when the asset manifests list it (a phone has no folder to look in) and the
+    // device wants it, or when it is the only one: a phone package for small screens carries
+    // the 1x set alone (tools/phone_assets.py) and still plays on a larger one.
+    const std::string half = kHalfResolutionArt + path;
+    if (db.HasFile(half + ".png") && (halfResolution || !db.HasFile(path + ".png")))
+        return db.FileOf(half, ".png");
     return db.FileOf(path, ".png");
 }
 

@@ -438,6 +438,11 @@ void SceneRenderer::Quad(Material& material, Texture* texture, const Vertex* cor
     ++quads_;
 }
 
+bool SceneRenderer::DrawsNothing() {
+    const GraphicsDevice* device = GraphicsDevice::Current();
+    return !device || device->Kind() == DeviceKind::Null;
+}
+
 void SceneRenderer::Flush() {
     if (vertices_.empty() || !batchMaterial_) {
         vertices_.clear();

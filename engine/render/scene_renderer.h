@@ -81,6 +81,10 @@ class SceneRenderer final : public FrameSystem {
     void Quad(Material& material, Texture* texture, const Vertex* corners);
     // Draws what is pending.
     void Flush();
+    // True when quads go nowhere (the null device): a caller that kept what it drew may count
+    // its quads instead of sending them, and the figures are the same.
+    static bool DrawsNothing();
+    void CountQuads(int quads) { quads_ += quads; }
     // True while the frame's draws into the bound target wait for the end of the frame (the back
     // buffer's, in Render).
     bool Defers() const;

@@ -44,6 +44,7 @@ class SpriteRenderer : public Behaviour {
   protected:
     void OnEnable() override;
     void OnDisable() override;
+    bool SwitchShapesTree() const override { return false; }  // a world sprite: no UI reads it
 
   private:
     bool instanced_ = false;

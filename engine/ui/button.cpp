@@ -11,21 +11,23 @@ void Button::Awake() {
     if (!targetGraphic) targetGraphic = GetComponent<Graphic>();
 }
 
-bool Button::GroupsAllowInteraction() const {
+bool Button::ActiveAndAllowed() const {
+    auto full = [this] {
+        return IsActiveAndEnabled() && CanvasGroup::AllowsInteraction(gameObject());
+    };
     if (groupsTree_ != Transform::Revision() || groupsContent_ != UiCache::ContentRevision()) {
-        groupsAllow_ = CanvasGroup::AllowsInteraction(gameObject());
+        groupsAllow_ = full();
         groupsTree_ = Transform::Revision();
         groupsContent_ = UiCache::ContentRevision();
-    } else if (UiCache::Checking() &&
-               groupsAllow_ != CanvasGroup::AllowsInteraction(gameObject())) {
-        UiCache::ReportMismatch("the canvas groups above '" + gameObject()->Path() +
-                                "' changed what they allow");
+    } else if (UiCache::Checking() && groupsAllow_ != full()) {
+        UiCache::ReportMismatch("the activity of '" + gameObject()->Path() +
+                                "' or the canvas groups above it changed what they allow");
     }
     return groupsAllow_;
 }
 
 bool Button::IsInteractable() const {
-    return interactable && IsActiveAndEnabled() && GroupsAllowInteraction();
+    return interactable && ActiveAndAllowed();
 }
 
 void Button::SetInteractable(bool on) {

@@ -52,9 +52,10 @@ class Button : public Behaviour,
 
   private:
     void ApplyState();
-    // What the canvas groups above allow, kept while the tree and the UI fields stay the same
-    // (the tint is applied every frame, the groups asked only after a change).
-    bool GroupsAllowInteraction() const;
+    // Whether the button is active and enabled and the canvas groups above allow interaction,
+    // kept while the tree and the UI fields stay the same (the tint is applied every frame, the
+    // hierarchy and the groups asked only after a change).
+    bool ActiveAndAllowed() const;
     bool pointerInside_ = false, pointerDown_ = false;
     mutable uint64_t groupsTree_ = 0, groupsContent_ = 0;
     mutable bool groupsAllow_ = true;

@@ -57,6 +57,14 @@ void Image::Draw(UiDrawContext& ctx) {
     ctx.Quad(texture, p, t, c);
 }
 
+bool Image::KeepDrawInputs() {
+    const Inputs now{CurrentColours(), sprite.get(), type,          fillMethod,
+                     fillAmount,       fillOrigin,   fillClockwise, preserveAspect};
+    const bool same = now == kept_;
+    kept_ = now;
+    return same;
+}
+
 // A pie from the middle of the origin edge, sweeping `amount` of a full turn: a fan of
 // triangles from the centre through the rectangle's corners that the sweep passes.
 void Image::DrawRadial(UiDrawContext& ctx, Rect r, const float uv[4], Color color,

@@ -31,8 +31,21 @@ class Image : public Graphic {
     // The rectangle the sprite is drawn in (the screen rectangle, or the aspect-fit part of it).
     Rect DrawRect() const;
     void Draw(UiDrawContext& context) override;
+    bool KeepDrawInputs() override;
 
   private:
+    struct Inputs {
+        Colours colours;
+        const engine::Sprite* sprite = nullptr;
+        Type type{};
+        FillMethod fillMethod{};
+        float fillAmount = 0;
+        int fillOrigin = 0;
+        bool fillClockwise = false, preserveAspect = false;
+        bool operator==(const Inputs&) const = default;
+    };
+    Inputs kept_;
+
     void DrawRadial(UiDrawContext& context, Rect r, const float uv[4], Color color,
                     float amount) const;
 };

@@ -21,8 +21,19 @@ void TextLabel::Draw(UiDrawContext& ctx) {
     if (c.a * ctx.groupAlpha <= 0) return;
     // Text draws on its own: what is batched so far goes first, so that order is kept.
     ctx.Flush();
-    TextRenderer::Draw(text, *font, fontSize * ctx.scaleFactor, c, fontMaterial, ScreenRect(),
-                       alignment, wrap, lineSpacing, ctx.groupAlpha);
+    ctx.Text(text, font, fontSize * ctx.scaleFactor, c, fontMaterial, ScreenRect(), alignment, wrap,
+             lineSpacing, ctx.groupAlpha);
+}
+
+bool TextLabel::KeepDrawInputs() {
+    const Colours colours = CurrentColours();
+    const bool same = kept_.colours == colours && kept_.text == text && kept_.font == font.get() &&
+                      kept_.fontMaterial == fontMaterial && kept_.fontSize == fontSize &&
+                      kept_.alignment == alignment && kept_.wrap == wrap &&
+                      kept_.lineSpacing == lineSpacing;
+    if (!same)
+        kept_ = {colours, text, font.get(), fontMaterial, fontSize, alignment, wrap, lineSpacing};
+    return same;
 }
 
 }  // namespace engine

@@ -30,6 +30,20 @@ class TextLabel : public Graphic {
     float PreferredHeight() const;
 
     void Draw(UiDrawContext& context) override;
+    bool KeepDrawInputs() override;
+
+  private:
+    struct Inputs {
+        Colours colours;
+        std::string text;
+        const Font* font = nullptr;
+        const FontMaterial* fontMaterial = nullptr;
+        float fontSize = 0;
+        TextAlign alignment{};
+        bool wrap = false;
+        float lineSpacing = 0;
+    };
+    Inputs kept_;
 };
 
 }  // namespace engine

@@ -35,6 +35,7 @@
 #include "engine/render/render_fields.h"
 #include "engine/render/scene_renderer.h"
 #include "engine/render/shader.h"
+#include "engine/render/texture_cache.h"
 #include "engine/render/text.h"
 #include "engine/sdk/sdk_config.h"
 #include "engine/sdk/stand_ins.h"
@@ -49,6 +50,8 @@ namespace {
 
 constexpr int kExitOk = 0, kExitStartFailed = 1, kExitUsage = 2;
 constexpr int kDefaultHeadlessFrames = 600;
+// Frames a start-up profile times one by one (level 1 starts in frame 23 of a boot).
+constexpr int kProfiledFrames = 40;
 
 struct Options {
     bool headless = false;
@@ -262,7 +265,13 @@ struct Session {
             // checking the save: the save opens on a worker meanwhile. Nothing else runs then, and
             // the device's fault is logged where it always was, so the log and trace keep their
             // order.
-            std::future<void> progress = std::async(std::launch::async, [&] { OpenProgress(o); });
+            // The asset database opens there too, and the first screen's art starts decoding on
+            // the texture cache's workers, in the set the device is to want.
+            std::future<void> progress = std::async(std::launch::async, [&] {
+                OpenProgress(o);
+                assets.emplace(in.assetDir);
+                PrefetchFirstScreen(o, engine::WantsHalfResolutionArt(true, in.width));
+            });
             try {
                 device = engine::GraphicsDevice::CreateOffscreen(in.width, in.height);
             } catch (const std::exception& e) {
@@ -283,6 +292,9 @@ struct Session {
     void OpenProgress(const Options& o);
     // The asset database and the fonts it bundles.
     void OpenAssets(const StartInputs& in);
+    // Starts the first scene's art decoding, before the device that picks its art set is made;
+    // faults are left for the scene's load to report.
+    void PrefetchFirstScreen(const Options& o, bool halfResolutionArt);
     // The SDK stand-ins, the registered types and the world with its progress and asset systems.
     void MakeWorld(const Options& o, StartInputs& in);
     // Window or off-screen GL, the renderers, sound and haptics.
@@ -303,7 +315,7 @@ void Session::OpenProgress(const Options& o) {
 
 void Session::OpenAssets(const StartInputs& in) {
     const std::filesystem::path& assetDir = in.assetDir;
-    assets.emplace(assetDir);
+    if (!assets) assets.emplace(assetDir);
     // The fonts the build subsets for the game; without them (an asset folder made by hand)
     // fontconfig finds the installed ones.
     if (assets->Reader().Exists("fonts/fonts.json")) {
@@ -313,6 +325,26 @@ void Session::OpenAssets(const StartInputs& in) {
     }
     forgetBundledFonts.emplace();
     engine::StartupProfile::Mark("asset database, fonts");
+}
+
+void Session::PrefetchFirstScreen(const Options& o, bool halfResolutionArt) {
+    try {
+        const std::vector<engine::SceneEntry> buildList = ReadBuildList(*assets);
+        auto first = std::find_if(buildList.begin(), buildList.end(),
+                                  [&](const engine::SceneEntry& e) { return e.name == o.scene; });
+        if (o.scene.empty()) first = buildList.begin();
+        if (first == buildList.end()) return;
+        // Replaced by the device's own prefetchers once it is made.
+        for (const char* prefix : {"sprite:", "texture:"})
+            assets->RegisterPrefetch(prefix, [halfResolutionArt](engine::AssetDatabase& db,
+                                                                 const std::string& path) {
+                engine::TextureCache::Instance().Prefetch(
+                    engine::ArtFileOf(db, path, halfResolutionArt));
+            });
+        assets->PrefetchTemplate(first->file);
+    } catch (const std::exception&) {
+        // The load reports it.
+    }
 }
 
 void Session::MakeWorld(const Options& o, StartInputs& in) {
@@ -394,6 +426,9 @@ void Session::LoadFirstScene(const Options& o) {
     world->Scenes().SetPrefetcher(
         [this](const std::string& file) { assets->PrefetchTemplate(file); });
     game::OnApplicationStart();
+    // The first screen's art decodes on the texture cache's workers while the scene file is read
+    // and its other art decoded here.
+    assets->PrefetchTemplate(world->Scenes().BuildList()[static_cast<size_t>(firstScene)].file);
     world->Scenes().LoadSceneNow(firstScene);
     engine::StartupProfile::Mark("first scene loaded");
 }
@@ -443,6 +478,9 @@ int RunFrames(Session& session, const Options& o, std::vector<Command> commands,
             // naming it), not every frame that draws with it.
             engine::Shader::CompileAll();
             engine::StartupProfile::Mark("the other shaders compiled");
+        } else if (frame < kProfiledFrames && engine::StartupProfile::Enabled()) {
+            // Each frame up to the first level on its own line, to find the slow ones.
+            engine::StartupProfile::Mark(fmt::format("frame {}", frame).c_str());
         }
     }
     engine::StartupProfile::Mark("the frames after the first");

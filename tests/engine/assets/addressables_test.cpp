@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "engine/assets/addressables.h"
 #include "engine/core/log.h"
@@ -153,6 +155,32 @@ TEST_F(AddressablesTest, AMalformedCatalogueFailsEveryLoad) {
     ASSERT_FALSE(log_.Errors().empty());
     EXPECT_NE(log_.Errors().front().find("addressables.json"), std::string::npos)
         << log_.Errors().front();
+}
+
+// The first stage is asked for before the loader has read its catalogue: its art still starts,
+// the loader's keys wait for the initialisation, and a broken catalogue is left for it to report.
+TEST_F(AddressablesTest, APrefetchBeforeTheCatalogueIsReadStartsTheArtAndNothingElse) {
+    Write("stages/art.json", R"({"name": "Art", "components": [{"type": "X", "s": "sprite:sun"}]})");
+    std::vector<std::string> heard;
+    db_->RegisterPrefetch("sprite:", [&heard](AssetDatabase&, const std::string& path) {
+        heard.push_back(path);
+    });
+    loader_->Prefetch("stages/art");
+    loader_->Prefetch("stages/none");
+    EXPECT_EQ(heard, std::vector<std::string>{"sun"});
+    EXPECT_TRUE(loader_->Keys().empty());
+    EXPECT_FALSE(loader_->Initialized());
+
+    heard.clear();
+    Write("addressables.json", R"({"folders": "stages"})");
+    Addressables broken(*db_, *world_);
+    broken.Prefetch("stages/art");
+    EXPECT_TRUE(heard.empty());
+    EXPECT_TRUE(log_.Errors().empty()) << log_.Errors().front();
+    LoadHandle init = broken.InitializeAsync();
+    StepUntilDone(init);
+    EXPECT_EQ(init->Status(), LoadStatus::Failed);
+    EXPECT_EQ(log_.Errors().size(), 1u);
 }
 
 TEST_F(AddressablesTest, ACatalogueFolderOutsideTheAssetsIsRefusedAndNoKeyIsKept) {

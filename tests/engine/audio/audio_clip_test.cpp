@@ -348,5 +348,48 @@ TEST_F(AudioClipTest, BadClipReferencesNameTheFieldAndTheProblem) {
     EXPECT_NO_THROW(field->check(nullptr, ctx)) << "null means no clip";
 }
 
+// A template about to load has the sounds it and the assets it names refer to decoded on workers;
+// the loads take them, and a sound that does not decode fails its load as it did undecoded.
+TEST_F(AudioClipTest, PrefetchedSoundsAreTakenByTheirLoadsAndFailAsTheLoadWould) {
+    WriteFile(root_ / "audio/win.wav", MakeWav({1, 48000, 16}, Sine(4800, 1, 48000, 500, 0.5f)));
+    WriteFile(root_ / "audio/broken.wav", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'});
+    const std::string sounds = R"({"type": "Sounds", "win": "clip:audio/win",
+        "broken": "clip:audio/broken", "missing": "clip:audio/missing"})";
+    WriteFile(root_ / "data/Sounds.json", {sounds.begin(), sounds.end()});
+    const std::string prefab = R"({"name": "P", "components": [{"type": "X", "s": "asset:Sounds"}]})";
+    WriteFile(root_ / "prefabs/p.json", {prefab.begin(), prefab.end()});
+
+    // What the load of the broken file says when nothing was prefetched.
+    std::string undecoded;
+    {
+        AssetDatabase plain(root_);
+        try {
+            LoadAudioClip(plain, "audio/broken");
+        } catch (const LoadError& e) {
+            undecoded = e.what();
+        }
+    }
+    ASSERT_NE(undecoded.find("no 'fmt ' chunk"), std::string::npos) << undecoded;
+
+    AssetDatabase db(root_);
+    RegisterAudioResources(db);
+    db.PrefetchTemplate("prefabs/p");
+    EXPECT_EQ(db.PrefetchedResourceCount(), 2u) << "the two files there are, through the asset";
+    auto win = LoadAudioClip(db, "audio/win");
+    EXPECT_EQ(win->name(), "win");
+    EXPECT_EQ(win->samples(), 4800u);
+    EXPECT_EQ(LoadAudioClip(db, "audio/win"), win) << "cached as a loaded clip";
+    for (const char* attempt : {"decoded on a worker", "decoded by the load"}) {
+        SCOPED_TRACE(attempt);
+        try {
+            LoadAudioClip(db, "audio/broken");
+            ADD_FAILURE() << "expected a LoadError";
+        } catch (const LoadError& e) {
+            EXPECT_EQ(std::string(e.what()), undecoded);
+        }
+    }
+    EXPECT_EQ(db.PrefetchedResourceCount(), 0u);
+}
+
 }  // namespace
 }  // namespace engine

@@ -353,25 +353,34 @@ TEST_F(MixerTest, WithoutADeviceTheMixerRunsOnTheVirtualClock) {
 }
 
 // Without a device nothing is mixed, but every source must land where mixing would put it:
-// positions (any pitch, looping or not), the end of a clip and one-shots that run out.
+// positions (any pitch, looping or not, from any start), the end of a clip (also exactly at
+// its last step) and one-shots that run out.
 TEST_F(MixerTest, AdvancingWithoutMixingMovesSourcesExactlyAsMixingDoes) {
     struct Case {
         float pitch;
         bool loop;
         size_t frames;
+        size_t length = 1000;
+        double start = 0;  // seconds
     };
-    for (const Case c : {Case{1.0f, false, 700}, Case{1.37f, true, 5000}, Case{0.61f, false, 900},
-                         Case{2.9f, true, 48000}}) {
+    for (const Case c :
+         {Case{1.0f, false, 700}, Case{1.37f, true, 5000}, Case{0.61f, false, 900},
+          Case{2.9f, true, 48000}, Case{1.0f, false, 1000}, Case{1.0f, false, 999},
+          Case{0.5f, false, 1998, 999}, Case{3.0f, true, 4801, 1}, Case{3.0f, true, 4801, 2},
+          Case{1.0f, true, 200000, 48000, 0.5}, Case{0.9f, true, 30000, 1000, 0.001},
+          Case{1.0f, true, 7000, 1000, 0.0123457}, Case{1.1f, false, 900, 1000, 0.0123457}}) {
         SCOPED_TRACE(testing::Message()
-                     << "pitch " << c.pitch << (c.loop ? " looping" : "") << ", " << c.frames);
+                     << "pitch " << c.pitch << (c.loop ? " looping" : "") << ", " << c.frames
+                     << " of " << c.length << " from " << c.start << " s");
         double position[2];
         bool playing[2];
         size_t shots[2];
         for (int advance = 0; advance < 2; ++advance) {
             Fresh();
-            AudioSource* s = Source("S", Ramp(1000));
+            AudioSource* s = Source("S", Ramp(c.length));
             s->pitch = c.pitch;
             s->loop = c.loop;
+            if (c.start > 0) s->SetTime(c.start);
             s->Play();
             s->PlayOneShot(Ramp(333, "shot"));
             if (advance) {

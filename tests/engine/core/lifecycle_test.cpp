@@ -123,6 +123,40 @@ TEST_F(LifecycleTest, DestroyDuringUpdateTakesEffectAtTheEndOfTheFrame) {
     EXPECT_THROW(victimRef->Name(), MissingReferenceError);
 }
 
+// The world stops calling an empty Update or LateUpdate once it has run; the others keep their
+// order across the drops, objects made and destroyed, and a behaviour enabled late.
+struct OnlyLate : Behaviour {
+    std::vector<std::string>* log = nullptr;
+    void LateUpdate() override { log->push_back(gameObject()->Name() + ".LateUpdate"); }
+};
+struct Quiet : Behaviour {};
+
+TEST_F(LifecycleTest, EmptyFrameCallbacksDropOutAndTheRestKeepTheirOrder) {
+    Make("A", nullptr, true, true);
+    auto* quiet = GameObject::Create("Q")->AddComponent<Quiet>();
+    GameObject::Create("L")->AddComponent<OnlyLate>()->log = &calls;
+    Recorder* late = Make("D", nullptr, true, true);
+    late->SetEnabled(false);
+    Make("B", nullptr, true, true);
+    Frame(2);
+    Destroy(quiet->gameObject());
+    late->SetEnabled(true);
+    Frame();
+    Make("C", nullptr, true, true);
+    Frame();
+    EXPECT_EQ(
+        Only(calls, {"Start", "Update", "LateUpdate"}),
+        (Strings{"A.Start",      "B.Start",      "A.Update",     "B.Update",     "A.LateUpdate",
+                 "L.LateUpdate", "B.LateUpdate",  // frame 1
+                 "A.Update",     "B.Update",     "A.LateUpdate", "L.LateUpdate",
+                 "B.LateUpdate",  // frame 2
+                 "D.Start",      "A.Update",     "D.Update",     "B.Update",     "A.LateUpdate",
+                 "L.LateUpdate", "D.LateUpdate", "B.LateUpdate",  // frame 3
+                 "C.Start",      "A.Update",     "D.Update",     "B.Update",     "C.Update",
+                 "A.LateUpdate", "L.LateUpdate", "D.LateUpdate", "B.LateUpdate", "C.LateUpdate"}));
+    EXPECT_EQ(world->BehaviourCount(), 5u);
+}
+
 TEST_F(LifecycleTest, DestroyingAComponentKeepsItsObjectAndTheOtherComponents) {
     Recorder* a = Make("A", nullptr, true, true);
     auto* b = a->gameObject()->AddComponent<Recorder>(&calls, "B", true);

@@ -176,6 +176,18 @@ TEST_F(SceneTest, AnUnknownSceneLogsAnErrorAndReturnsNothing) {
     EXPECT_EQ(Logged(LogLevel::Error, "build index -1"), 1);
 }
 
+TEST_F(SceneTest, APrefetchAheadOfTheLoadTellsTheSceneFileAndLoadsNothing) {
+    std::vector<std::string> told;
+    Scenes().SetPrefetcher([&told](const std::string& file) { told.push_back(file); });
+    Scenes().PrefetchScene("Game");
+    Scenes().PrefetchScene("Nowhere");
+    world->Step();
+    EXPECT_EQ(told, std::vector<std::string>{"scenes/game.json"});
+    EXPECT_EQ(resolved, 0);
+    EXPECT_EQ(Scenes().GetSceneByName("Game"), nullptr);
+    EXPECT_EQ(Logged(LogLevel::Error, "Nowhere"), 0) << "a prefetch is only a hint";
+}
+
 TEST_F(SceneTest, AFailingResolverFailsTheLoadAndTheCurrentSceneStays) {
     struct Case {
         const char* name;

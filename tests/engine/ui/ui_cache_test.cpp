@@ -1,10 +1,15 @@
 // The UI keeps each rectangle's frame, the draw list and the pointer's hit between frames. Each
 // kind of change must reach the caches: after it, every kept answer equals the one worked out in
 // full, and a frame in which nothing changed works nothing out anew.
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/render/device.h"
+#include "engine/render/scene_renderer.h"
+#include "engine/render/shader.h"
+#include "engine/render/sprite_renderer.h"
 #include "engine/ui/text_label.h"
 #include "engine/ui/ui_cache.h"
 #include "tests/engine/ui/ui_test_support.h"
@@ -186,12 +191,15 @@ TEST_F(UiCacheTest, AnIdleFrameWorksNothingOutAnewAndAMovedPointerOneRaycast) {
         << "the pointer moved: one raycast, the layout stays";
     EXPECT_EQ(eventSystem->HoveredObject(), child->gameObject());
 
-    // A world object's scale animating (a tutorial hand) is not a UI change.
+    // A world object's scale animating and its sprite shown and hidden (a tutorial hand) is not
+    // a UI change.
     GameObject* hand = GameObject::Create("Hand");
+    auto* sprite = hand->AddComponent<SpriteRenderer>();
     world->Step();
     const uint64_t withHand = UiCache::Recomputes();
     for (int i = 1; i <= 3; ++i) {
         hand->transform()->SetLocalScale({1.0f + 0.1f * static_cast<float>(i), 1, 1});
+        sprite->SetEnabled(i % 2 == 0);
         world->Step();
     }
     EXPECT_EQ(UiCache::Recomputes(), withHand);
@@ -250,7 +258,8 @@ TEST_F(UiCacheTest, TheCheckingReportsAKeptAnswerThatWentOutOfDate) {
 namespace engine::uitest {
 namespace {
 
-// A button asks the canvas groups above it only after a change, and still follows every one.
+// A button asks the hierarchy and the canvas groups above it only after a change, and still
+// follows every one, in its state and in the tint it gives its image.
 TEST_F(UiCacheTest, AButtonFollowsWhatTheGroupsAboveAllow) {
     UiCache::SetChecking(true);
     Button* button = MakeButton("Button", {0, 0}, child->transform());
@@ -264,13 +273,143 @@ TEST_F(UiCacheTest, AButtonFollowsWhatTheGroupsAboveAllow) {
          true},
         {[&] { button->transform()->SetParent(sibling->transform()); }, true},
         {[&] { button->gameObject()->AddComponent<CanvasGroup>()->interactable = false; }, false},
+        {[&] { button->GetComponent<CanvasGroup>()->interactable = true; }, true},
+        {[&] { button->SetEnabled(false); }, false},
+        {[&] { button->SetEnabled(true); }, true},
+        {[&] { sibling->gameObject()->SetActive(false); }, false},
+        {[&] { sibling->gameObject()->SetActive(true); }, true},
+        {[&] { button->interactable = false; }, false},
+        {[&] { button->interactable = true; }, true},
     };
+    auto* image = button->GetComponent<Image>();
     for (size_t i = 0; i < steps.size(); ++i) {
         steps[i].first();
         world->Step();
         EXPECT_EQ(button->IsInteractable(), steps[i].second) << "after step " << i;
+        if (button->IsActiveAndEnabled()) {
+            EXPECT_EQ(image->Tint(), steps[i].second ? button->normalColor : button->disabledColor)
+                << "after step " << i;
+        }
     }
     EXPECT_EQ(UiCache::Mismatches(), 0);
+}
+
+}  // namespace
+}  // namespace engine::uitest
+
+namespace engine::uitest {
+namespace {
+
+// The canvas pass keeps what it drew and sends it again while nothing changed: each kind of
+// change must reach it (the checking compares the kept pass with one drawn anew each frame), and
+// a frame after it draws nothing anew.
+class KeptPassTest : public UiCacheTest {
+  protected:
+    void SetUp() override {
+        UiCacheTest::SetUp();
+        Shader::SetSearchPath(std::filesystem::path(RUBOUT_DEFAULT_ASSET_DIR) / "shaders");
+        device = GraphicsDevice::CreateNull(540, 960);
+        renderer = std::make_unique<SceneRenderer>(*world);
+        ui = std::make_unique<UiSystem>(*world, renderer.get());
+        text->font = std::make_shared<Font>("Test", "unread.ttf", 0, "");
+        UiCache::SetChecking(true);
+    }
+    void TearDown() override {
+        ui.reset();
+        renderer.reset();
+        UiCacheTest::TearDown();
+        device.reset();
+    }
+    std::unique_ptr<GraphicsDevice> device;
+    std::unique_ptr<SceneRenderer> renderer;
+};
+
+// An image whose drawing reads a field it does not report: the checking catches the stale pass.
+class WideImage : public Image {
+  public:
+    bool wide = false;
+    void Draw(UiDrawContext& context) override {
+        Image::Draw(context);
+        if (wide) Image::Draw(context);
+    }
+};
+
+TEST_F(KeptPassTest, EveryKindOfChangeReachesTheKeptCanvasPass) {
+    for (int frame = 0; frame < 2; ++frame) {  // drawn, then sent as kept
+        world->Step();
+        EXPECT_EQ(renderer->LastQuads(), 3) << "the three images, frame " << frame;
+    }
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"re-colour",
+         [this] {
+             childImage->color = {1, 0, 0, 1};
+         }},
+        {"tint",
+         [this] {
+             siblingImage->SetTint({0.5f, 0.5f, 0.5f, 1});
+         }},
+        {"fill",
+         [this] {
+             panelImage->type = Image::Type::Filled;
+             panelImage->fillAmount = 0.4f;
+         }},
+        {"fill from the other side",
+         [this] {
+             panelImage->type = Image::Type::Filled;
+             panelImage->fillMethod = Image::FillMethod::Horizontal;
+             Warm();
+             panelImage->fillOrigin = Image::Right;
+         }},
+        {"turn the pie",
+         [this] {
+             panelImage->type = Image::Type::Filled;
+             panelImage->fillAmount = 0.7f;
+             Warm();
+             panelImage->fillClockwise = false;
+         }},
+        {"change the text", [this] { text->text = "Level 2"; }},
+        {"resize the text", [this] { text->fontSize = 20; }},
+        {"align the text", [this] { text->alignment = TextAlign::Center; }},
+        {"space the lines", [this] { text->lineSpacing = 1.5f; }},
+        {"unwrap", [this] { text->wrap = false; }},
+        {"another font", [this] { text->font = std::make_shared<Font>("Other", "x.ttf", 0, ""); }},
+        {"move",
+         [this] {
+             child->anchoredPosition = {40, 25};
+         }},
+        {"scale",
+         [this] {
+             panel->transform()->SetLocalScale({2, 0.5f, 1});
+         }},
+        {"fade a group", [this] { group->alpha = 0.5f; }},
+        {"hide", [this] { child->gameObject()->SetActive(false); }},
+        {"reorder", [this] { sibling->transform()->SetAsFirstSibling(); }},
+        {"resize the screen", [] { Screen::SetSize(720, 1280); }},
+        {"match the height", [this] { canvas->matchWidthOrHeight = 1; }},
+    };
+    for (const auto& [name, change] : cases) {
+        TearDown();
+        SetUp();
+        Warm();
+        world->Step();
+        const uint64_t before = UiCache::Recomputes();
+        change();
+        world->Step();
+        EXPECT_GT(UiCache::Recomputes(), before) << name << ": the pass is drawn anew";
+        const uint64_t after = UiCache::Recomputes();
+        world->Step();
+        EXPECT_EQ(UiCache::Recomputes(), after) << name << ": and kept a frame later";
+        EXPECT_EQ(UiCache::Mismatches(), 0) << name;
+    }
+
+    auto* odd =
+        Element("Odd", nullptr, {0, -600}, {200, 200})->gameObject()->AddComponent<WideImage>();
+    world->Step();
+    EXPECT_EQ(UiCache::Mismatches(), 0);
+    odd->wide = true;
+    world->Step();
+    EXPECT_EQ(UiCache::Mismatches(), 1) << "the kept pass is stale, and the checking says so";
+    UiCache::ResetMismatches();
 }
 
 }  // namespace

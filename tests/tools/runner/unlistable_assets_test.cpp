@@ -101,7 +101,7 @@ namespace {
 
 // A root without its manifest (or with a broken one) does not start the game: the message names
 // the manifest, as it would on a phone where nothing else could find the files.
-TEST(AssetManifestRun, ARootWithoutAGoodManifestStopsTheStartNamingIt) {
+void ExpectABadManifestStopsTheStart(const std::string& device) {
     ScratchDir dir("asset-manifest-run");
     const fs::path assets = CopyShippedAssets(dir / "assets");
     struct Case {
@@ -116,7 +116,7 @@ TEST(AssetManifestRun, ARootWithoutAGoodManifestStopsTheStartNamingIt) {
         if (c.text) dir.Write("assets/manifest.json", c.text);
         fs::remove_all(dir / "data");
         const GameRun r =
-            RunGame(dir / "data", "--no-gpu --frames 3 --assets " + ShellQuoted(assets));
+            RunGame(dir / "data", device + " --frames 3 --assets " + ShellQuoted(assets));
         EXPECT_EQ(r.status, 1) << r.output;
         EXPECT_NE(r.output.find("rubout: the game could not start: "), std::string::npos)
             << r.output;
@@ -124,6 +124,15 @@ TEST(AssetManifestRun, ARootWithoutAGoodManifestStopsTheStartNamingIt) {
         EXPECT_NE(r.output.find((assets / "manifest.json").string()), std::string::npos)
             << r.output;
     }
+}
+
+TEST(AssetManifestRun, ARootWithoutAGoodManifestStopsTheStartNamingIt) {
+    ExpectABadManifestStopsTheStart("--no-gpu");
+}
+
+// On a GPU the database opens, and the first screen's art starts, while the GL context is made.
+TEST(AssetManifestOnGpu, ARootWithoutAGoodManifestStopsTheStartNamingIt) {
+    ExpectABadManifestStopsTheStart("");
 }
 
 }  // namespace
