@@ -676,7 +676,9 @@ the two erasing render targets full-screen R8 (2.1 MB each). The glyph atlas pag
 texel (a 2048 x 2048 page is 4.2 MB on each side). The erasing progress grids read each erasable
 sprite back from the GPU once per stage (`Tools::DuplicateTexture`, through a target of its own
 that goes with the copy) and keep only the 256 cells they sample. The sounds are decoded whole
-to float stereo (about 28 MB after level 1).
+to float stereo (about 28 MB after level 1). llvmpipe also holds the draws it has binned until they
+are rasterised: the scene renderer flushes them at the end of every frame, as a window's swap
+would (without it they piled up to some 150 MB more at 1080x1920 within a few levels).
 
 ### Start-up
 
