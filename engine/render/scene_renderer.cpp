@@ -258,20 +258,29 @@ void SceneRenderer::Render() {
         for (size_t j = i; j > 0 && cameras_[j - 1]->depth > cameras_[j]->depth; --j)
             std::swap(cameras_[j - 1], cameras_[j]);
 
-    // The back buffer's draws wait for the end of the frame unless a camera with a target of its
-    // own comes after one drawing into the back buffer (its target may be sampled there).
+    // The back buffer's draws wait for the end of the frame. The cameras with a target of their
+    // own that come after the last one drawing into the back buffer draw after those draws, which
+    // sampled their targets as they were before these cameras drew (as when drawn in turn). One
+    // with a camera drawing into the back buffer on either side makes the frame draw as it goes.
     deferring_ = device->Kind() != DeviceKind::Null;
-    bool backBufferDrawn = false;
-    for (const Camera* camera : cameras_) {
-        const RenderTexture* target = camera->targetTexture.get();
-        const bool own = target && target != &device->BackBuffer();
-        if (own && backBufferDrawn) deferring_ = false;
-        if (!own) backBufferDrawn = true;
+    size_t late = cameras_.size();  // cameras from here on draw after the back buffer
+    if (deferring_) {
+        bool backBufferDrawn = false, ownAfterBackBuffer = false;
+        for (size_t i = 0; i < cameras_.size(); ++i) {
+            const RenderTexture* target = cameras_[i]->targetTexture.get();
+            const bool own = target && target != &device->BackBuffer();
+            if (own && backBufferDrawn && late == cameras_.size()) late = i;
+            if (!own) {
+                if (late != cameras_.size()) ownAfterBackBuffer = true;
+                backBufferDrawn = true;
+            }
+        }
+        if (ownAfterBackBuffer) deferring_ = false, late = cameras_.size();
     }
     if (!deferring_) haveLastFrame_ = false;
     frame_.Clear();
 
-    for (Camera* camera : cameras_) DrawCamera(*camera);
+    for (size_t i = 0; i < late; ++i) DrawCamera(*cameras_[i]);
 
     for (size_t i = 0; i < overlay_.size(); ++i) {
         device->BindTarget(nullptr);
@@ -285,6 +294,8 @@ void SceneRenderer::Render() {
     } else {
         lastRedrawn_ = {0, 0, device->Width(), device->Height()};
     }
+    for (size_t i = late; i < cameras_.size(); ++i) DrawCamera(*cameras_[i]);
+    if (late < cameras_.size()) device->BindTarget(nullptr);
     lastDrawCalls_ = device->DrawCalls() - startCalls;
     lastQuads_ = quads_;
 }
