@@ -178,7 +178,8 @@ class ErasingLogic : public engine::Behaviour {
     void UpdateDrawingSound(bool erasing);
 
     // ---- run-time state -----------------------------------------------------------------------
-    std::shared_ptr<engine::RenderTexture> _marksRenderTexture;  // the kept marks: the camera target
+    std::shared_ptr<engine::RenderTexture>
+        _marksRenderTexture;  // the kept marks: the camera target
     engine::Ref<engine::Camera> _mainCam;
     std::vector<Grid> _arrayOfMaskPixels;
     std::vector<std::vector<engine::Color>> _arrayOfErasingSpritePixels;

@@ -161,8 +161,8 @@ PixelBox Covered(const SceneRenderer::Vertex* vertices, size_t count,
 // shader samples it at mix(min.xy, max.xy, texcoord): the box (a texel wider all round, for the
 // filtering) in the texture's coordinates, back to texcoords, and through the quad's affine map
 // from texcoords to the world.
-PixelBox WhereSampled(const SceneRenderer::Vertex* q, const Matrix4x4& viewProjection, int w,
-                      int h, const Texture& texture, const PixelBox& box, Vector4 min, Vector4 max) {
+PixelBox WhereSampled(const SceneRenderer::Vertex* q, const Matrix4x4& viewProjection, int w, int h,
+                      const Texture& texture, const PixelBox& box, Vector4 min, Vector4 max) {
     const PixelBox whole = Covered(q, 4, viewProjection, w, h);
     const float tw = static_cast<float>(texture.Width()), th = static_cast<float>(texture.Height());
     const float spanX = max.x - min.x, spanY = max.y - min.y;
@@ -500,8 +500,7 @@ int SceneRenderer::DrawQuads(Material& material, const std::shared_ptr<Texture>&
         gl::BindBuffer(GL_ARRAY_BUFFER, device->VertexBuffer());
         gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(n * sizeof(Vertex)),
                           vertices + at);
-        gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(n / 4 * 6), GL_UNSIGNED_SHORT,
-                         nullptr);
+        gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(n / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
         device->CountDrawCall();
     }
     return draws;
@@ -548,6 +547,8 @@ bool SceneRenderer::SameDraw(const Op& now, const Op& before, PixelBox& damage, 
     if (now.shader != before.shader || now.blend != before.blend ||
         quads != (before.verticesEnd - before.verticesBegin) / 4 ||
         now.uniformsEnd - now.uniformsBegin != before.uniformsEnd - before.uniformsBegin ||
+        // The same bits draw the same pixels: a bitwise comparison is the one wanted.
+        // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
         std::memcmp(&now.matrix, &before.matrix, sizeof(Matrix4x4)) != 0)
         return false;
     // A texture sampled at mix(min, max, texcoord) whose contents changed in a known box shows
@@ -559,9 +560,10 @@ bool SceneRenderer::SameDraw(const Op& now, const Op& before, PixelBox& damage, 
         const UniformValue& b = lastFrame_.uniforms[before.uniformsBegin + i];
         // A texture whose contents are about to change (version 0) is never the same.
         if (a == b && !(a.texture && a.version == 0)) continue;
-        if (static_cast<int>(i) != now.sampledUniform || now.sampledUniform != before.sampledUniform ||
-            !(now.sampledMin == before.sampledMin) || !(now.sampledMax == before.sampledMax) ||
-            a.texture != b.texture || a.version == 0 || a.location != b.location)
+        if (static_cast<int>(i) != now.sampledUniform ||
+            now.sampledUniform != before.sampledUniform || !(now.sampledMin == before.sampledMin) ||
+            !(now.sampledMax == before.sampledMax) || a.texture != b.texture || a.version == 0 ||
+            a.location != b.location)
             return false;
         changed = dynamic_cast<const RenderTexture*>(a.texture);
         if (!changed || !changed->ChangedSince(b.version, changedBox)) return false;
@@ -570,6 +572,7 @@ bool SceneRenderer::SameDraw(const Op& now, const Op& before, PixelBox& damage, 
     for (uint32_t q = 0; q < quads; ++q) {
         const Vertex* a = &frame_.vertices[now.verticesBegin + q * 4];
         const Vertex* b = &lastFrame_.vertices[before.verticesBegin + q * 4];
+        // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): bitwise, as the matrix above
         if (std::memcmp(a, b, 4 * sizeof(Vertex)) != 0) {
             damage = damage.Union(Covered(a, 4, now.matrix, w, h))
                          .Union(Covered(b, 4, before.matrix, w, h));

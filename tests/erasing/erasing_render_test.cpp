@@ -39,7 +39,8 @@ class ErasingOnGpu : public ErasingFixture {
         GameObject* beneath = GameObject::Create("Beneath");
         auto* r = beneath->AddComponent<SpriteRenderer>();
         r->sprite = engine::Sprite::Create(MakeTexture(500, 300, [](int, int) { return true; }));
-        r->sprite->texture()->SetPixels32(std::vector<Color32>(500 * 300, Color32{0, 0, 255, 255}));
+        r->sprite->texture()->SetPixels32(
+            std::vector<Color32>(size_t{500} * 300, Color32{0, 0, 255, 255}));
         r->sprite->texture()->Apply();
         r->sortingOrder = -10;
     }
