@@ -23,6 +23,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ENV = dict(os.environ, RUBOUT_PING_ADDRESS="127.0.0.1")  # the connectivity check stays on this machine
@@ -275,6 +276,147 @@ def asset_sizes(build):
     return {k: v / 1e6 for k, v in kinds.items()}, per_level
 
 
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+import phone_assets  # noqa: E402  (tools/phone_assets.py: what a phone package of one art set holds)
+
+# What an Android build links instead of Debian's C++ runtime: the NDK's libc++_shared.so. Debian's
+# libc++ and libc++abi (LLVM 14, when installed) stand in for it; without them libstdc++ does.
+LIBCXX = ("/usr/lib/llvm-14/lib/libc++.so.1", "/usr/lib/llvm-14/lib/libc++abi.so.1")
+
+
+def phone_libraries(carried):
+    """The libraries a phone build carries, (name, note, path, MB): the desktop binary's, with the
+    C++ runtime swapped for libc++ and without libgcc_s (the NDK links its compiler runtime into
+    each library)."""
+    out = []
+    for name, path, size in carried:
+        if name.startswith("libgcc_s"):
+            continue
+        if name.startswith("libstdc++"):
+            found = [f for f in LIBCXX if os.path.exists(f)]
+            for f in found:
+                out.append((os.path.basename(f), "stands in for the NDK's libc++_shared", f,
+                            os.path.getsize(os.path.realpath(f)) / 1e6))
+            if not found:
+                out.append((name, "stands in for the NDK's libc++_shared", path, size))
+            continue
+        note = "a static library in a phone build (linked into libmain.so)" if name.startswith("libfmt") else ""
+        out.append((name, note, path, size))
+    return out
+
+
+def deflated_mb(path):
+    """A file deflated at zlib's highest level, as an APK holds a native library (minSdk 21)."""
+    with open(path, "rb") as f:
+        return len(zlib.compress(f.read(), 9)) / 1e6
+
+
+def package_sizes(binary, root, tmp):
+    """What a phone package weighs: today's count (binary, the desktop binary's libraries, the
+    whole asset root raw) and, for a package of each art set, raw and as an APK stores it."""
+    stripped = os.path.join(tmp, "stripped-package")
+    subprocess.run(["strip", "-o", stripped, binary], check=True)
+    carried, _ = library_sizes(binary)
+    libs = phone_libraries(carried)
+    files = phone_assets.asset_files(root)
+    size = lambda names: sum(os.path.getsize(os.path.join(root, n)) for n in names) / 1e6
+    m = {"binary": os.path.getsize(stripped) / 1e6, "binary_apk": deflated_mb(stripped),
+         "desktop_libs": sum(s for _, _, s in carried), "libs": sum(l[3] for l in libs),
+         "libs_apk": sum(deflated_mb(l[2]) for l in libs), "assets_all": size(files + ["manifest.json"])}
+    m["old_total"] = m["binary"] + m["desktop_libs"] + m["assets_all"]
+    for art_set in phone_assets.SETS:
+        chosen = phone_assets.package_files(files, art_set)
+        manifest = phone_assets.manifest_text(chosen)
+        m[f"assets_{art_set}"] = size(chosen.values()) + len(manifest) / 1e6
+        m[f"assets_{art_set}_apk"] = phone_assets.apk_bytes(chosen, root, [("manifest.json", manifest)]) / 1e6
+        m[f"total_{art_set}"] = m["binary"] + m["libs"] + m[f"assets_{art_set}"]
+        m[f"total_{art_set}_apk"] = m["binary_apk"] + m["libs_apk"] + m[f"assets_{art_set}_apk"]
+    return m, libs
+
+
+def package_report(a):
+    """The package rows of the table and the "Package size" section, measured on the package
+    build (`--package-build`, else build/package when it holds a game and its assets, else
+    `--build`) and, with `--baseline-package-build`, on another for the baseline column."""
+    package_build = a.package_build
+    if not package_build:
+        default_package = os.path.join(ROOT, "build", "package")
+        ready = all(os.path.exists(os.path.join(default_package, f)) for f in ("rubout", "assets/manifest.json"))
+        package_build = default_package if ready else a.build
+    cache = os.path.join(package_build, "CMakeCache.txt")
+    is_package = os.path.exists(cache) and "RUBOUT_PACK_ART:BOOL=ON" in open(cache).read()
+    with tempfile.TemporaryDirectory(prefix="rubout-perf-") as tmp:
+        pkg, phone_libs = package_sizes(os.path.join(package_build, "rubout"),
+                                        os.path.join(package_build, "assets"), tmp)
+        base_pkg = (package_sizes(os.path.join(a.baseline_package_build, "rubout"),
+                                  os.path.join(a.baseline_package_build, "assets"), tmp)[0]
+                    if a.baseline_package_build else {})
+    package_assets, _ = asset_sizes(package_build)
+    _, left = library_sizes(os.path.join(package_build, "rubout"))
+    rows = []
+    def pkg_row(what, keys, goal="", digits=1):
+        cell = lambda d: " / ".join(fmt(d.get(k), "", digits).strip() for k in keys) + " MB" if d else ""
+        rows.append(f"| {what} | {cell(base_pkg)} | {cell(pkg)} | {goal} | [package](#package-size) |")
+    pkg_row("package binary, stripped: raw / as an APK holds it", ("binary", "binary_apk"), digits=2)
+    pkg_row("libraries: the desktop binary's / a phone build's raw / as an APK holds them",
+            ("desktop_libs", "libs", "libs_apk"))
+    pkg_row("assets: both art sets raw / 2x package raw / 1x package raw", ("assets_all", "assets_2x", "assets_1x"))
+    pkg_row("assets as an APK holds them: 2x package / 1x package", ("assets_2x_apk", "assets_1x_apk"))
+    pkg_row("phone package, counted as before: binary + desktop libraries + both art sets, raw", ("old_total",))
+    pkg_row("phone package of one art set, raw: 2x (screens ≥ 1080 wide) / 1x", ("total_2x", "total_1x"))
+    pkg_row("**phone package of one art set, as an APK: 2x (screens ≥ 1080 wide) / 1x**",
+            ("total_2x_apk", "total_1x_apk"), "≤ 10 MB")
+
+    lib_lines = "\n".join(f"| {n} | {debian_package(p)} | {s:.2f} MB | {deflated_mb(p):.2f} MB | {note} |"
+                          for n, note, p, s in phone_libs)
+    left_lines = ", ".join(f"{n} ({s:.1f} MB)" for n, _, s in sorted(left, key=lambda x: -x[2])[:12])
+    asset_lines = "\n".join(f"| {k} | {v:.2f} MB |" for k, v in sorted(package_assets.items(), key=lambda x: -x[1]))
+    section = f"""### Package size
+
+What a phone package would carry, as an estimate from this machine, measured on
+`{os.path.relpath(package_build, ROOT)}` ({"the package build, `tools/dev.sh package`: the art recompressed losslessly by optipng"
+if is_package else "the benchmarked build: there was no package build, so the art is not recompressed and the binary not a Release one"}):
+
+- **the binary**, stripped: this machine's amd64 build of the game (a Release build: -O2, every
+  function in its own section for `--gc-sections`, link-time optimisation; CMakeLists.txt). A
+  phone's is libmain.so, built by the NDK for arm64: not measurable here;
+- **the libraries** the binary needs that a phone does not have (`ldd` on the binary, Debian's
+  amd64 files): the desktop count takes them as the binary links them; a phone build's drops
+  fontconfig (the game ships its fonts) and libgcc_s (the NDK links its compiler runtime in), and
+  carries libc++ for libstdc++ ({'Debian' if all(os.path.exists(f) for f in LIBCXX) else 'for want of it, libstdc++'}'s
+  size standing in for the NDK's libc++_shared). The list below is the phone build's; Debian's
+  builds of SDL2 and the rest have every desktop feature in them, so a phone's are likely smaller;
+- **the assets**: the asset root, in full (both art sets) and as the phone packages hold it, one
+  art set each (`tools/phone_assets.py`: the 2x package for screens 1080 pixels wide or more,
+  the 1x one for smaller ones, each with its own manifest; the Android project's two product
+  flavours, docs/android.md). The 1x package plays on any screen (the loader takes the set it
+  has).
+
+"As an APK holds it": an APK is a zip; the Android asset packager stores PNG, OGG and WAV files
+as they are and deflates the rest (data, shaders, fonts); with minSdk 21 the native libraries
+are deflated too. The figures deflate at zlib's highest level (Python's zipfile); the store's
+download may be smaller still, and one APK an ABI (the project's ABI splits) carries the
+libraries once.
+
+| library (phone build) | Debian package | raw | deflated | |
+|---|---|---|---|---|
+{lib_lines}
+
+Left out (a phone has them, or only the desktop needs them): {left_lines}{', ...' if len(left) > 12 else ''}.
+
+| assets (both sets) | size |
+|---|---|
+{asset_lines}
+
+The sounds ship as OGG Vorbis, the short effects too (tools/synth/clips.h): an APK stores audio
+as it is, and as WAV the effects took 1.39 MB. The PNGs come from rsvg-convert, recompressed
+in the package build by optipng (one trial, rows unfiltered, zlib level 9: a quarter smaller,
+the decoded pixels the same; CMakeLists.txt, `RUBOUT_PACK_ART`).
+
+"""
+    return rows, section
+
+
 # ---- the document ---------------------------------------------------------------------------------
 
 def fmt(v, unit, digits=0):
@@ -285,6 +427,11 @@ def main():
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument("--build", default=os.path.join(ROOT, "build", "default"))
     p.add_argument("--baseline", help="another build's game binary, measured side by side")
+    p.add_argument("--package-build", help="the build whose binary and asset root the package figures "
+                   "weigh (default: build/package when it holds both, made by tools/dev.sh package, else --build)")
+    p.add_argument("--baseline-package-build", help="the same for the baseline column")
+    p.add_argument("--package-only", action="store_true",
+                   help="only measure the package and print its rows and section (seconds; writes nothing)")
     p.add_argument("--repeats", type=int, default=3)
     p.add_argument("--quick", action="store_true", help="fewer cases (540x960 only, no 300-level runs)")
     p.add_argument("--no-gpu-soak", action="store_true", help="leave out the 300 levels on the GPU device")
@@ -301,6 +448,10 @@ def main():
         with open(a.gpu_soak_only, "w") as f:
             json.dump(samples, f, indent=1)
         return
+    if a.package_only:
+        rows, section = package_report(a)
+        print("\n".join(rows) + "\n\n" + section)
+        return
     gpu_soak = not a.no_gpu_soak and not a.gpu_soak_json
     with tempfile.TemporaryDirectory(prefix="rubout-perf-") as tmp:
         loads = stage_loads(a.build, a.quick)
@@ -312,8 +463,8 @@ def main():
     if a.gpu_soak_json:
         with open(a.gpu_soak_json) as f:
             ours["mem_gpu_soak"] = {int(k): v for k, v in json.load(f).items()}
-    carried, left = library_sizes(binary)
     assets, per_level = asset_sizes(a.build)
+    package_rows, package_section = package_report(a)
 
     rows = []
     def row(what, key, unit, goal, digits=0, how=""):
@@ -395,22 +546,9 @@ def main():
         plain("a preference write: SetInt / a frame with one set committed to disk",
               f"{prefs.get('BM_SetInt', 0):.2f} / {prefs.get('BM_FrameWithOneSet', 0):.0f} µs", "≤ 20 µs (SetInt)",
               "[preferences](#a-preference-write)")
-    row("stripped game binary", "binary_mb", "MB", "", 2, "[package](#package-size)")
-    libs_mb = sum(s for _, _, s in carried)
-    assets_all = sum(assets.values())
-    assets_one_set = assets_all - max(assets.get("art, 1x set (PNG)", 0), 0)
-    assets_small = assets_all - assets.get("art, 2x set (PNG)", 0)
-    total = ours["binary_mb"] + libs_mb + assets_all
-    plain("libraries a phone package carries (estimate: Debian's amd64 builds)", f"{libs_mb:.1f} MB", "",
-          "[package](#package-size)")
-    plain("assets: both art sets / 2x set only / 1x set only", f"{assets_all:.1f} / {assets_one_set:.1f} / "
-          f"{assets_small:.1f} MB", "", "[package](#package-size)")
-    plain("**phone package: binary + libraries + assets (both art sets)**", f"{total:.1f} MB", "≤ 10 MB",
-          "[package](#package-size)")
+    row("stripped game binary (the benchmarked build)", "binary_mb", "MB", "", 2, "[package](#package-size)")
+    rows += package_rows
 
-    lib_lines = "\n".join(f"| {n} | {debian_package(p)} | {s:.2f} MB |" for n, p, s in carried)
-    left_lines = ", ".join(f"{n} ({s:.1f} MB)" for n, _, s in sorted(left, key=lambda x: -x[2])[:12])
-    asset_lines = "\n".join(f"| {k} | {v:.2f} MB |" for k, v in sorted(assets.items(), key=lambda x: -x[1]))
     lvl = lambda s: max(per_level[s].items(), key=lambda x: x[1]) if per_level[s] else ("–", 0)
     big2, big1 = lvl("2x"), lvl("1x")
     art_sets = (f"Largest level art: {big2[0]} at {big2[1] / 1024:.0f} KB (2x set), {big1[0]} at "
@@ -527,29 +665,7 @@ run of k frames less that of a run of k − 1 (medians of {a.repeats} runs each)
 `bench/bench_preferences`: `BM_SetInt` (a set, kept in memory) and `BM_FrameWithOneSet` (one set
 and the frame's commit: one flush to an SQLite file under /tmp, durable against power loss).
 
-### Package size
-
-What a phone package would carry, as an estimate from this machine: the game binary stripped;
-the libraries it needs that a phone does not have, at the size of Debian's amd64 builds (`ldd`
-on the binary, the files' sizes; a phone's builds of the same libraries differ, and an Android
-build ships libc++ where this one needs libstdc++); and the assembled asset root
-(`build/default/assets`: authored data, the art in both sets, the synthesised sounds, the fonts).
-
-| library | Debian package | size |
-|---|---|---|
-{lib_lines}
-
-Left out (a phone has them, or only the desktop needs them): {left_lines}{', ...' if len(left) > 12 else ''}.
-
-| assets | size |
-|---|---|
-{asset_lines}
-
-The sounds: the two long clips (the tune and the loading scene's waltz) ship as OGG Vorbis, the
-short effects as WAV (tools/synth/clips.h says which); as OGG the effects would take about a
-tenth of their size.
-
-### Art sets
+{package_section}### Art sets
 
 The build rasterises each SVG twice (CMakeLists.txt, `ART_SOURCES`, with rsvg-convert): the 2x
 set at 200 pixels per world unit (`assets/art/...png` in the asset root) and the 1x set at 100
@@ -559,8 +675,8 @@ falls back to the 2x file when there is no 1x one; 1080 wide and more, and the n
 progress grids sample the art and whose trace is the reference), get the 2x set. A 1x texture
 has an art scale of 0.5, so its sprites keep the 2x set's rectangle and world size: the game
 looks the same, only blurrier or sharper. {art_sets}
-A phone build needs only one of the two sets (by its screen), which the package row above does
-not take off.
+A phone package carries one of the two sets (by its screen; see [package](#package-size)); where
+it carries only the 1x set, the loader takes the 1x file on any device.
 """
     # Figures the helpers measured by hand stay below the marker, as they were.
     marker = "<!-- Written by hand below this line: bench/performance_report.py keeps it as it is. -->"

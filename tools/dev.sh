@@ -49,9 +49,11 @@ run_tests() {
   return "$ctest_status"
 }
 
-# The package build: plain Release, default options but no tests (nothing there ships).
+# The package build: plain Release, default options but no tests (nothing there ships), the art
+# recompressed losslessly (RUBOUT_PACK_ART).
 package() {
-  cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DRUBOUT_TESTS=OFF >/dev/null
+  cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DRUBOUT_TESTS=OFF \
+    -DRUBOUT_PACK_ART=ON >/dev/null
   cmake --build build/package
   (cd build/package && cpack -G DEB)
 }

@@ -172,7 +172,10 @@ fs::path Os::AssetRoot(const fs::path& override) {
         }
     }
     std::string names;
-    for (const fs::path& t : tried) names += (names.empty() ? "" : ", ") + t.string();
+    for (const fs::path& t : tried) {
+        if (!names.empty()) names += ", ";
+        names += t.string();
+    }
     throw std::runtime_error(
         fmt::format("no asset folder found (tried {}); pass --assets DIR or set RUBOUT_ASSETS",
                     names.empty() ? "nothing: the program's own folder is unknown" : names));

@@ -43,9 +43,12 @@ bool WantsHalfResolutionArt() {
 }
 
 std::filesystem::path ArtFileOf(const AssetDatabase& db, const std::string& path) {
-    // The 1x file when the asset manifests list it (a phone has no folder to look in).
-    if (WantsHalfResolutionArt() && db.HasFile(kHalfResolutionArt + path + ".png"))
-        return db.FileOf(kHalfResolutionArt + path, ".png");
+    // The 1x file when the asset manifests list it (a phone has no folder to look in) and the
+    // device wants it, or when it is the only one: a phone package for small screens carries
+    // the 1x set alone (tools/phone_assets.py) and still plays on a larger one.
+    const std::string half = kHalfResolutionArt + path;
+    if (db.HasFile(half + ".png") && (WantsHalfResolutionArt() || !db.HasFile(path + ".png")))
+        return db.FileOf(half, ".png");
     return db.FileOf(path, ".png");
 }
 

@@ -24,7 +24,8 @@ namespace engine {
 // and trace are defined on it) and 1x/art/x.png at 100 (for smaller back buffers on a GPU, where
 // it is drawn one texel to a pixel). A texture from the 1x set has ArtScale 0.5, so its sprites
 // keep the full set's rect and world size. The file the current device loads for `path`: the 1x
-// file when the device wants that set and it exists, else the full set's.
+// file when the device wants that set and it exists, else the full set's, else the 1x file (a
+// package that carries the 1x set alone).
 constexpr int kFullArtMinWidth = 1080;
 bool WantsHalfResolutionArt();
 std::filesystem::path ArtFileOf(const AssetDatabase& db, const std::string& path);

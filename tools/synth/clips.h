@@ -1,8 +1,9 @@
 // The game's synthesised sounds: which clips the build makes, how long each is and whether it is
 // meant to loop. Shared by the synthesiser (tools/synth) and the tests that check its output.
 // The synthesiser writes every clip as audio/<name>.wav, the built-in resources (kResourceClips)
-// as resources/<path>.wav beside that folder; the build ships the long ones as OGG Vorbis
-// (<name>.ogg) in the asset root and copies the short ones there as they are.
+// as resources/<path>.wav beside that folder; the build encodes the ones marked `ogg` as OGG
+// Vorbis (<name>.ogg) into the asset root and would copy any other there as it is (today every
+// clip ships as OGG: the effects too, at a fifteenth of their WAV size).
 #pragma once
 
 #include <array>
@@ -16,7 +17,7 @@ struct ClipSpec {
     const char* name;  // file name without extension ("win" -> audio/win.wav)
     double seconds;    // exact length of the clip
     bool loops;        // made to repeat seamlessly (its last sample leads into its first)
-    bool ogg;          // shipped as OGG Vorbis (long clips); else as WAV (short effects)
+    bool ogg;          // shipped as OGG Vorbis; else as the synthesised WAV
 
     const char* Extension() const { return ogg ? ".ogg" : ".wav"; }
 };
@@ -26,14 +27,14 @@ inline constexpr double kMusicBpm = 90;
 inline constexpr int kMusicBars = 12;
 
 inline constexpr std::array<ClipSpec, 8> kClips{{
-    {"win", 1.4, false, false},         // happy rising arpeggio ending on a held chord
-    {"win2", 1.8, false, false},        // gentle major chord, softly swelling
-    {"fail", 0.5, false, false},        // short descending blip
-    {"ui_click", 0.06, false, false},   // soft tick
-    {"step_won", 0.7, false, false},    // bright two-note chime
-    {"next_level", 0.8, false, false},  // whoosh up
+    {"win", 1.4, false, true},         // happy rising arpeggio ending on a held chord
+    {"win2", 1.8, false, true},        // gentle major chord, softly swelling
+    {"fail", 0.5, false, true},        // short descending blip
+    {"ui_click", 0.06, false, true},   // soft tick
+    {"step_won", 0.7, false, true},    // bright two-note chime
+    {"next_level", 0.8, false, true},  // whoosh up
     {"music", kMusicBars * 4 * 60.0 / kMusicBpm, true, true},  // calm looping tune, 32 s
-    {"drawing", 2.0, true, false},                             // soft scratch of filtered noise
+    {"drawing", 2.0, true, true},                              // soft scratch of filtered noise
 }};
 
 // The loading scene's tune: a music-box waltz in F major, 96 beats a minute, 8 bars of 3 beats

@@ -161,18 +161,25 @@ class BandPass {
 };
 
 // Scales the clip so its loudest sample is `peak`; non-looping clips also get a 4 ms fade at both
-// ends so they start and stop on silence.
+// ends so they start and stop on silence, and 128 frames (2.7 ms) of digital silence before the
+// fade-in and after the fade-out: the Vorbis encoder's blocks overlap their neighbours by up to
+// that much, and the silence keeps its coding noise from reaching the clip's first and last
+// samples (without it they decode at up to -52 dB, a faint click as an effect starts).
 void Finish(Buffer& b, double peak) {
     float loudest = 1e-9f;
     for (size_t i = 0; i < b.Frames(); ++i)
         loudest = std::max({loudest, std::abs(b.left[i]), std::abs(b.right[i])});
     const double gain = peak / loudest;
-    const size_t fade = b.wraps ? 0 : std::min<size_t>(kRate * 4 / 1000, b.Frames() / 2);
+    const size_t quiet = b.wraps ? 0 : std::min<size_t>(128, b.Frames() / 4);
+    const size_t fade = b.wraps ? 0 : std::min<size_t>(kRate * 4 / 1000, b.Frames() / 4);
     for (size_t i = 0; i < b.Frames(); ++i) {
+        // How far the frame lies from the nearer end of the clip.
+        const size_t fromEnd = std::min(i, b.Frames() - 1 - i);
         double g = gain;
-        if (i < fade) g *= static_cast<double>(i) / static_cast<double>(fade);
-        if (b.Frames() - 1 - i < fade)
-            g *= static_cast<double>(b.Frames() - 1 - i) / static_cast<double>(fade);
+        if (fromEnd < quiet)
+            g = 0;
+        else if (fromEnd - quiet < fade)
+            g *= static_cast<double>(fromEnd - quiet) / static_cast<double>(fade);
         b.left[i] = static_cast<float>(b.left[i] * g);
         b.right[i] = static_cast<float>(b.right[i] * g);
     }

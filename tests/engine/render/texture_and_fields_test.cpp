@@ -154,7 +154,8 @@ TEST_F(RenderFields, TemplateSetsSpriteMaterialCameraAndParticleFields) {
 }
 
 // An asset root with art in both sets ("a": 8x4 in the full set, 4x2 in the half-resolution
-// one) and art in the full set only ("b").
+// one), art in the full set only ("b") and art in the half-resolution set only ("c", 3x2: a
+// phone package for small screens carries that set alone).
 void WriteArtSets(const testsupport::ScratchDir& root) {
     auto write = [](const std::filesystem::path& file, int w, int h) {
         std::filesystem::create_directories(file.parent_path());
@@ -164,6 +165,16 @@ void WriteArtSets(const testsupport::ScratchDir& root) {
     write(root / "art/a.png", 8, 4);
     write(root / "1x/art/a.png", 4, 2);
     write(root / "art/b.png", 6, 6);
+    write(root / "1x/art/c.png", 3, 2);
+}
+
+// "c" comes from the half-resolution set whatever the device wants, at the full set's size.
+void ExpectHalfResolutionOnlyArt(AssetDatabase& db) {
+    auto c = db.LoadResource<Sprite>("art/c");
+    EXPECT_EQ(c->texture()->Width(), 3);
+    EXPECT_FLOAT_EQ(c->texture()->ArtScale(), 0.5f);
+    EXPECT_EQ(c->rect().width, 6);
+    EXPECT_EQ(c->rect().height, 4);
 }
 
 TEST_F(RenderFields, ASmallBackBufferGetsHalfResolutionArtAtTheFullSetsWorldSize) {
@@ -186,9 +197,10 @@ TEST_F(RenderFields, ASmallBackBufferGetsHalfResolutionArtAtTheFullSetsWorldSize
         << "art missing from the half-resolution set comes from the full one";
     EXPECT_FLOAT_EQ(b->texture()->ArtScale(), 1.0f);
     EXPECT_FLOAT_EQ(b->LocalExtents().x, 0.03f);
+    ExpectHalfResolutionOnlyArt(db);
 }
 
-TEST(ArtSets, TheNullDeviceLoadsTheFullSet) {
+TEST(ArtSets, TheNullDeviceLoadsTheFullSetWhereThereIsOne) {
     auto device = GraphicsDevice::CreateNull(540, 960);
     testsupport::ScratchDir root("art-sets");
     WriteArtSets(root);
@@ -198,6 +210,7 @@ TEST(ArtSets, TheNullDeviceLoadsTheFullSet) {
     EXPECT_EQ(a->texture()->Width(), 8);
     EXPECT_FLOAT_EQ(a->texture()->ArtScale(), 1.0f);
     EXPECT_FLOAT_EQ(a->LocalExtents().x, 0.04f);
+    ExpectHalfResolutionOnlyArt(db);
 }
 
 // A PNG's size from its header (0 x 0 when the file cannot be read).
