@@ -295,7 +295,7 @@ void SceneRenderer::Render() {
         lastRedrawn_ = {0, 0, device->Width(), device->Height()};
     }
     for (size_t i = late; i < cameras_.size(); ++i) DrawCamera(*cameras_[i]);
-    if (late < cameras_.size()) device->BindTarget(nullptr);
+    if (device->BoundTarget() != &device->BackBuffer()) device->BindTarget(nullptr);
     lastDrawCalls_ = device->DrawCalls() - startCalls;
     lastQuads_ = quads_;
 }
