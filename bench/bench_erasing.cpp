@@ -1,7 +1,8 @@
 // The erasing gameplay under load: a finger sweeping a large erasable object back and forth.
 // Reports the allocations of a stroke frame (expected 0 once the stroke is under way), the time
 // of the stroke logic alone (ErasingLogic's frame update, expected well under 5 us), and the draws
-// of the end-of-frame merge (expected one full-screen draw per frame). Runs on the offscreen GL
+// of a stroke frame (none before the cameras: the brush stamps go straight into the kept marks
+// after the main camera). Runs on the offscreen GL
 // device when one can be made, else on the null device.
 #include <benchmark/benchmark.h>
 
@@ -64,26 +65,26 @@ void BM_StrokeLogicPerFrame(benchmark::State& state) {
 // A fixed number of frames: the manual time is tiny next to the frame around it.
 BENCHMARK(BM_StrokeLogicPerFrame)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
-void BM_MergeDrawsPerFrame(benchmark::State& state) {
+void BM_StrokeDrawsPerFrame(benchmark::State& state) {
     ErasingScene scene(engine::bench::OffscreenOrNullDevice(),
                        std::make_unique<TimedErasingLogic>());
     for (int i = 0; i < 10; ++i) scene.StrokeFrame();
     engine::GraphicsDevice& device = *engine::GraphicsDevice::Current();
-    long merges = 0, frameDraws = 0, frames = 0;
+    long early = 0, frameDraws = 0, frames = 0;
     for (auto _ : state) {
         device.ResetDrawCalls();
         scene.StrokeFrame();
-        merges +=
-            scene.DrawsBeforeCameras();  // the stroke frame draws nothing else before the cameras
+        early += scene.DrawsBeforeCameras();  // the brush stamps come after the main camera
         frameDraws += device.DrawCalls();
         ++frames;
     }
     const double n = static_cast<double>(frames);
-    state.counters["merge_draws_per_frame"] = benchmark::Counter(static_cast<double>(merges) / n);
+    state.counters["draws_before_cameras_per_frame"] =
+        benchmark::Counter(static_cast<double>(early) / n);
     state.counters["draws_per_frame"] = benchmark::Counter(static_cast<double>(frameDraws) / n);
     state.SetLabel(device.Kind() == engine::DeviceKind::Null ? "null device" : "offscreen GL");
 }
-BENCHMARK(BM_MergeDrawsPerFrame)->Iterations(600)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StrokeDrawsPerFrame)->Iterations(600)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

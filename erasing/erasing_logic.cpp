@@ -76,27 +76,28 @@ void ErasingLogic::SetBasicLevelData() {
     _mainCam = engine::Camera::Main();
     engine::Camera& main = *_mainCam.Required();
     const int w = main.PixelWidth(), h = main.PixelHeight();
-    _mainRenderTexture = engine::RenderTexture::Create(w, h, engine::RenderTextureFormat::R8);
-    _pointerRenderTexture = engine::RenderTexture::Create(w, h, engine::RenderTextureFormat::R8);
-    _mainRenderTexture->Create();
-    _pointerRenderTexture->Create();
-    materialForCopy->SetTexture("_MainTex", _mainRenderTexture);
-    materialForCopy->SetTexture("_PrevFrame", _pointerRenderTexture);
-    materialForErasing->SetTexture("_MainTex", _mainRenderTexture);
-    materialForErasing->SetTexture("_MaskTex", _pointerRenderTexture);
+    _marksRenderTexture = engine::RenderTexture::Create(w, h, engine::RenderTextureFormat::R8);
+    _marksRenderTexture->Create();
+    materialForErasing->SetTexture("_MaskTex", _marksRenderTexture);
     // The mask is sampled at the screen place of each fragment (_MinPos/_MaxPos, SetErasingMat):
-    // a stroke frame redraws the picture only where the merge changed the mask.
+    // a stroke frame redraws the picture only where the brush marked the mask.
     materialForErasing->SetSampledAt(engine::Shader::PropertyToID("_MaskTex"), MinPos(), MaxPos());
     ReleaseRenderTextures();
-    camForErasing->targetTexture = _mainRenderTexture;
+    // The erasing camera stamps the brush straight into the kept marks (the max blend keeps every
+    // mark there), never clearing them, and after the main camera: the picture of a frame shows
+    // the marks of the frames before it, and this frame's from the next one on.
+    engine::Camera& erasing = *camForErasing.Required();
+    erasing.targetTexture = _marksRenderTexture;
+    erasing.clearFlags = engine::CameraClearFlags::Nothing;
+    erasing.depth = std::max(erasing.depth, main.depth + 1);
     if (auto* renderer = engine::SceneRenderer::Current())
-        mergeHook_ = renderer->AddBeforeCameras([this] { MergeMarks(); });
+        brushHook_ = renderer->AddBeforeCameras([this] { EnableBrushIfItPaints(); });
 }
 
 void ErasingLogic::OnDestroy() {
-    if (mergeHook_)
-        if (auto* renderer = engine::SceneRenderer::Current()) renderer->RemoveHook(mergeHook_);
-    mergeHook_ = 0;
+    if (brushHook_)
+        if (auto* renderer = engine::SceneRenderer::Current()) renderer->RemoveHook(brushHook_);
+    brushHook_ = 0;
 }
 
 void ErasingLogic::ResetData() {
@@ -119,18 +120,11 @@ void ErasingLogic::ResetData() {
 }
 
 void ErasingLogic::ReleaseRenderTextures() {
-    engine::Graphics::Blit(_pointerRenderTexture.get(), _pointerRenderTexture.get(),
+    engine::Graphics::Blit(_marksRenderTexture.get(), _marksRenderTexture.get(),
                            blackMaterial.get());
-    engine::Graphics::Blit(_mainRenderTexture.get(), _mainRenderTexture.get(), blackMaterial.get());
 }
 
-void ErasingLogic::MergeMarks() {
-    // What the erasing camera drew last frame joins the kept marks: the max blend leaves every
-    // pixel outside the brush's box as it was, so only the box is drawn, and nothing when the
-    // camera drew nothing.
-    if (_mainRenderTexture && _pointerRenderTexture && !_mainRenderTexture->Drawn().Empty())
-        engine::Graphics::Blit(_mainRenderTexture.get(), _pointerRenderTexture.get(),
-                               materialForCopy.get(), _mainRenderTexture->Drawn());
+void ErasingLogic::EnableBrushIfItPaints() {
     // The brush is drawn this frame only when one of its particles (just stepped) paints: the
     // transparent ones it keeps emitting while no press rubs mark nothing, and without them the
     // erasing camera has nothing to do.

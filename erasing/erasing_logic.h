@@ -62,7 +62,6 @@ class ErasingLogic : public engine::Behaviour {
     engine::AssetPtr<DataManager> dataManager;
     engine::Ref<engine::Camera> camForErasing;
     std::shared_ptr<engine::Material> materialForErasing;
-    std::shared_ptr<engine::Material> materialForCopy;
     std::shared_ptr<engine::Material> defaultSpriteMaterial;
     std::shared_ptr<engine::Material> defaultParticlesMaterial;
     std::shared_ptr<engine::Material> blackMaterial;
@@ -140,9 +139,8 @@ class ErasingLogic : public engine::Behaviour {
     void CreateMasks(Grid& grid, const std::vector<Color32>& pixels, const engine::Sprite& sprite,
                      int index);
     void ReleaseRenderTextures();
-    // Before the cameras: merges what the erasing camera drew last frame into the accumulated
-    // target, and lets the brush be drawn this frame only if it paints.
-    void MergeMarks();
+    // Before the cameras: lets the brush be drawn this frame only if it paints.
+    void EnableBrushIfItPaints();
     static bool BrushPaints(const engine::ParticleSystem& brush);
 
     // ---- the stage's per-object lists ----------------------------------------------------------
@@ -182,8 +180,8 @@ class ErasingLogic : public engine::Behaviour {
     void UpdateDrawingSound(bool erasing);
 
     // ---- run-time state -----------------------------------------------------------------------
-    std::shared_ptr<engine::RenderTexture> _mainRenderTexture;     // the camera target
-    std::shared_ptr<engine::RenderTexture> _pointerRenderTexture;  // the accumulated mask target
+    std::shared_ptr<engine::RenderTexture>
+        _marksRenderTexture;  // the kept marks: the camera target
     engine::Ref<engine::Camera> _mainCam;
     std::vector<Grid> _arrayOfMaskPixels;
     Grid* _currentMaskPixelsArray = nullptr;
@@ -203,7 +201,7 @@ class ErasingLogic : public engine::Behaviour {
     bool _drawingSoundOn = false;
     engine::Ref<engine::SpriteRenderer> _spoiler;  // what blocked the press in progress
     CanceledAttempt _lastCanceled;
-    int mergeHook_ = 0;
+    int brushHook_ = 0;
     bool initialised_ = false;
 };
 

@@ -37,7 +37,6 @@ void RegisterErasingTypes() {
         .Field("dataManager", &ErasingLogic::dataManager)
         .Field("camForErasing", &ErasingLogic::camForErasing)
         .Field("materialForErasing", &ErasingLogic::materialForErasing)
-        .Field("materialForCopy", &ErasingLogic::materialForCopy)
         .Field("defaultSpriteMaterial", &ErasingLogic::defaultSpriteMaterial)
         .Field("defaultParticlesMaterial", &ErasingLogic::defaultParticlesMaterial)
         .Field("blackMaterial", &ErasingLogic::blackMaterial)

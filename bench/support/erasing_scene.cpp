@@ -26,7 +26,7 @@ ErasingScene::ErasingScene(std::unique_ptr<GraphicsDevice> device,
     logic_ = logic.get();
     area_ = game::testsupport::BuildErasingRig(*db_, events_, data_, std::move(logic)).area;
     logic_->Init();
-    // Runs right after the merge hook that Init added: what was drawn before the cameras.
+    // Runs right after the brush's hook that Init added: what was drawn before the cameras.
     renderer_->AddBeforeCameras(
         [this] { drawsBeforeCameras_ = GraphicsDevice::Current()->DrawCalls(); });
 

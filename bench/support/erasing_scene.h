@@ -44,7 +44,7 @@ class ErasingScene {
     GraphicsDevice& Device() { return *device_; }
     game::ErasingLogic& Logic() { return *logic_; }
     World& GetWorld() { return *world_; }
-    // Draw calls made before the cameras in the last frame (the end-of-frame merge).
+    // Draw calls made before the cameras in the last frame.
     int DrawsBeforeCameras() const { return drawsBeforeCameras_; }
 
   private:

@@ -50,7 +50,9 @@ class Material {
     struct SampledAt {
         int texture = 0, min = 0, max = 0;
     };
-    void SetSampledAt(int textureId, int minId, int maxId) { sampledAt_ = {textureId, minId, maxId}; }
+    void SetSampledAt(int textureId, int minId, int maxId) {
+        sampledAt_ = {textureId, minId, maxId};
+    }
     const SampledAt& GetSampledAt() const { return sampledAt_; }
 
     // Properties by id (Shader::PropertyToID) or by name.

@@ -161,8 +161,8 @@ PixelBox Covered(const SceneRenderer::Vertex* vertices, size_t count,
 // shader samples it at mix(min.xy, max.xy, texcoord): the box (a texel wider all round, for the
 // filtering) in the texture's coordinates, back to texcoords, and through the quad's affine map
 // from texcoords to the world.
-PixelBox WhereSampled(const SceneRenderer::Vertex* q, const Matrix4x4& viewProjection, int w,
-                      int h, const Texture& texture, const PixelBox& box, Vector4 min, Vector4 max) {
+PixelBox WhereSampled(const SceneRenderer::Vertex* q, const Matrix4x4& viewProjection, int w, int h,
+                      const Texture& texture, const PixelBox& box, Vector4 min, Vector4 max) {
     const PixelBox whole = Covered(q, 4, viewProjection, w, h);
     const float tw = static_cast<float>(texture.Width()), th = static_cast<float>(texture.Height());
     const float spanX = max.x - min.x, spanY = max.y - min.y;
@@ -258,20 +258,29 @@ void SceneRenderer::Render() {
         for (size_t j = i; j > 0 && cameras_[j - 1]->depth > cameras_[j]->depth; --j)
             std::swap(cameras_[j - 1], cameras_[j]);
 
-    // The back buffer's draws wait for the end of the frame unless a camera with a target of its
-    // own comes after one drawing into the back buffer (its target may be sampled there).
+    // The back buffer's draws wait for the end of the frame. The cameras with a target of their
+    // own that come after the last one drawing into the back buffer draw after those draws, which
+    // sampled their targets as they were before these cameras drew (as when drawn in turn). One
+    // with a camera drawing into the back buffer on either side makes the frame draw as it goes.
     deferring_ = device->Kind() != DeviceKind::Null;
-    bool backBufferDrawn = false;
-    for (const Camera* camera : cameras_) {
-        const RenderTexture* target = camera->targetTexture.get();
-        const bool own = target && target != &device->BackBuffer();
-        if (own && backBufferDrawn) deferring_ = false;
-        if (!own) backBufferDrawn = true;
+    size_t late = cameras_.size();  // cameras from here on draw after the back buffer
+    if (deferring_) {
+        bool backBufferDrawn = false, ownAfterBackBuffer = false;
+        for (size_t i = 0; i < cameras_.size(); ++i) {
+            const RenderTexture* target = cameras_[i]->targetTexture.get();
+            const bool own = target && target != &device->BackBuffer();
+            if (own && backBufferDrawn && late == cameras_.size()) late = i;
+            if (!own) {
+                if (late != cameras_.size()) ownAfterBackBuffer = true;
+                backBufferDrawn = true;
+            }
+        }
+        if (ownAfterBackBuffer) deferring_ = false, late = cameras_.size();
     }
     if (!deferring_) haveLastFrame_ = false;
     frame_.Clear();
 
-    for (Camera* camera : cameras_) DrawCamera(*camera);
+    for (size_t i = 0; i < late; ++i) DrawCamera(*cameras_[i]);
 
     for (size_t i = 0; i < overlay_.size(); ++i) {
         device->BindTarget(nullptr);
@@ -285,6 +294,8 @@ void SceneRenderer::Render() {
     } else {
         lastRedrawn_ = {0, 0, device->Width(), device->Height()};
     }
+    for (size_t i = late; i < cameras_.size(); ++i) DrawCamera(*cameras_[i]);
+    if (device->BoundTarget() != &device->BackBuffer()) device->BindTarget(nullptr);
     // The frame's commands go to the GPU now, as a window's swap sends them: a driver that bins
     // draws (Mesa's llvmpipe) would otherwise hold frame after frame of them in memory.
     if (device->Kind() != DeviceKind::Null) gl::Flush();
@@ -497,8 +508,7 @@ int SceneRenderer::DrawQuads(Material& material, const std::shared_ptr<Texture>&
         gl::BindBuffer(GL_ARRAY_BUFFER, device->VertexBuffer());
         gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(n * sizeof(Vertex)),
                           vertices + at);
-        gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(n / 4 * 6), GL_UNSIGNED_SHORT,
-                         nullptr);
+        gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(n / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
         device->CountDrawCall();
     }
     return draws;
@@ -545,6 +555,8 @@ bool SceneRenderer::SameDraw(const Op& now, const Op& before, PixelBox& damage, 
     if (now.shader != before.shader || now.blend != before.blend ||
         quads != (before.verticesEnd - before.verticesBegin) / 4 ||
         now.uniformsEnd - now.uniformsBegin != before.uniformsEnd - before.uniformsBegin ||
+        // The same bits draw the same pixels: a bitwise comparison is the one wanted.
+        // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
         std::memcmp(&now.matrix, &before.matrix, sizeof(Matrix4x4)) != 0)
         return false;
     // A texture sampled at mix(min, max, texcoord) whose contents changed in a known box shows
@@ -556,9 +568,10 @@ bool SceneRenderer::SameDraw(const Op& now, const Op& before, PixelBox& damage, 
         const UniformValue& b = lastFrame_.uniforms[before.uniformsBegin + i];
         // A texture whose contents are about to change (version 0) is never the same.
         if (a == b && !(a.texture && a.version == 0)) continue;
-        if (static_cast<int>(i) != now.sampledUniform || now.sampledUniform != before.sampledUniform ||
-            !(now.sampledMin == before.sampledMin) || !(now.sampledMax == before.sampledMax) ||
-            a.texture != b.texture || a.version == 0 || a.location != b.location)
+        if (static_cast<int>(i) != now.sampledUniform ||
+            now.sampledUniform != before.sampledUniform || !(now.sampledMin == before.sampledMin) ||
+            !(now.sampledMax == before.sampledMax) || a.texture != b.texture || a.version == 0 ||
+            a.location != b.location)
             return false;
         changed = dynamic_cast<const RenderTexture*>(a.texture);
         if (!changed || !changed->ChangedSince(b.version, changedBox)) return false;
@@ -567,6 +580,7 @@ bool SceneRenderer::SameDraw(const Op& now, const Op& before, PixelBox& damage, 
     for (uint32_t q = 0; q < quads; ++q) {
         const Vertex* a = &frame_.vertices[now.verticesBegin + q * 4];
         const Vertex* b = &lastFrame_.vertices[before.verticesBegin + q * 4];
+        // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): bitwise, as the matrix above
         if (std::memcmp(a, b, 4 * sizeof(Vertex)) != 0) {
             damage = damage.Union(Covered(a, 4, now.matrix, w, h))
                          .Union(Covered(b, 4, before.matrix, w, h));

@@ -10,8 +10,10 @@
 // made at once: the frame's list of them (clears, then batches of quads with the values their
 // shaders get, texture contents included) is compared with the last frame's, and only the box
 // around what differs is drawn again, scissored; a frame whose list is the last one's draws
-// nothing. The whole back buffer is drawn again after anything else drew into it, on a new GL
-// context, and in a frame where a camera with its own target comes after one drawing into the
+// nothing. The cameras with a target of their own that come after the last camera drawing into
+// the back buffer draw after the back buffer's draws (which sampled their targets as they were
+// before). The whole back buffer is drawn again after anything else drew into it, on a new GL
+// context, and in a frame where a camera with its own target comes between two drawing into the
 // back buffer (that frame draws as it goes).
 #pragma once
 

@@ -238,9 +238,9 @@ void TextRenderer::Draw(const std::string& utf8, const Font& font, float sizePx,
         if (vertices.empty()) continue;
         if (SceneRenderer* renderer = SceneRenderer::Current(); renderer && renderer->Defers()) {
             // In the frame's list of back-buffer draws, with the atlas page as it is now.
-            gDrawCalls += static_cast<uint64_t>(renderer->DrawQuads(
-                *tm.material, cache.PageAt(page).texture, toClip, vertices.data(),
-                vertices.size()));
+            gDrawCalls += static_cast<uint64_t>(
+                renderer->DrawQuads(*tm.material, cache.PageAt(page).texture, toClip,
+                                    vertices.data(), vertices.size()));
             continue;
         }
         BindMaterialForDraw(*tm.material, cache.PageAt(page).texture.get(), toClip);

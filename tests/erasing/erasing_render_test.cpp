@@ -1,7 +1,7 @@
-// The erasing on real frames (offscreen GL): the scene renderer runs the erasing camera, the
-// end-of-frame merge and the main camera; the back buffer shows what lies beneath wherever the
-// stroke passed, the rest of the sprite is intact, a cancel makes it whole again, and a reset
-// leaves both render targets at 0. The brush is round, and the hole's edge is a soft ramp whose
+// The erasing on real frames (offscreen GL): the scene renderer runs the main camera, then the
+// erasing camera stamping the brush into the kept marks; the back buffer shows what lies beneath
+// wherever the stroke passed, the rest of the sprite is intact, a cancel makes it whole again, and
+// a reset leaves the marks at 0. The brush is round, and the hole's edge is a soft ramp whose
 // width keeps up with the screen at every back-buffer size.
 #include "tests/erasing/erasing_test_support.h"
 
@@ -31,7 +31,7 @@ class ErasingOnGpu : public ErasingFixture {
         ErasingFixture::SetUp();
         if (!noGpu.empty()) GTEST_SKIP() << "no GL ES context: " << noGpu;
         renderer = std::make_unique<engine::SceneRenderer>(*world);
-        // Again, now that the renderer exists: fresh targets and the merge before the cameras.
+        // Again, now that the renderer exists: a fresh target and the brush's hook.
         Access::MakeTargets(*logic);
         engine::Camera::Main()->backgroundColor = {0, 0, 0, 1};
         // The eraser pointer would cover the end of the stroke: the main camera leaves it out here.
@@ -41,7 +41,8 @@ class ErasingOnGpu : public ErasingFixture {
         GameObject* beneath = GameObject::Create("Beneath");
         auto* r = beneath->AddComponent<SpriteRenderer>();
         r->sprite = engine::Sprite::Create(MakeTexture(500, 300, [](int, int) { return true; }));
-        r->sprite->texture()->SetPixels32(std::vector<Color32>(500 * 300, Color32{0, 0, 255, 255}));
+        r->sprite->texture()->SetPixels32(
+            std::vector<Color32>(size_t{500} * 300, Color32{0, 0, 255, 255}));
         r->sprite->texture()->Apply();
         r->sortingOrder = -10;
     }
@@ -145,13 +146,11 @@ TEST_F(ErasingOnGpu, GridsReadBackFromTheGpuEqualThoseOfTheSpritesOwnPixels) {
     EXPECT_NE(std::count(expected.begin(), expected.end(), ErasingLogic::_white32), 0);
 }
 
-TEST_F(ErasingOnGpu, AfterAResetBothTargetsReadZeroEverywhere) {
+TEST_F(ErasingOnGpu, AfterAResetTheMarksReadZeroEverywhere) {
     BuildWideSprite();
     StrokeAcross();
-    ASSERT_GT(MaxTexel(Access::CameraTarget(*logic)), 0) << "the stroke marked the camera target";
-    ASSERT_GT(MaxTexel(Access::MarksTarget(*logic)), 0) << "and the accumulated target";
+    ASSERT_GT(MaxTexel(Access::MarksTarget(*logic)), 0) << "the stroke marked the kept marks";
     events.erasingEvents->OnLevelStarted.Raise();  // the reset of every stage start
-    EXPECT_EQ(MaxTexel(Access::CameraTarget(*logic)), 0);
     EXPECT_EQ(MaxTexel(Access::MarksTarget(*logic)), 0);
     Release();
     world->Step();
@@ -159,20 +158,20 @@ TEST_F(ErasingOnGpu, AfterAResetBothTargetsReadZeroEverywhere) {
 }
 
 // Without a press the brush paints nothing: the frames after a stroke draw nothing for the
-// erasing (no merge, the erasing camera's target left clear) and keep the picture as it was.
+// erasing (the kept marks untouched) and keep the picture as it was.
 TEST_F(ErasingOnGpu, IdleFramesAfterAStrokeDoNoErasingWorkAndKeepThePicture) {
     BuildWideSprite();
-    int drawsBeforeCameras = -1;  // the merge's draws: this hook runs right after it
-    renderer->AddBeforeCameras([&] { drawsBeforeCameras = device->DrawCalls(); });
+    engine::RenderTexture& marks = Access::MarksTarget(*logic);
+    uint64_t version = 0;
     auto frame = [&] {
-        device->ResetDrawCalls();
+        version = marks.ContentVersion();
         world->Step();
     };
     frame();
     const std::vector<uint8_t> before = Grab();
     StrokeAcross();
     frame();
-    EXPECT_EQ(drawsBeforeCameras, 1) << "a stroke frame merges";
+    EXPECT_NE(marks.ContentVersion(), version) << "a stroke frame stamps the brush";
     Release();
     frame();
     const std::vector<uint8_t> released = Grab();
@@ -180,24 +179,28 @@ TEST_F(ErasingOnGpu, IdleFramesAfterAStrokeDoNoErasingWorkAndKeepThePicture) {
     for (int i = 0; i < 5; ++i) {
         frame();
         SCOPED_TRACE("idle frame " + std::to_string(i));
-        EXPECT_EQ(drawsBeforeCameras, 0) << "no merge";
         EXPECT_FALSE(emitter->renderer.enabled) << "the transparent brush is not drawn";
-        EXPECT_TRUE(Access::CameraTarget(*logic).Drawn().Empty())
-            << "the erasing camera's target stays clear";
+        EXPECT_EQ(marks.ContentVersion(), version) << "the marks are not drawn into";
         EXPECT_EQ(Grab(), released);
     }
     EXPECT_EQ(MaxTexel(Access::MarksTarget(*logic)), 0);
 }
 
-// A stroke over the sprite's corner merges only the brush's box, and the picture changes only
+// A stroke over the sprite's corner marks only the brush's box, and the picture changes only
 // there.
 TEST_F(ErasingOnGpu, AStrokeOverACornerChangesOnlyThePictureAroundIt) {
     BuildWideSprite();
     world->Step();
     const std::vector<uint8_t> before = Grab();
-    PixelBox merged;  // every box merged into the kept marks during the stroke
-    renderer->AddBeforeCameras(
-        [&] { merged = merged.Union(Access::CameraTarget(*logic).Drawn()); });
+    PixelBox merged;  // every box of the kept marks the stroke's frames changed
+    engine::RenderTexture& marks = Access::MarksTarget(*logic);
+    uint64_t version = marks.ContentVersion();
+    renderer->AddBeforeCameras([&] {
+        PixelBox box;
+        ASSERT_TRUE(marks.ChangedSince(version, box));
+        merged = merged.Union(box);
+        version = marks.ContentVersion();
+    });
     Press({1.7f, 0.7f});
     for (float x = 1.7f; x <= 1.9f + 1e-4f; x += 0.05f) MoveTo({x, 0.7f});
     MoveTo({1.9f, 0.7f}, 4);

@@ -45,7 +45,7 @@ std::shared_ptr<engine::Texture> MakeTexture(int w, int h, F opaque) {
     std::vector<Color32> px(static_cast<size_t>(w) * h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            px[static_cast<size_t>(y * w + x)] =
+            px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
                 opaque(x, y) ? Color32{200, 80, 60, 255} : Color32{0, 0, 0, 0};
     t->SetPixels32(px);
     return t;

@@ -72,7 +72,6 @@ ErasingRig BuildErasingRig(engine::AssetDatabase& db, EventManager& events, Data
     l.dataManager = &data;
     l.camForErasing = rig.eraseCam;
     l.materialForErasing = engine::Material::Load(db, "erasing");
-    l.materialForCopy = engine::Material::Load(db, "copy");
     l.defaultSpriteMaterial = engine::Material::Load(db, "sprite_default");
     l.defaultParticlesMaterial = engine::Material::Load(db, "particles_default");
     l.blackMaterial = engine::Material::Load(db, "black");

@@ -59,8 +59,7 @@ struct ErasingLogicTestAccess {
     // Clear cells of the chosen object (its empty cells included), and each object's empty cells.
     static int ClearCells(const Logic& l) { return l._currentClearPixelsNum; }
     static const std::vector<int>& EmptyCells(const Logic& l) { return l._clearPixelsNumArray; }
-    static engine::RenderTexture& CameraTarget(const Logic& l) { return *l._mainRenderTexture; }
-    static engine::RenderTexture& MarksTarget(const Logic& l) { return *l._pointerRenderTexture; }
+    static engine::RenderTexture& MarksTarget(const Logic& l) { return *l._marksRenderTexture; }
 
     static void SetClearCells(Logic& l, int cells) { l._currentClearPixelsNum = cells; }
     static void SetObjectsWon(Logic& l, int won) { l._currentQuantityObjForWin = won; }

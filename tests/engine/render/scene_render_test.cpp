@@ -178,6 +178,30 @@ TEST_F(BackBufferDamage, AMaskChangeRedrawsWhereItShowsOnly) {
     EXPECT_EQ(Picture(), WholeRedraw());
 }
 
+// A camera drawing into a target of its own after the main camera (as the erasing camera stamps
+// the kept marks) draws after the back buffer's draws: the back buffer shows what the target held
+// before, the camera's change from the next frame on, and the frames stay partial.
+TEST_F(BackBufferDamage, ACameraWithItsOwnTargetAfterTheMainOneShowsInTheNextFrame) {
+    auto target = RenderTexture::Create(40, 40);
+    AddSprite("Shows the target", target, {});
+    GameObject* go = GameObject::Create("Late Camera");
+    go->transform()->SetLocalPosition({0, 0, -10});
+    auto* late = go->AddComponent<Camera>();
+    late->targetTexture = target;
+    late->depth = mainCamera->depth + 1;
+    late->cullingMask = 0;  // only its clear
+    late->backgroundColor = {1, 0, 0, 1};
+    world->Step();
+    EXPECT_EQ(BackBufferPixel(270, 480), (Color32{0, 0, 0, 255})) << "the new target is clear";
+    late->backgroundColor = {0, 1, 0, 1};
+    world->Step();
+    EXPECT_EQ(BackBufferPixel(270, 480), (Color32{255, 0, 0, 255})) << "the last frame's clear";
+    EXPECT_TRUE(Inside(renderer->LastRedrawn(), PixelBox{240, 450, 300, 510}))
+        << "only the sprite is drawn again";
+    world->Step();
+    EXPECT_EQ(BackBufferPixel(270, 480), (Color32{0, 255, 0, 255}));
+}
+
 TEST_F(SpriteDrawing, InstanceMaterialIsMadeOnceAndLeavesTheSharedOneAlone) {
     SpriteRenderer* b = AddSprite("B", SolidTexture(4, 4, {255, 255, 255, 255}), {});
     SpriteRenderer* a = AddSprite("A", SolidTexture(4, 4, {255, 255, 255, 255}), {});  // on top
