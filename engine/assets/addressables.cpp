@@ -113,8 +113,8 @@ void Addressables::ReadCatalogue() {
     catalogue_.clear();
     early_.reset();
     if (!reader.Exists("addressables.json")) {
-        Log::Warning("Addressables: no catalogue at " + reader.PathOf("addressables.json").string() +
-                     "; no keys are known");
+        Log::Warning("Addressables: no catalogue at " +
+                     reader.PathOf("addressables.json").string() + "; no keys are known");
         return;
     }
     catalogue_ = ReadKeys();

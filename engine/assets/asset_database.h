@@ -11,8 +11,8 @@
 #include <functional>
 #include <future>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <typeindex>

@@ -35,8 +35,8 @@
 #include "engine/render/render_fields.h"
 #include "engine/render/scene_renderer.h"
 #include "engine/render/shader.h"
-#include "engine/render/texture_cache.h"
 #include "engine/render/text.h"
+#include "engine/render/texture_cache.h"
 #include "engine/sdk/sdk_config.h"
 #include "engine/sdk/stand_ins.h"
 #include "engine/sdk/texts.h"
@@ -336,11 +336,11 @@ void Session::PrefetchFirstScreen(const Options& o, bool halfResolutionArt) {
         if (first == buildList.end()) return;
         // Replaced by the device's own prefetchers once it is made.
         for (const char* prefix : {"sprite:", "texture:"})
-            assets->RegisterPrefetch(prefix, [halfResolutionArt](engine::AssetDatabase& db,
-                                                                 const std::string& path) {
-                engine::TextureCache::Instance().Prefetch(
-                    engine::ArtFileOf(db, path, halfResolutionArt));
-            });
+            assets->RegisterPrefetch(
+                prefix, [halfResolutionArt](engine::AssetDatabase& db, const std::string& path) {
+                    engine::TextureCache::Instance().Prefetch(
+                        engine::ArtFileOf(db, path, halfResolutionArt));
+                });
         assets->PrefetchTemplate(first->file);
     } catch (const std::exception&) {
         // The load reports it.

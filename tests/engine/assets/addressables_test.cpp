@@ -160,11 +160,11 @@ TEST_F(AddressablesTest, AMalformedCatalogueFailsEveryLoad) {
 // The first stage is asked for before the loader has read its catalogue: its art still starts,
 // the loader's keys wait for the initialisation, and a broken catalogue is left for it to report.
 TEST_F(AddressablesTest, APrefetchBeforeTheCatalogueIsReadStartsTheArtAndNothingElse) {
-    Write("stages/art.json", R"({"name": "Art", "components": [{"type": "X", "s": "sprite:sun"}]})");
+    Write("stages/art.json",
+          R"({"name": "Art", "components": [{"type": "X", "s": "sprite:sun"}]})");
     std::vector<std::string> heard;
-    db_->RegisterPrefetch("sprite:", [&heard](AssetDatabase&, const std::string& path) {
-        heard.push_back(path);
-    });
+    db_->RegisterPrefetch(
+        "sprite:", [&heard](AssetDatabase&, const std::string& path) { heard.push_back(path); });
     loader_->Prefetch("stages/art");
     loader_->Prefetch("stages/none");
     EXPECT_EQ(heard, std::vector<std::string>{"sun"});

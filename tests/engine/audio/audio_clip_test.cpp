@@ -356,7 +356,8 @@ TEST_F(AudioClipTest, PrefetchedSoundsAreTakenByTheirLoadsAndFailAsTheLoadWould)
     const std::string sounds = R"({"type": "Sounds", "win": "clip:audio/win",
         "broken": "clip:audio/broken", "missing": "clip:audio/missing"})";
     WriteFile(root_ / "data/Sounds.json", {sounds.begin(), sounds.end()});
-    const std::string prefab = R"({"name": "P", "components": [{"type": "X", "s": "asset:Sounds"}]})";
+    const std::string prefab =
+        R"({"name": "P", "components": [{"type": "X", "s": "asset:Sounds"}]})";
     WriteFile(root_ / "prefabs/p.json", {prefab.begin(), prefab.end()});
 
     // What the load of the broken file says when nothing was prefetched.
