@@ -109,14 +109,46 @@ def soak_medians(samples):
                  for lo, hi in SOAK_WINDOWS)
 
 
-def slow_frames(binary, size, repeats, tmp):
-    """Frames over 33 ms between the first frame and level 1 playable (frame 23), GPU device:
-    frame k's wall time is that of a run of k frames less that of a run of k - 1 (medians)."""
-    walls = {}
-    for k in range(1, 25):
-        walls[k] = median_runs(binary, ["--scene", "Boot", "--size", size, "--frames", str(k)], repeats, tmp)[0]
-    frames = [(walls[k] - walls[k - 1]) * 1000 for k in range(2, 25)]
-    return sum(1 for f in frames if f > SLOW_FRAME_MS), max(frames)
+def profiled_start(binary, args, tmp):
+    """One run of --frames 24 with the start-up profile: (launch to first frame drawn ms, launch
+    to the end of frame 23 ms, [ms of frames 1..23 after the first]). Launch is taken just before
+    the process is made; the game prints the steady clock (CLOCK_MONOTONIC, as here) with its
+    first-frame report, so neither the libraries' loading is left out nor the shutdown after the
+    last frame counted in."""
+    data = os.path.join(tmp, "data")
+    shutil.rmtree(data, ignore_errors=True)
+    env = dict(ENV, RUBOUT_PROFILE_STARTUP="1")
+    launch = time.clock_gettime(time.CLOCK_MONOTONIC)
+    proc = subprocess.run([binary, "--headless", "--data-dir", data, "--frames", "24"] + args,
+                          env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    if proc.returncode != 0:
+        sys.exit(f"{binary} {' '.join(args)} exited with status {proc.returncode}")
+    first = None
+    frames, since_last_frame = {}, 0.0
+    for line in proc.stderr.splitlines():
+        m = re.match(r"startup: first frame drawn at [0-9.]+ ms \(steady clock ([0-9.]+) s\)", line)
+        if m:
+            first = (float(m.group(1)) - launch) * 1000
+            continue
+        m = re.match(r"startup:   (.*?) +([0-9.]+) ms$", line)
+        if m and first is not None:
+            since_last_frame += float(m.group(2))
+            f = re.fullmatch(r"frame (\d+)", m.group(1))
+            if f:
+                frames[int(f.group(1))] = since_last_frame
+                since_last_frame = 0.0
+    if first is None or any(k not in frames for k in range(1, 24)):
+        sys.exit(f"{binary}: the start-up profile has no first frame or lacks frames 1-23")
+    per_frame = [frames[k] for k in range(1, 24)]
+    return first, first + sum(per_frame), per_frame
+
+
+def start_up(binary, args, repeats, tmp):
+    """Medians over runs: first frame, level 1 playable, frames over 33 ms and the slowest."""
+    runs = [profiled_start(binary, args, tmp) for _ in range(repeats)]
+    slow = [sum(1 for f in r[2] if f > SLOW_FRAME_MS) for r in runs]
+    return (statistics.median(r[0] for r in runs), statistics.median(r[1] for r in runs),
+            statistics.median(slow), statistics.median(max(r[2]) for r in runs))
 
 
 def measure(binary, tmp, repeats, quick, gpu_soak):
@@ -126,10 +158,10 @@ def measure(binary, tmp, repeats, quick, gpu_soak):
     # Start-up: the first frame drawn, and level 1 playable (its start is tracked at frame 23).
     for gpu, tag in ((True, "gpu"), (False, "null")):
         dev = [] if gpu else ["--no-gpu"]
-        m[f"first_frame_{tag}"] = median_runs(binary, boot + dev + ["--frames", "1"], repeats, tmp)[0] * 1000
-        m[f"level1_{tag}"] = median_runs(binary, boot + dev + ["--frames", "24"], repeats, tmp)[0] * 1000
+        m[f"first_frame_{tag}"], m[f"level1_{tag}"], _, _ = start_up(binary, boot + dev, max(5, repeats), tmp)
     for size in sizes:
-        m[f"slow_frames_{size}"], m[f"slowest_frame_{size}"] = slow_frames(binary, size, repeats, tmp)
+        _, _, m[f"slow_frames_{size}"], m[f"slowest_frame_{size}"] = start_up(
+            binary, boot + ["--size", size], max(5, repeats), tmp)
     # Idle game frames: the processor time of the frames between two run lengths, all after
     # level 1 is on screen, taken pairwise (so start-up noise cancels) and reduced to the median.
     for gpu, tag in ((False, "null"), (True, "gpu")):
@@ -682,9 +714,17 @@ would (without it they piled up to some 150 MB more at 1080x1920 within a few le
 
 ### Start-up
 
-The wall time of `--scene Boot --frames 1` (first frame drawn) and `--frames 24` (level 1
-starts in frame 23). The frames over 33 ms before level 1: the wall time of frame k is that of a
-run of k frames less that of a run of k − 1 (medians of {a.repeats} runs each), for k from 2 to 24.
+`RUBOUT_PROFILE_STARTUP=1 rubout --headless --scene Boot --frames 24` (level 1 starts in frame
+23), medians of {max(5, a.repeats)} runs: launch to first frame drawn is the steady clock the
+game prints with its first-frame report less the one read just before the process was made (so
+the loading of the libraries counts, the shutdown after the last frame does not); level 1
+playable adds the profile's phases up to the end of frame 23; a frame's time is the profile's
+phases since the previous frame's end. Headless frames are not paced: they follow each other as
+fast as they run, so work a worker started in frame 1 has only a few milliseconds of wall time
+before frame 19 wants it, where a phone's 60 Hz frames would give it 300 ms; the frames over 33 ms
+here are the pessimistic figure. (Before, the report took the wall time of whole runs of k
+frames, shutdown included, and frame k as run k less run k − 1, which a busy machine could make
+negative.)
 
 ### A preference write
 

@@ -40,7 +40,10 @@ void StartupProfile::Report(const char* title) {
     if (!Enabled()) return;
     Phases& s = State();
     const double total = std::chrono::duration<double, std::milli>(s.last - s.start).count();
-    std::fprintf(stderr, "startup: %s at %.1f ms\n", title, total);
+    // The steady clock's own reading too, so that a program that started this one can tell the
+    // time from its launch (the phases count from the first mark, after the libraries loaded).
+    const double clock = std::chrono::duration<double>(s.last.time_since_epoch()).count();
+    std::fprintf(stderr, "startup: %s at %.1f ms (steady clock %.6f s)\n", title, total, clock);
     for (const auto& [phase, ms] : s.pending)
         std::fprintf(stderr, "startup:   %-28s %7.1f ms\n", phase.c_str(), ms);
     s.pending.clear();

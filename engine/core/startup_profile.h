@@ -1,6 +1,6 @@
 // Where the start's time goes: each Mark ends the phase it names (the time since the previous
 // mark, from the first one). With RUBOUT_PROFILE_STARTUP set in the environment, Report prints
-// the phases to stderr (milliseconds of wall time), which the start-up benchmark reads; without
+// the phases to stderr (milliseconds of wall time), which bench/performance_report.py reads; without
 // it, marks cost a clock read. Marks after the report are kept for the next one.
 #pragma once
 
