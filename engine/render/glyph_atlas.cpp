@@ -46,6 +46,7 @@ class FieldTexture final : public Texture {
         gl::TexImage2D(GL_TEXTURE_2D, 0, GL_R8, width_, height_, 0, GL_RED, GL_UNSIGNED_BYTE,
                        field_.data());
         dirty_ = false;
+        contentVersion_ = NewContentVersion();  // a frame that draws the same text is the same
     }
 
   private:

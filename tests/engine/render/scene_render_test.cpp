@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/shader.h"
+#include "engine/render/text.h"
 #include "tests/engine/render/render_test_support.h"
 
 namespace engine {
@@ -138,11 +139,23 @@ TEST_F(BackBufferDamage, AFrameWithNothingChangedDrawsNothingAndKeepsThePicture)
     EXPECT_EQ(renderer->LastDrawCalls(), 0);
     EXPECT_TRUE(renderer->LastRedrawn().Empty());
     EXPECT_EQ(Picture(), first);
+    // Text (glyphs from the atlas, uploaded as they are drawn in) is just as still: the atlas
+    // page's content version must name its upload, not stay "about to change".
+    renderer->AddOverlay([] {
+        TextRenderer::Draw("Level 1", *Font::Find("Noto Sans"), 40, {1, 1, 1, 1}, nullptr,
+                           Rect{20, 40, 300, 80}, TextAlign::Center);
+    });
+    world->Step();
+    const std::vector<uint8_t> withText = Picture();
+    world->Step();
+    EXPECT_EQ(renderer->LastDrawCalls(), 0) << "the same text the next frame draws nothing";
+    EXPECT_TRUE(renderer->LastRedrawn().Empty());
+    EXPECT_EQ(Picture(), withText);
     // A lost GL context: the next frame is drawn whole on the new one.
     GraphicsDevice::Current()->LoseContext();
     world->Step();
     EXPECT_EQ(renderer->LastRedrawn(), (PixelBox{0, 0, kWidth, kHeight}));
-    EXPECT_EQ(Picture(), first);
+    EXPECT_EQ(Picture(), withText);
 }
 
 // A mask sampled at mix(_MinPos, _MaxPos, texcoord) (the erasing material): a change to a box of
