@@ -7,6 +7,7 @@
 #include "app/event_manager.h"
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
+#include "engine/ui/art_residency.h"
 #include "publishing/ovrin_sdk.h"
 #include "ui/localization_style_config.h"
 
@@ -74,6 +75,8 @@ engine::Coroutine OvrinProgressBar::Fade() {
         co_await engine::NextFrame();
         group = _canvasGroup.Required();
     }
+    // The boot screen does not come back: its art goes now, not when the first stage ends.
+    engine::ReleaseArtBeneath(*gameObject());
     engine::Destroy(gameObject());
 }
 
