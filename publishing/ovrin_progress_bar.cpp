@@ -35,6 +35,12 @@ void OvrinProgressBar::Start() {
     label->fontMaterial = style->headerMat;
 }
 
+void OvrinProgressBar::OnDestroy() {
+    // The boot screen does not come back: its art goes with it, not when the first stage ends
+    // (the asset database holds it until then). Its objects are not drawn again from here on.
+    engine::ReleaseArtBeneath(*gameObject());
+}
+
 void OvrinProgressBar::Update() {
     m_progressBar->fillAmount = SourcesProgress();
 }
@@ -75,8 +81,6 @@ engine::Coroutine OvrinProgressBar::Fade() {
         co_await engine::NextFrame();
         group = _canvasGroup.Required();
     }
-    // The boot screen does not come back: its art goes now, not when the first stage ends.
-    engine::ReleaseArtBeneath(*gameObject());
     engine::Destroy(gameObject());
 }
 

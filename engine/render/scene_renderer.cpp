@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -302,7 +303,10 @@ void SceneRenderer::Render() {
     // Art that stayed off screen for a while gives its copies up (read again when drawn).
     if (device->Kind() != DeviceKind::Null) {
         gl::Flush();
-        TextureCache::Instance().EndFrame();
+        // While a scene waits to be activated its art is loaded ahead of its first show.
+        TextureCache::Instance().EndFrame(world_.Scenes().Loading()
+                                              ? std::numeric_limits<long>::max()
+                                              : TextureCache::kUndrawnFrames);
     }
     lastDrawCalls_ = device->DrawCalls() - startCalls;
     lastQuads_ = quads_;
