@@ -123,22 +123,37 @@ def profiled_start(binary, args, tmp):
                           env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     if proc.returncode != 0:
         sys.exit(f"{binary} {' '.join(args)} exited with status {proc.returncode}")
+    parsed = parse_start_profile(proc.stderr, launch)
+    if parsed is None:
+        sys.exit(f"{binary}: the start-up profile has no first frame or lacks frames 1-23")
+    return parsed
+
+
+def parse_start_profile(stderr, launch):
+    """The start-up profile's lines read as profiled_start returns them. Each report line
+    ("startup: TITLE at ...") comes before the phases it closes, so the phases listed under the
+    first-frame report are the launch's own (already in its clock reading) and frame 1 starts with
+    the phases of the next report. None without a first frame or any of frames 1-23."""
     first = None
     frames, since_last_frame = {}, 0.0
-    for line in proc.stderr.splitlines():
+    after_first = False
+    for line in stderr.splitlines():
         m = re.match(r"startup: first frame drawn at [0-9.]+ ms \(steady clock ([0-9.]+) s\)", line)
         if m:
             first = (float(m.group(1)) - launch) * 1000
             continue
+        if first is not None and re.match(r"startup: \S", line):
+            after_first = True
+            continue
         m = re.match(r"startup:   (.*?) +([0-9.]+) ms$", line)
-        if m and first is not None:
+        if m and after_first:
             since_last_frame += float(m.group(2))
             f = re.fullmatch(r"frame (\d+)", m.group(1))
             if f:
                 frames[int(f.group(1))] = since_last_frame
                 since_last_frame = 0.0
     if first is None or any(k not in frames for k in range(1, 24)):
-        sys.exit(f"{binary}: the start-up profile has no first frame or lacks frames 1-23")
+        return None
     per_frame = [frames[k] for k in range(1, 24)]
     return first, first + sum(per_frame), per_frame
 
