@@ -50,8 +50,9 @@ namespace {
 
 constexpr int kExitOk = 0, kExitStartFailed = 1, kExitUsage = 2;
 constexpr int kDefaultHeadlessFrames = 600;
-// Frames a start-up profile times one by one (level 1 starts in frame 23 of a boot).
-constexpr int kProfiledFrames = 40;
+// Frames a start-up profile times one by one: level 1 starts in frame 23 of a headless boot; in a
+// window the boot frames follow the real clock, and the game screen comes some 60 frames in.
+constexpr int kProfiledFrames = 120;
 
 struct Options {
     bool headless = false;
