@@ -22,6 +22,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import textwrap
 import time
 import zlib
 
@@ -392,6 +393,26 @@ def package_sizes(binary, root, tmp):
     return m, libs
 
 
+def quantised_art_error(package_build, compare):
+    """What quantising cost the 2x phone package's art: rubout-png-compare's totals over every PNG
+    of phone/2x against the asset root's file, the count of files that differ, or None."""
+    phone_root = os.path.join(package_build, "phone", "2x")
+    root = os.path.join(package_build, "assets")
+    if not (os.path.isfile(compare) and os.path.isfile(os.path.join(phone_root, "manifest.json"))):
+        return None
+    names = [n for n in phone_assets.asset_files(phone_root) if n.lower().endswith(".png")]
+    with tempfile.NamedTemporaryFile("w", suffix=".txt") as listing:
+        listing.writelines(f"{os.path.join(root, n)}\t{os.path.join(phone_root, n)}\n" for n in names)
+        listing.flush()
+        out = subprocess.run([compare, "--list", listing.name], capture_output=True, text=True)
+    if out.returncode != 0:
+        sys.exit(f"performance_report: rubout-png-compare failed on the phone art: {out.stdout[-500:]}{out.stderr}")
+    lines = [json.loads(line) for line in out.stdout.splitlines()]
+    total = lines[-1]
+    total["changed"] = sum(1 for l in lines[:-1] if any(l["max"]) or l["grid_flips"])
+    return total
+
+
 def package_report(a):
     """The package rows of the table and the "Package size" section, measured on the package
     build (`--package-build`, else build/package when it holds a game and its assets, else
@@ -432,10 +453,26 @@ def package_report(a):
     if pkg.get("phone_roots"):
         asset_lines += "".join(f"\n| art, {s} set as its phone package holds it{' (quantised)' if s in phone_assets.QUANTISED_SETS else ''} "
                                f"| {pkg[f'art_{s}']:.2f} MB |" for s in phone_assets.SETS)
-    phone_note = (f"measured on the phone asset roots (`{os.path.relpath(os.path.join(package_build, 'phone'), ROOT)}`, "
-                  "the `rubout_phone_assets` target: what the Android project packs)" if pkg.get("phone_roots") else
-                  "**estimated** from the asset root: there were no phone asset roots (`rubout_phone_assets` not built), "
-                  "so the 2x art is not quantised as it ships")
+    phone_note = (f"The figures are of the phone asset roots as they ship (`{os.path.relpath(os.path.join(package_build, 'phone'), ROOT)}`, "
+                  "written by the `rubout_phone_assets` target; what the Android project packs)." if pkg.get("phone_roots") else
+                  "The figures are **estimated** from the asset root: there were no phone asset roots "
+                  "(`rubout_phone_assets` not built), so the 2x art is not quantised as it ships.")
+    phone_note = textwrap.fill(phone_note, 98, initial_indent="  ", subsequent_indent="  ").lstrip()
+    error = quantised_art_error(package_build, os.path.join(a.build, "rubout-png-compare"))
+    error_note = ""
+    if error:
+        channels = lambda values, digits: " / ".join(f"{v:.{digits}f}" for v in values)
+        error_note = textwrap.fill(
+            f"Over the {error['total']} PNGs of the 2x phone package ({error['changed']} differ from the original), "
+            f"measured by rubout-png-compare: the largest difference per channel (R / G / B premultiplied, A) "
+            f"{channels(error['max'], 0)} in 255ths, the mean {channels(error['mean'], 4)} (colour over the "
+            f"pixels either image shows, alpha over all); {error['grid_flips']} of {error['pixels'] / 1e6:.0f} "
+            f"million pixels are on the other side of the progress grids' alpha threshold than in the original, "
+            + ("none of them a pixel a grid samples." if not error["grid_cells"] else
+               f"and {error['grid_cells']} grid cells changed.")
+,
+            98, break_on_hyphens=False)
+        error_note = "\n\n" + error_note
     section = f"""### Package size
 
 What a phone package would carry, as an estimate from this machine, measured on
@@ -454,8 +491,8 @@ if is_package else "the benchmarked build: there was no package build, so the ar
 - **the assets**: the asset root, in full (both art sets) and as the phone packages hold it, one
   art set each (`tools/phone_assets.py`: the 2x package for screens 1080 pixels wide or more,
   the 1x one for smaller ones, each with its own manifest; the Android project's two product
-  flavours, docs/android.md), {phone_note}. The 1x package plays on any screen (the loader takes
-  the set it has).
+  flavours, docs/android.md). The 1x package plays on any screen (the loader takes the set it
+  has). {phone_note}
 
 "As an APK holds it": an APK is a zip; the Android asset packager stores PNG, OGG and WAV files
 as they are and deflates the rest (data, shaders, fonts); with minSdk 21 the native libraries
@@ -481,7 +518,7 @@ then quantised to palettes of at most 256 colours with alpha (pngquant at qualit
 better, then optipng again; tools/phone_assets.py): half the size, still PNG. Each file is kept
 only when rubout-png-compare finds it within {phone_assets.MAX_ERROR}/255 of the original in every channel
 (colour premultiplied, as blended) and every cell of the erasing's progress grids unchanged; the
-others ship lossless. The 1x package keeps its art lossless.
+others ship lossless. The 1x package keeps its art lossless.{error_note}
 
 """
     return rows, section
