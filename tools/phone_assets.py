@@ -14,7 +14,8 @@ px per world unit) and the half-resolution set (1x/art/...png, 100 px) that a ba
 
 Each folder gets a manifest.json listing exactly its files (the game finds its assets through
 it, engine/assets/asset_reader.h), so nothing names a file the package does not hold. Files are
-hard-linked from the asset root when the file system allows, else copied. The Android project
+hard-linked from the asset root when the file system allows, else copied; a folder replaces the
+one before only once it is whole. The Android project
 (android/app/build.gradle) takes one folder a product flavour. bench/performance_report.py uses
 `package_files` and `apk_bytes` to report what a package of each set weighs.
 
@@ -125,7 +126,7 @@ class Packer:
             if tool is not None and not (os.path.isfile(tool) and os.access(tool, os.X_OK)):
                 raise FileNotFoundError(f"phone_assets: {name} not found at '{tool}'")
         self.pngquant, self.compare, self.optipng = pngquant, compare, optipng
-        self.jobs = jobs or os.cpu_count() or 1
+        self.jobs = jobs or len(os.sched_getaffinity(0)) or 1
 
     def _quantise(self, source, target):
         """Writes the palette file to `target`; False when pngquant cannot reach the floor."""
@@ -177,28 +178,34 @@ def place(source, target):
 
 
 def write_package(root, out, art_set, packer=None):
-    """Writes the package folder; (file count, {name: why it stayed lossless}) with a packer."""
+    """Writes the package folder; (file count, {name: why it stayed lossless}) with a packer. The
+    folder is made beside `out` and put in its place only when whole: a step that fails leaves
+    the last package as it was."""
     files = package_files(asset_files(root), art_set)
     kept = {}
-    with tempfile.TemporaryDirectory(prefix="phone-assets-") as scratch:
+    parent = os.path.dirname(os.path.abspath(out))
+    os.makedirs(parent, exist_ok=True)
+    with tempfile.TemporaryDirectory(prefix=".phone-assets-", dir=parent) as scratch:
         packed = {}
         if packer and art_set in QUANTISED_SETS:
             pngs = [os.path.join(root, s) for s in files.values() if s.lower().endswith(".png")]
             packed = packer.pack(pngs, scratch)
-        if os.path.exists(out):
-            shutil.rmtree(out)
+        staging = os.path.join(scratch, "package")
         for name, source in files.items():
             path = os.path.join(root, source)
             quantised, why = packed.get(path, (None, ""))
             if quantised:
-                os.makedirs(os.path.dirname(os.path.join(out, name)), exist_ok=True)
-                shutil.move(quantised, os.path.join(out, name))
+                os.makedirs(os.path.dirname(os.path.join(staging, name)), exist_ok=True)
+                os.replace(quantised, os.path.join(staging, name))
             else:
                 if why:
                     kept[name] = why
-                place(path, os.path.join(out, name))
-    with open(os.path.join(out, "manifest.json"), "w") as f:
-        f.write(manifest_text(files))
+                place(path, os.path.join(staging, name))
+        with open(os.path.join(staging, "manifest.json"), "w") as f:
+            f.write(manifest_text(files))
+        if os.path.exists(out):
+            shutil.rmtree(out)
+        os.replace(staging, out)
     return len(files), kept
 
 

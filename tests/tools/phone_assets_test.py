@@ -76,7 +76,12 @@ class PhoneArtTest(unittest.TestCase):
             return f.read()
 
     def test_flat_art_is_quantised_and_the_rest_kept(self):
+        os.makedirs(os.path.join(self.out, "2x"))
+        with open(os.path.join(self.out, "2x", "stale.png"), "w") as f:
+            f.write("a file of the package before")
         count, kept = phone_assets.write_package(self.root, os.path.join(self.out, "2x"), "2x", self.packer)
+        self.assertEqual(sorted(os.listdir(os.path.join(self.out, "2x"))), ["art", "data", "manifest.json"])
+        self.assertEqual(os.listdir(self.out), ["2x"])  # nothing of the step's own left beside it
         self.assertEqual(count, len(self.files) - 1)  # all but the 1x folder
         packed = os.path.join(self.out, "2x", "art/disc.png")
         self.assertEqual(header(packed), (80, 60, 3))  # a palette image of the original's size
@@ -108,6 +113,7 @@ class PhoneArtTest(unittest.TestCase):
         with self.assertRaisesRegex(RuntimeError, "pngquant failed on .*art/noise.png"):
             phone_assets.write_package(self.root, before, "2x", self.packer)
         self.assertEqual(os.listdir(before), ["manifest.json"])
+        self.assertEqual(os.listdir(self.out), ["2x"])
         self.assertEqual(self.read(before, "manifest.json"), b"the last good package")
 
     def test_a_missing_tool_is_named(self):
