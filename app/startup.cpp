@@ -27,7 +27,9 @@ std::vector<engine::WarmUpDraw> GameScreenDraws() {
     using engine::SampledKind;
     return {
         {"black", BlendMode::None, RenderTextureFormat::R8, {}},
-        {"erasing", BlendMode::Alpha, RenderTextureFormat::ARGB32,
+        {"erasing",
+         BlendMode::Alpha,
+         RenderTextureFormat::ARGB32,
          {SampledKind::Rgba, SampledKind::R8}},
         {"sprite", BlendMode::None, RenderTextureFormat::ARGB32, {SampledKind::Rgba}},
         {"sprite", BlendMode::Alpha, RenderTextureFormat::ARGB32, {SampledKind::RgbaPowerOfTwo}},

@@ -1,7 +1,8 @@
 // The start-up components of the two scenes: LoadingScene (boot scene: starts decoding the game
 // scene's art and sounds once the boot screen is drawn, warms up the game screen's draw states
 // meanwhile, and loads "Game" once the publishing SDK is ready), Loader (game scene: runs
-// AppManager.Init, then wakes the erasing module) and ErasingModule (holds the gameplay and the game screen, asleep until then).
+// AppManager.Init, then wakes the erasing module) and ErasingModule (holds the gameplay and the
+// game screen, asleep until then).
 #pragma once
 
 #include <memory>

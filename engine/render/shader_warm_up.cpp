@@ -14,8 +14,7 @@ bool ShaderWarmUp::Done() const {
 }
 
 RenderTexture& ShaderWarmUp::Target(RenderTextureFormat format) {
-    std::shared_ptr<RenderTexture>& target =
-        targets_[format == RenderTextureFormat::R8 ? 1 : 0];
+    std::shared_ptr<RenderTexture>& target = targets_[format == RenderTextureFormat::R8 ? 1 : 0];
     if (!target) target = RenderTexture::Create(2, 2, format);
     return *target;
 }
@@ -23,11 +22,12 @@ RenderTexture& ShaderWarmUp::Target(RenderTextureFormat format) {
 const std::shared_ptr<RenderTexture>& ShaderWarmUp::Sampled(SampledKind kind) {
     std::shared_ptr<RenderTexture>& texture = sampled_[static_cast<int>(kind)];
     if (!texture) {
-        const bool powerOfTwo = kind == SampledKind::RgbaPowerOfTwo || kind == SampledKind::R8PowerOfTwo;
+        const bool powerOfTwo =
+            kind == SampledKind::RgbaPowerOfTwo || kind == SampledKind::R8PowerOfTwo;
         const bool r8 = kind == SampledKind::R8 || kind == SampledKind::R8PowerOfTwo;
         const int side = powerOfTwo ? 4 : 3;
-        texture = RenderTexture::Create(
-            side, side, r8 ? RenderTextureFormat::R8 : RenderTextureFormat::ARGB32);
+        texture = RenderTexture::Create(side, side,
+                                        r8 ? RenderTextureFormat::R8 : RenderTextureFormat::ARGB32);
     }
     return texture;
 }

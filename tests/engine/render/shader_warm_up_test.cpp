@@ -17,7 +17,9 @@ class ShaderWarmUpOnGpu : public render_test::RenderScene {};
 std::vector<WarmUpDraw> EveryKind() {
     return {
         {"black", BlendMode::None, RenderTextureFormat::R8, {}},
-        {"erasing", BlendMode::Alpha, RenderTextureFormat::ARGB32,
+        {"erasing",
+         BlendMode::Alpha,
+         RenderTextureFormat::ARGB32,
          {SampledKind::Rgba, SampledKind::R8PowerOfTwo}},
         {"sprite", BlendMode::None, RenderTextureFormat::ARGB32, {SampledKind::RgbaPowerOfTwo}},
         {"copy_max", BlendMode::Max, RenderTextureFormat::R8, {SampledKind::R8}},
@@ -55,9 +57,9 @@ TEST_F(ShaderWarmUpOnGpu, DrawsEachOnceAndLeavesTheTargetsAsTheyWere) {
 }
 
 TEST_F(ShaderWarmUpOnGpu, AShaderThatCannotBeFoundIsNamedAndTheRestStillDrawn) {
-    ShaderWarmUp warmUp({{"no_such_shader", BlendMode::Alpha, RenderTextureFormat::ARGB32, {}},
-                         {"sprite", BlendMode::Alpha, RenderTextureFormat::ARGB32,
-                          {SampledKind::Rgba}}});
+    ShaderWarmUp warmUp(
+        {{"no_such_shader", BlendMode::Alpha, RenderTextureFormat::ARGB32, {}},
+         {"sprite", BlendMode::Alpha, RenderTextureFormat::ARGB32, {SampledKind::Rgba}}});
     std::string message;
     try {
         warmUp.DrawNext();
