@@ -178,6 +178,11 @@ def measure(binary, tmp, repeats, quick, gpu_soak):
     for size in sizes:
         _, _, m[f"slow_frames_{size}"], m[f"slowest_frame_{size}"] = start_up(
             binary, boot + ["--size", size], max(5, repeats), tmp)
+        # The same frames paced as a display paces them (--pace; a build without it is left out):
+        # what is slow only because the workers had a few milliseconds instead of a phone's frames.
+        if "--pace" in subprocess.run([binary, "--help"], capture_output=True, text=True).stdout:
+            _, _, m[f"slow_frames_paced_{size}"], m[f"slowest_frame_paced_{size}"] = start_up(
+                binary, boot + ["--size", size, "--pace"], max(5, repeats), tmp)
     # Idle game frames: the processor time of the frames between two run lengths, all after
     # level 1 is on screen, taken pairwise (so start-up noise cancels) and reduced to the median.
     for gpu, tag in ((False, "null"), (True, "gpu")):
@@ -612,6 +617,11 @@ def main():
             row(f"frames over 33 ms from the second frame to level 1 playable, GPU {size}", f"slow_frames_{size}",
                 "", "0", 0, "[start-up](#start-up)")
             row(f"... the slowest of them, GPU {size}", f"slowest_frame_{size}", "ms", "", 0, "[start-up](#start-up)")
+        if f"slow_frames_paced_{size}" in ours:
+            row(f"... over 33 ms with the frames paced at 60 Hz (`--pace`), GPU {size}",
+                f"slow_frames_paced_{size}", "", "", 0, "[start-up](#start-up)")
+            row(f"... the slowest of the paced frames, GPU {size}", f"slowest_frame_paced_{size}", "ms", "", 0,
+                "[start-up](#start-up)")
     row("idle game frame, null device, processor time", "idle_null_540x960", "µs", "≤ 1.5× an empty frame", 1,
         "[idle frames](#idle-and-rubbing-frames)")
     if empty:
@@ -795,13 +805,16 @@ would (without it they piled up to some 150 MB more at 1080x1920 within a few le
 23), medians of {max(5, a.repeats)} runs: launch to first frame drawn is the steady clock the
 game prints with its first-frame report less the one read just before the process was made (so
 the loading of the libraries counts, the shutdown after the last frame does not); level 1
-playable adds the profile's phases up to the end of frame 23; a frame's time is the profile's
-phases since the previous frame's end. Headless frames are not paced: they follow each other as
-fast as they run, so work a worker started in frame 1 has only a few milliseconds of wall time
-before frame 19 wants it, where a phone's 60 Hz frames would give it 300 ms; the frames over 33 ms
-here are the pessimistic figure. (Before, the report took the wall time of whole runs of k
-frames, shutdown included, and frame k as run k less run k − 1, which a busy machine could make
-negative.)
+playable adds the profile's phases after the first frame up to the end of frame 23 (the phases
+listed under the first-frame report are the launch's own, already in its figure); a frame's time
+is the profile's phases since the previous frame's end. Headless frames are not paced: they
+follow each other as fast as they run, so work a worker started in frame 1 has only a few
+milliseconds of wall time before frame 19 wants it, where a phone's 60 Hz frames would give it
+300 ms; the frames over 33 ms here are the pessimistic figure. The paced rows run the same start
+with `--pace` (a frame starts no sooner than a 60 Hz display would show it; the game's clock
+stays virtual): a frame slow there is slow on its own work, not for want of the workers' time.
+(Before, the report took the wall time of whole runs of k frames, shutdown included, and frame k
+as run k less run k − 1, which a busy machine could make negative.)
 
 ### A preference write
 
