@@ -35,7 +35,7 @@ struct Measure {
 };
 
 Measure MeasureClip(const engine::AudioClip& clip) {
-    const auto& d = clip.Data();
+    const std::vector<float> d = clip.ToStereo();
     const size_t n = clip.samples();
     Measure m;
     for (int c = 0; c < 2; ++c) {
@@ -67,6 +67,9 @@ TEST(SynthesisedSoundsTest, EveryClipIsBuiltDecodesAndHasItsLength) {
         ASSERT_TRUE(fs::is_regular_file(file)) << file << " is made by the build (rubout-synth)";
         std::shared_ptr<engine::AudioClip> clip = engine::AudioClip::LoadFile(file);
         EXPECT_EQ(clip->samples(), static_cast<size_t>(std::lround(spec.seconds * synth::kRate)));
+        EXPECT_EQ(clip->channels(), spec.stereo ? 2 : 1) << "kept as one channel unless stereo";
+        EXPECT_EQ(clip->streamed(), spec.seconds > engine::ClipOptions{}.streamLongerThan)
+            << "the tunes are streamed, the effects decoded whole";
         const Measure m = MeasureClip(*clip);
         EXPECT_GT(m.peak, 0.2f) << "audible";
         EXPECT_LT(m.peak, 0.95f) << "headroom left for the mix";
