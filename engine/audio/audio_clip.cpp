@@ -11,6 +11,7 @@
 
 #include "engine/assets/asset_database.h"
 #include "engine/assets/asset_reader.h"
+#include "engine/audio/audio_mixer.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -327,7 +328,7 @@ std::optional<OggLayout> WalkOgg(std::span<const uint8_t> b) {
             return std::nullopt;
         }
         if (granule != ~uint64_t{0}) end = granule;  // all ones: no packet ends on this page
-        if (flags & 0x04) {  // the stream's last page
+        if (flags & 0x04) {                          // the stream's last page
             if (end > kMaxFrames) return std::nullopt;
             layout.frames += static_cast<size_t>(end);
             inStream = false;
@@ -401,9 +402,10 @@ struct ClipStream::Decoder {
     void Fault(const std::string& problem) {
         ended = true;
         if (clip->faultReported.exchange(true)) return;
-        Log::Error(fmt::format("{}: {} at {:.3f} s of {:.3f} s; the sound '{}' is silent from there",
-                               clip->file, problem, static_cast<double>(decoded) / kMixerRate,
-                               static_cast<double>(clip->frames) / kMixerRate, clip->name));
+        Log::Error(
+            fmt::format("{}: {} at {:.3f} s of {:.3f} s; the sound '{}' is silent from there",
+                        clip->file, problem, static_cast<double>(decoded) / kMixerRate,
+                        static_cast<double>(clip->frames) / kMixerRate, clip->name));
     }
 
     void Restart() {
@@ -594,13 +596,23 @@ std::vector<float> AudioClip::ToStereo() const {
 
 namespace {
 
+// The game's clips: with an audio device, short ones are decoded at load (on a worker when
+// prefetched), so an effect's first sound costs the mixer nothing; without one (headless, CI, no
+// sound card) nobody hears them, so every clip that can stream does: its load reads the headers
+// and pages, and nothing is decoded unless something mixes it.
+ClipOptions OptionsForLoads() {
+    const AudioMixer* mixer = AudioMixer::CurrentOrNull();
+    return mixer && mixer->HasDevice() ? ClipOptions{} : ClipOptions{.streamLongerThan = 0};
+}
+
 std::shared_ptr<AudioClip> LoadClipFile(AssetDatabase& db, const std::string& assetPath) {
     for (const char* extension : {".ogg", ".wav"}) {
         const std::string name = assetPath + extension;
         if (db.HasFile(name)) {
             const AssetReader& reader = db.ReaderOf(name);
             const std::filesystem::path file = reader.PathOf(name);
-            return AudioClip::Decode(file.stem().string(), reader.Read(name), file.string());
+            return AudioClip::Decode(file.stem().string(), reader.Read(name), file.string(),
+                                     OptionsForLoads());
         }
     }
     Fail(db.FileOf(assetPath, "").string(),
@@ -627,8 +639,10 @@ void RegisterAudioResources(AssetDatabase& db) {
                 return;  // the load reports it
             }
             d.PrefetchResource<AudioClip>(
-                assetPath, [file, bytes = std::move(bytes)]() -> std::shared_ptr<AudioClip> {
-                    return AudioClip::Decode(file.stem().string(), bytes, file.string());
+                assetPath,
+                [file, bytes = std::move(bytes),
+                 options = OptionsForLoads()]() -> std::shared_ptr<AudioClip> {
+                    return AudioClip::Decode(file.stem().string(), bytes, file.string(), options);
                 });
             return;
         }

@@ -3,10 +3,11 @@
 // the source has one and two otherwise; the mixer turns them into float as it mixes. Short clips
 // are decoded whole at load; a long OGG Vorbis clip at the mixer's rate (the tunes) keeps only its
 // file and is decoded a little ahead of each voice playing it (ClipStream), so its load reads the
-// headers and the pages' positions (its length) but decodes nothing. Also the resource loader that
-// makes "clip:audio/win" and Resources::Load<AudioClip>("Audio/bgm") find
-// assets/audio/win.{ogg,wav} and assets/resources/Audio/bgm.{ogg,wav}, and the field codec for
-// clip fields of components and assets. Playback lives in audio_source.h and audio_mixer.h.
+// headers and the pages' positions (its length) but decodes nothing. Without an audio device the
+// game's loads stream every clip that can be streamed, so nothing is decoded at all.
+// Also the resource loader that makes "clip:audio/win" and Resources::Load<AudioClip>("Audio/bgm")
+// find assets/audio/win.{ogg,wav} and assets/resources/Audio/bgm.{ogg,wav}, and the field codec
+// for clip fields of components and assets. Playback lives in audio_source.h and audio_mixer.h.
 #pragma once
 
 #include <cstddef>
@@ -121,7 +122,9 @@ class ClipStream {
 };
 
 // Loads the clip of an asset path ("audio/win" -> <root>/audio/win.ogg, else .wav) through the
-// database's resource cache. Throws LoadError when neither file exists or the file is bad.
+// database's resource cache. Throws LoadError when neither file exists or the file is bad. With
+// the current mixer on a device, the default ClipOptions; otherwise every clip that can stream
+// does.
 std::shared_ptr<AudioClip> LoadAudioClip(AssetDatabase& db, std::string_view assetPath);
 // Teaches `db` to load AudioClip resources (idempotent); the runner calls it once.
 void RegisterAudioResources(AssetDatabase& db);

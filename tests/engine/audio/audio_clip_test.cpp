@@ -359,7 +359,8 @@ TEST_F(AudioClipTest, StreamedOggHasTheSamplesAndLengthOfAWholeDecode) {
         const std::vector<float> a = whole->ToStereo(), b = streamed->ToStereo();
         ASSERT_EQ(a.size(), b.size());
         const auto differ = std::mismatch(a.begin(), a.end(), b.begin());
-        EXPECT_TRUE(differ.first == a.end()) << "they differ at sample " << differ.first - a.begin();
+        EXPECT_TRUE(differ.first == a.end())
+            << "they differ at sample " << differ.first - a.begin();
     }
 }
 
@@ -413,8 +414,8 @@ TEST_F(AudioClipTest, AFaultMetWhileStreamingSilencesTheRestAndIsLoggedOnce) {
     const size_t second = bytes.size();
     Append(bytes, EncodeOgg("b", 48000, 0.5, 1));
     const std::vector<size_t> pages = OggPages(bytes);
-    const size_t setupPage = *std::find_if(pages.begin(), pages.end(),
-                                           [&](size_t p) { return p > second; });
+    const size_t setupPage =
+        *std::find_if(pages.begin(), pages.end(), [&](size_t p) { return p > second; });
     const uint8_t signature[] = {5, 'v', 'o', 'r', 'b', 'i', 's'};
     auto at = std::search(bytes.begin() + static_cast<long>(setupPage), bytes.end(),
                           std::begin(signature), std::end(signature));
@@ -533,6 +534,26 @@ TEST_F(AudioClipTest, BadClipReferencesNameTheFieldAndTheProblem) {
     ReadContext ctx;
     ctx.assets = &db;
     EXPECT_NO_THROW(field->check(nullptr, ctx)) << "null means no clip";
+}
+
+// Without an audio device (here no mixer, then one that opened none) nobody hears the game's
+// clips: an OGG clip loaded through the database is streamed, whatever its length, and nothing of
+// it is decoded; a WAV is decoded as ever.
+TEST_F(AudioClipTest, WithoutADeviceLoadedOggClipsAreNotDecoded) {
+    WriteFile(root_ / "audio/tick.ogg", EncodeOgg("tick", 48000, 0.2));
+    WriteFile(root_ / "audio/tock.wav", MakeWav({1, 48000, 16}, Sine(480, 1, 48000, 500, 0.5f)));
+    for (bool mixer : {false, true}) {
+        SCOPED_TRACE(mixer ? "a mixer without a device" : "no mixer");
+        AssetDatabase db(root_);
+        World world;
+        std::unique_ptr<AudioMixer> silent;
+        if (mixer) silent = std::make_unique<AudioMixer>(world);
+        auto tick = LoadAudioClip(db, "audio/tick");
+        EXPECT_TRUE(tick->streamed());
+        EXPECT_TRUE(tick->Pcm().empty());
+        EXPECT_NEAR(tick->length(), 0.2, 0.001);
+        EXPECT_FALSE(LoadAudioClip(db, "audio/tock")->streamed());
+    }
 }
 
 // A template about to load has the sounds it and the assets it names refer to decoded on workers;
