@@ -169,10 +169,17 @@ std::vector<float> DecodeWav(std::span<const uint8_t> b, long& rate, bool& mono,
 
 // ---- OGG Vorbis ---------------------------------------------------------------------------------
 
-struct MemoryStream {
+}  // namespace
+
+// A file in memory as libvorbisfile reads it (named, not file-local: ClipStream holds one).
+struct ClipFileReader {
     std::span<const uint8_t> bytes;
     size_t at = 0;
 };
+
+namespace {
+
+using MemoryStream = ClipFileReader;
 
 size_t StreamRead(void* out, size_t size, size_t count, void* source) {
     auto* s = static_cast<MemoryStream*>(source);
@@ -416,7 +423,7 @@ struct ClipStream::Decoder {
         first = decoded = 0;
         source = MemoryStream{clip->bytes};
         if (int rc = OpenOgg(source, vf); rc != 0) {
-            Fault(fmt::format("cannot open OGG Vorbis: {}", VorbisError(rc)));
+            Fault(fmt::format("cannot open OGG Vorbis ({})", VorbisError(rc)));
             return;
         }
         open = true;
@@ -434,11 +441,11 @@ struct ClipStream::Decoder {
             const long got = ov_read_float(&vf, &pcm, 1024, &link);
             if (got == OV_HOLE) continue;
             if (got < 0) {
-                Fault(fmt::format("cannot decode OGG Vorbis: {}", VorbisError(got)));
+                Fault(fmt::format("cannot decode OGG Vorbis ({})", VorbisError(got)));
                 break;
             }
             if (got == 0) {
-                Fault("the OGG Vorbis data ends early");
+                Fault("the OGG Vorbis data ends before its pages said it would");
                 break;
             }
             const vorbis_info* info = ov_info(&vf, link);

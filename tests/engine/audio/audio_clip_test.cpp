@@ -120,13 +120,13 @@ std::vector<float> Sine(int frames, int channels, double rate, double hz, float 
     return out;
 }
 
-std::vector<uint8_t> ReadBytes(const fs::path& file) {
+std::vector<uint8_t> BytesOf(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
                                 std::istreambuf_iterator<char>());
 }
 
-void Append(std::vector<uint8_t>& to, const std::vector<uint8_t>& more) {
+void AppendBytes(std::vector<uint8_t>& to, const std::vector<uint8_t>& more) {
     to.insert(to.end(), more.begin(), more.end());
 }
 
@@ -143,7 +143,7 @@ class AudioClipTest : public ::testing::Test {
         const std::string command =
             "oggenc --quiet -q 2 -o '" + ogg.string() + "' '" + wav.string() + "'";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
-        return ReadBytes(ogg);
+        return BytesOf(ogg);
     }
 
     engine::testsupport::ScratchDir root_{"audio"};
@@ -333,7 +333,7 @@ const ClipOptions kWhole{.streamLongerThan = 1e9};
 
 TEST_F(AudioClipTest, StreamedOggHasTheSamplesAndLengthOfAWholeDecode) {
     std::vector<uint8_t> chain = EncodeOgg("first", 48000, 0.3, 2);
-    Append(chain, EncodeOgg("second", 48000, 0.45, 2));
+    AppendBytes(chain, EncodeOgg("second", 48000, 0.45, 2));
     struct Case {
         const char* label;
         std::vector<uint8_t> bytes;
@@ -369,7 +369,7 @@ TEST_F(AudioClipTest, StreamedOggHasTheSamplesAndLengthOfAWholeDecode) {
 // (its own decoder) over it.
 TEST_F(AudioClipTest, StreamedClipsMixExactlyAsDecodedOnes) {
     std::vector<uint8_t> bytes = EncodeOgg("a", 48000, 0.3, 2);
-    Append(bytes, EncodeOgg("b", 48000, 0.4, 2));
+    AppendBytes(bytes, EncodeOgg("b", 48000, 0.4, 2));
     RegisterEngineTypes();
     std::vector<float> heard[2];
     for (int streamed = 0; streamed < 2; ++streamed) {
@@ -412,7 +412,7 @@ TEST_F(AudioClipTest, StreamedClipsMixExactlyAsDecodedOnes) {
 TEST_F(AudioClipTest, AFaultMetWhileStreamingSilencesTheRestAndIsLoggedOnce) {
     std::vector<uint8_t> bytes = EncodeOgg("a", 48000, 0.5, 1);
     const size_t second = bytes.size();
-    Append(bytes, EncodeOgg("b", 48000, 0.5, 1));
+    AppendBytes(bytes, EncodeOgg("b", 48000, 0.5, 1));
     const std::vector<size_t> pages = OggPages(bytes);
     const size_t setupPage =
         *std::find_if(pages.begin(), pages.end(), [&](size_t p) { return p > second; });
