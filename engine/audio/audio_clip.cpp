@@ -406,13 +406,14 @@ struct ClipStream::Decoder {
         if (open) ov_clear(&vf);
     }
 
+    // Logged once for the clip, however many voices and laps meet it.
     void Fault(const std::string& problem) {
         ended = true;
         if (clip->faultReported.exchange(true)) return;
-        Log::Error(
-            fmt::format("{}: {} at {:.3f} s of {:.3f} s; the sound '{}' is silent from there",
-                        clip->file, problem, static_cast<double>(decoded) / kMixerRate,
-                        static_cast<double>(clip->frames) / kMixerRate, clip->name));
+        Log::Error(fmt::format(
+            "{}: at {:.3f} s of {:.3f} s, {}; the sound '{}' is silent from there to its end",
+            clip->file, static_cast<double>(decoded) / kMixerRate,
+            static_cast<double>(clip->frames) / kMixerRate, problem, clip->name));
     }
 
     void Restart() {
