@@ -51,7 +51,7 @@ void BM_MixFrameOfTune(benchmark::State& state) {
     source->clip = clip;
     source->loop = true;
     source->Play();
-    std::vector<float> out(800 * kMixerChannels);
+    std::vector<float> out(size_t{800} * kMixerChannels);
     for (auto _ : state) {
         mixer.Render(out.data(), 800);
         benchmark::DoNotOptimize(out.data());
