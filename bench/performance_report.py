@@ -788,9 +788,14 @@ driver's code is Mesa's llvmpipe and LLVM, which a phone's GPU driver does not p
 What the anonymous memory holds: on the GPU each texture lives once in the driver (llvmpipe keeps
 it in the process's memory, as a phone's shared-memory GPU does in the system's), and its decoded
 processor copy is dropped after the upload (`Texture::Upload`) unless it is readable or made at run
-time; the null device keeps every texture's pixels (it has nowhere else to keep them). A texture
-loaded but not yet drawn (a panel not opened yet, the next stage's art decoded while the win
-plays) still holds its decoded pixels. The back buffer is full-screen RGBA (8.3 MB at 1080x1920),
+time; the null device keeps every texture's pixels (it has nowhere else to keep them). Art off
+screen gives its copies up on a GPU (`TextureCache::EndFrame`, once a frame): a texture not drawn
+since it was loaded (a panel not opened yet) its decoded pixels after 120 frames, one drawn before
+(a screen left) its GPU copy after 1,800; either is read again from its file when drawn. The boot
+and start screens let theirs go as they close, the stage's art stays while it plays (the win
+reveals some of it at once), and the result panel's decodes on a worker while the win plays. The
+next stage's art decoded while the win plays waits in the cache's workers' results (a 96 MB
+budget) until its load claims it. The back buffer is full-screen RGBA (8.3 MB at 1080x1920),
 the two erasing render targets full-screen R8 (2.1 MB each). The glyph atlas pages are one byte a
 texel (a 2048 x 2048 page is 4.2 MB on each side). The erasing progress grids read each erasable
 sprite back from the GPU once per stage (`Tools::DuplicateTexture`, through a target of its own

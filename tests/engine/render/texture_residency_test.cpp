@@ -26,8 +26,8 @@ std::vector<Color32> GpuPixels(Texture& source) {
     RenderTexture* previous = RenderTexture::Active();
     RenderTexture::SetActive(temp.get());
     Texture copy(source.Width(), source.Height(), true);
-    copy.ReadPixels(
-        {0, 0, static_cast<float>(source.Width()), static_cast<float>(source.Height())}, 0, 0);
+    copy.ReadPixels({0, 0, static_cast<float>(source.Width()), static_cast<float>(source.Height())},
+                    0, 0);
     RenderTexture::SetActive(previous);
     RenderTexture::ReleaseTemporary(temp);
     return copy.GetPixels32();
