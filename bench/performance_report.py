@@ -796,11 +796,13 @@ and start screens let theirs go as they close, the stage's art stays while it pl
 reveals some of it at once), and the result panel's decodes on a worker while the win plays. The
 next stage's art decoded while the win plays waits in the cache's workers' results (a 96 MB
 budget) until its load claims it. The back buffer is full-screen RGBA (8.3 MB at 1080x1920),
-the two erasing render targets full-screen R8 (2.1 MB each). The glyph atlas pages are one byte a
+the erasing marks one full-screen R8 target (2.1 MB). The glyph atlas pages are one byte a
 texel (a 2048 x 2048 page is 4.2 MB on each side). The erasing progress grids read each erasable
 sprite back from the GPU once per stage (`Tools::DuplicateTexture`, through a target of its own
-that goes with the copy) and keep only the 256 cells they sample. The sounds are decoded whole
-to float stereo (about 28 MB after level 1). llvmpipe also holds the draws it has binned until they
+that goes with the copy) and keep only the 256 cells they sample. The sounds are kept as
+16-bit samples, one channel for a mono clip; the two long clips (the music, the loading tune)
+keep only their file's bytes and are decoded a little ahead of where they play, and with no audio
+device (headless) no clip is decoded at all. llvmpipe also holds the draws it has binned until they
 are rasterised: the scene renderer flushes them at the end of every frame, as a window's swap
 would (without it they piled up to some 150 MB more at 1080x1920 within a few levels).
 
