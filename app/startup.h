@@ -1,7 +1,8 @@
 // The start-up components of the two scenes: LoadingScene (boot scene: starts decoding the game
-// scene's art and sounds once the boot screen is drawn, and loads "Game" once the publishing SDK
-// is ready), Loader (game scene: runs AppManager.Init, then wakes the erasing
-// module) and ErasingModule (holds the gameplay and the game screen, asleep until then).
+// scene's art and sounds once the boot screen is drawn, warms up the game screen's draw states
+// meanwhile, and loads "Game" once the publishing SDK is ready), Loader (game scene: runs
+// AppManager.Init, then wakes the erasing module) and ErasingModule (holds the gameplay and the
+// game screen, asleep until then).
 #pragma once
 
 #include <memory>
@@ -10,6 +11,9 @@
 #include "engine/core/component.h"
 #include "engine/core/scene.h"
 
+namespace engine {
+class ShaderWarmUp;
+}
 namespace game {
 
 class AppManager;
@@ -18,6 +22,9 @@ class ErasingUi;
 
 class LoadingScene : public engine::Behaviour {
   public:
+    LoadingScene();
+    ~LoadingScene() override;
+
     // The pending load of the game scene; empty until it starts.
     std::shared_ptr<engine::SceneLoadOperation> loading;
 
@@ -29,6 +36,7 @@ class LoadingScene : public engine::Behaviour {
 
   private:
     int updates_ = 0;
+    std::unique_ptr<engine::ShaderWarmUp> warmUp_;
 };
 
 class ErasingModule : public engine::Behaviour {

@@ -22,6 +22,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import textwrap
 import time
 import zlib
 
@@ -123,22 +124,37 @@ def profiled_start(binary, args, tmp):
                           env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     if proc.returncode != 0:
         sys.exit(f"{binary} {' '.join(args)} exited with status {proc.returncode}")
+    parsed = parse_start_profile(proc.stderr, launch)
+    if parsed is None:
+        sys.exit(f"{binary}: the start-up profile has no first frame or lacks frames 1-23")
+    return parsed
+
+
+def parse_start_profile(stderr, launch):
+    """The start-up profile's lines read as profiled_start returns them. Each report line
+    ("startup: TITLE at ...") comes before the phases it closes, so the phases listed under the
+    first-frame report are the launch's own (already in its clock reading) and frame 1 starts with
+    the phases of the next report. None without a first frame or any of frames 1-23."""
     first = None
     frames, since_last_frame = {}, 0.0
-    for line in proc.stderr.splitlines():
+    after_first = False
+    for line in stderr.splitlines():
         m = re.match(r"startup: first frame drawn at [0-9.]+ ms \(steady clock ([0-9.]+) s\)", line)
         if m:
             first = (float(m.group(1)) - launch) * 1000
             continue
+        if first is not None and re.match(r"startup: \S", line):
+            after_first = True
+            continue
         m = re.match(r"startup:   (.*?) +([0-9.]+) ms$", line)
-        if m and first is not None:
+        if m and after_first:
             since_last_frame += float(m.group(2))
             f = re.fullmatch(r"frame (\d+)", m.group(1))
             if f:
                 frames[int(f.group(1))] = since_last_frame
                 since_last_frame = 0.0
     if first is None or any(k not in frames for k in range(1, 24)):
-        sys.exit(f"{binary}: the start-up profile has no first frame or lacks frames 1-23")
+        return None
     per_frame = [frames[k] for k in range(1, 24)]
     return first, first + sum(per_frame), per_frame
 
@@ -162,6 +178,11 @@ def measure(binary, tmp, repeats, quick, gpu_soak):
     for size in sizes:
         _, _, m[f"slow_frames_{size}"], m[f"slowest_frame_{size}"] = start_up(
             binary, boot + ["--size", size], max(5, repeats), tmp)
+        # The same frames paced as a display paces them (--pace; a build without it is left out):
+        # what is slow only because the workers had a few milliseconds instead of a phone's frames.
+        if "--pace" in subprocess.run([binary, "--help"], capture_output=True, text=True).stdout:
+            _, _, m[f"slow_frames_paced_{size}"], m[f"slowest_frame_paced_{size}"] = start_up(
+                binary, boot + ["--size", size, "--pace"], max(5, repeats), tmp)
     # Idle game frames: the processor time of the frames between two run lengths, all after
     # level 1 is on screen, taken pairwise (so start-up noise cancels) and reduced to the median.
     for gpu, tag in ((False, "null"), (True, "gpu")):
@@ -369,14 +390,47 @@ def package_sizes(binary, root, tmp):
          "desktop_libs": sum(s for _, _, s in carried), "libs": sum(l[3] for l in libs),
          "libs_apk": sum(deflated_mb(l[2]) for l in libs), "assets_all": size(files + ["manifest.json"])}
     m["old_total"] = m["binary"] + m["desktop_libs"] + m["assets_all"]
+    # What ships: the phone asset roots the rubout_phone_assets target wrote beside the asset root
+    # (the 2x one's art quantised), else the asset root's files as they would go into them.
+    m["phone_roots"] = True
     for art_set in phone_assets.SETS:
-        chosen = phone_assets.package_files(files, art_set)
-        manifest = phone_assets.manifest_text(chosen)
-        m[f"assets_{art_set}"] = size(chosen.values()) + len(manifest) / 1e6
-        m[f"assets_{art_set}_apk"] = phone_assets.apk_bytes(chosen, root, [("manifest.json", manifest)]) / 1e6
+        phone_root = os.path.join(os.path.dirname(root), "phone", art_set)
+        if os.path.isfile(os.path.join(phone_root, "manifest.json")):
+            base, chosen = phone_root, {f: f for f in phone_assets.asset_files(phone_root)}
+            with open(os.path.join(phone_root, "manifest.json")) as f:
+                manifest = f.read()
+            art = [n for n in chosen if n.lower().endswith(".png")]
+            m[f"art_{art_set}"] = sum(os.path.getsize(os.path.join(base, n)) for n in art) / 1e6
+        else:
+            base, chosen = root, phone_assets.package_files(files, art_set)
+            manifest = phone_assets.manifest_text(chosen)
+            m["phone_roots"] = False
+        m[f"assets_{art_set}"] = sum(os.path.getsize(os.path.join(base, n)) for n in chosen.values()) / 1e6 \
+            + len(manifest) / 1e6
+        m[f"assets_{art_set}_apk"] = phone_assets.apk_bytes(chosen, base, [("manifest.json", manifest)]) / 1e6
         m[f"total_{art_set}"] = m["binary"] + m["libs"] + m[f"assets_{art_set}"]
         m[f"total_{art_set}_apk"] = m["binary_apk"] + m["libs_apk"] + m[f"assets_{art_set}_apk"]
     return m, libs
+
+
+def quantised_art_error(package_build, compare):
+    """What quantising cost the 2x phone package's art: rubout-png-compare's totals over every PNG
+    of phone/2x against the asset root's file, the count of files that differ, or None."""
+    phone_root = os.path.join(package_build, "phone", "2x")
+    root = os.path.join(package_build, "assets")
+    if not (os.path.isfile(compare) and os.path.isfile(os.path.join(phone_root, "manifest.json"))):
+        return None
+    names = [n for n in phone_assets.asset_files(phone_root) if n.lower().endswith(".png")]
+    with tempfile.NamedTemporaryFile("w", suffix=".txt") as listing:
+        listing.writelines(f"{os.path.join(root, n)}\t{os.path.join(phone_root, n)}\n" for n in names)
+        listing.flush()
+        out = subprocess.run([compare, "--list", listing.name], capture_output=True, text=True)
+    if out.returncode != 0:
+        sys.exit(f"performance_report: rubout-png-compare failed on the phone art: {out.stdout[-500:]}{out.stderr}")
+    lines = [json.loads(line) for line in out.stdout.splitlines()]
+    total = lines[-1]
+    total["changed"] = sum(1 for l in lines[:-1] if any(l["max"]) or l["grid_flips"])
+    return total
 
 
 def package_report(a):
@@ -416,6 +470,29 @@ def package_report(a):
                           for n, note, p, s in phone_libs)
     left_lines = ", ".join(f"{n} ({s:.1f} MB)" for n, _, s in sorted(left, key=lambda x: -x[2])[:12])
     asset_lines = "\n".join(f"| {k} | {v:.2f} MB |" for k, v in sorted(package_assets.items(), key=lambda x: -x[1]))
+    if pkg.get("phone_roots"):
+        asset_lines += "".join(f"\n| art, {s} set as its phone package holds it{' (quantised)' if s in phone_assets.QUANTISED_SETS else ''} "
+                               f"| {pkg[f'art_{s}']:.2f} MB |" for s in phone_assets.SETS)
+    phone_note = (f"The figures are of the phone asset roots as they ship (`{os.path.relpath(os.path.join(package_build, 'phone'), ROOT)}`, "
+                  "written by the `rubout_phone_assets` target; what the Android project packs)." if pkg.get("phone_roots") else
+                  "The figures are **estimated** from the asset root: there were no phone asset roots "
+                  "(`rubout_phone_assets` not built), so the 2x art is not quantised as it ships.")
+    phone_note = textwrap.fill(phone_note, 98, initial_indent="  ", subsequent_indent="  ").lstrip()
+    error = quantised_art_error(package_build, os.path.join(a.build, "rubout-png-compare"))
+    error_note = ""
+    if error:
+        channels = lambda values, digits: " / ".join(f"{v:.{digits}f}" for v in values)
+        error_note = textwrap.fill(
+            f"Over the {error['total']} PNGs of the 2x phone package ({error['changed']} differ from the original), "
+            f"measured by rubout-png-compare: the largest difference per channel (R / G / B premultiplied, A) "
+            f"{channels(error['max'], 0)} in 255ths, the mean {channels(error['mean'], 4)} (colour over the "
+            f"pixels either image shows, alpha over all); {error['grid_flips']} of {error['pixels'] / 1e6:.0f} "
+            f"million pixels are on the other side of the progress grids' alpha threshold than in the original, "
+            + ("none of them a pixel a grid samples." if not error["grid_cells"] else
+               f"and {error['grid_cells']} grid cells changed.")
+,
+            98, break_on_hyphens=False)
+        error_note = "\n\n" + error_note
     section = f"""### Package size
 
 What a phone package would carry, as an estimate from this machine, measured on
@@ -435,7 +512,7 @@ if is_package else "the benchmarked build: there was no package build, so the ar
   art set each (`tools/phone_assets.py`: the 2x package for screens 1080 pixels wide or more,
   the 1x one for smaller ones, each with its own manifest; the Android project's two product
   flavours, docs/android.md). The 1x package plays on any screen (the loader takes the set it
-  has).
+  has). {phone_note}
 
 "As an APK holds it": an APK is a zip; the Android asset packager stores PNG, OGG and WAV files
 as they are and deflates the rest (data, shaders, fonts); with minSdk 21 the native libraries
@@ -456,7 +533,12 @@ Left out (a phone has them, or only the desktop needs them): {left_lines}{', ...
 The sounds ship as OGG Vorbis, the short effects too (tools/synth/clips.h): an APK stores audio
 as it is, and as WAV the effects took 1.39 MB. The PNGs come from rsvg-convert, recompressed
 in the package build by optipng (one trial, rows unfiltered, zlib level 9: a quarter smaller,
-the decoded pixels the same; CMakeLists.txt, `RUBOUT_PACK_ART`).
+the decoded pixels the same; CMakeLists.txt, `RUBOUT_PACK_ART`). The 2x phone package's PNGs are
+then quantised to palettes of at most 256 colours with alpha (pngquant at quality {phone_assets.QUALITY_FLOOR} or
+better, then optipng again; tools/phone_assets.py): half the size, still PNG. Each file is kept
+only when rubout-png-compare finds it within {phone_assets.MAX_ERROR}/255 of the original in every channel
+(colour premultiplied, as blended) and every cell of the erasing's progress grids unchanged; the
+others ship lossless. The 1x package keeps its art lossless.{error_note}
 
 """
     return rows, section
@@ -535,6 +617,11 @@ def main():
             row(f"frames over 33 ms from the second frame to level 1 playable, GPU {size}", f"slow_frames_{size}",
                 "", "0", 0, "[start-up](#start-up)")
             row(f"... the slowest of them, GPU {size}", f"slowest_frame_{size}", "ms", "", 0, "[start-up](#start-up)")
+        if f"slow_frames_paced_{size}" in ours:
+            row(f"... over 33 ms with the frames paced at 60 Hz (`--pace`), GPU {size}",
+                f"slow_frames_paced_{size}", "", "", 0, "[start-up](#start-up)")
+            row(f"... the slowest of the paced frames, GPU {size}", f"slowest_frame_paced_{size}", "ms", "", 0,
+                "[start-up](#start-up)")
     row("idle game frame, null device, processor time", "idle_null_540x960", "µs", "≤ 1.5× an empty frame", 1,
         "[idle frames](#idle-and-rubbing-frames)")
     if empty:
@@ -718,13 +805,16 @@ would (without it they piled up to some 150 MB more at 1080x1920 within a few le
 23), medians of {max(5, a.repeats)} runs: launch to first frame drawn is the steady clock the
 game prints with its first-frame report less the one read just before the process was made (so
 the loading of the libraries counts, the shutdown after the last frame does not); level 1
-playable adds the profile's phases up to the end of frame 23; a frame's time is the profile's
-phases since the previous frame's end. Headless frames are not paced: they follow each other as
-fast as they run, so work a worker started in frame 1 has only a few milliseconds of wall time
-before frame 19 wants it, where a phone's 60 Hz frames would give it 300 ms; the frames over 33 ms
-here are the pessimistic figure. (Before, the report took the wall time of whole runs of k
-frames, shutdown included, and frame k as run k less run k − 1, which a busy machine could make
-negative.)
+playable adds the profile's phases after the first frame up to the end of frame 23 (the phases
+listed under the first-frame report are the launch's own, already in its figure); a frame's time
+is the profile's phases since the previous frame's end. Headless frames are not paced: they
+follow each other as fast as they run, so work a worker started in frame 1 has only a few
+milliseconds of wall time before frame 19 wants it, where a phone's 60 Hz frames would give it
+300 ms; the frames over 33 ms here are the pessimistic figure. The paced rows run the same start
+with `--pace` (a frame starts no sooner than a 60 Hz display would show it; the game's clock
+stays virtual): a frame slow there is slow on its own work, not for want of the workers' time.
+(Before, the report took the wall time of whole runs of k frames, shutdown included, and frame k
+as run k less run k − 1, which a busy machine could make negative.)
 
 ### A preference write
 

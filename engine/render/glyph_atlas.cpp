@@ -14,10 +14,6 @@
 #include "engine/render/text_layout.h"
 #include "engine/render/texture.h"
 
-namespace engine {
-extern int gDeviceEpoch;
-}
-
 namespace engine::text_detail {
 namespace {
 
@@ -36,18 +32,7 @@ class FieldTexture final : public Texture {
     }
 
   protected:
-    void Upload() override {
-        if (!gl_) {
-            gl::GenTextures(1, &gl_);
-            epoch_ = gDeviceEpoch;
-        }
-        gl::BindTexture(GL_TEXTURE_2D, gl_);
-        ApplySampling(filter_);
-        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_R8, width_, height_, 0, GL_RED, GL_UNSIGNED_BYTE,
-                       field_.data());
-        dirty_ = false;
-        contentVersion_ = NewContentVersion();  // a frame that draws the same text is the same
-    }
+    void Upload() override { UploadTexels(GL_R8, GL_RED, field_.data()); }
 
   private:
     std::vector<uint8_t> field_;

@@ -46,31 +46,22 @@ void RenderTexture::Create() {
 }
 
 void RenderTexture::Upload() {
+    const bool r8 = format_ == RenderTextureFormat::R8;
     if (gl_) {  // already made: only the sampling state changes
-        gl::BindTexture(GL_TEXTURE_2D, gl_);
-        ApplySampling(filter_);
-        dirty_ = false;
+        UploadTexels(r8 ? GL_R8 : GL_RGBA8, r8 ? GL_RED : GL_RGBA, nullptr);
         NoteChange({0, 0, width_, height_});
         return;
     }
-    gl::GenTextures(1, &gl_);
-    epoch_ = gDeviceEpoch;
-    gl::BindTexture(GL_TEXTURE_2D, gl_);
-    ApplySampling(filter_);
     // Contents kept over a lost context go back in; a new target starts cleared.
     const bool restoring = !kept_.empty();
-    if (format_ == RenderTextureFormat::R8) {
-        std::vector<uint8_t> red;
-        if (restoring) {
-            red.resize(kept_.size() / 4);
-            for (size_t i = 0; i < red.size(); ++i) red[i] = kept_[i * 4];
-        }
-        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_R8, width_, height_, 0, GL_RED, GL_UNSIGNED_BYTE,
-                       restoring ? red.data() : nullptr);
-    } else {
-        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                       restoring ? kept_.data() : nullptr);
+    std::vector<uint8_t> red;
+    const void* texels = restoring ? kept_.data() : nullptr;
+    if (restoring && r8) {
+        red.resize(kept_.size() / 4);
+        for (size_t i = 0; i < red.size(); ++i) red[i] = kept_[i * 4];
+        texels = red.data();
     }
+    UploadTexels(r8 ? GL_R8 : GL_RGBA8, r8 ? GL_RED : GL_RGBA, texels);
     gl::GenFramebuffers(1, &fbo_);
     gl::BindFramebuffer(GL_FRAMEBUFFER, fbo_);
     gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gl_, 0);

@@ -232,22 +232,23 @@ uint64_t Texture::NewContentVersion() {
     return ++last;
 }
 
-void Texture::Upload() {
-    bool fresh = !gl_;
-    if (!gl_) {
+void Texture::UploadTexels(int internalFormat, unsigned format, const void* texels) {
+    const bool fresh = !gl_;
+    if (fresh) {
         gl::GenTextures(1, &gl_);
         epoch_ = gDeviceEpoch;
     }
     gl::BindTexture(GL_TEXTURE_2D, gl_);
     ApplySampling(filter_);
-    if (!pixels_.empty())
-        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                       pixels_.data());
-    else if (fresh)
-        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                       nullptr);
+    if (texels || fresh)
+        gl::TexImage2D(GL_TEXTURE_2D, 0, internalFormat, width_, height_, 0, format,
+                       GL_UNSIGNED_BYTE, texels);
     dirty_ = false;
     contentVersion_ = NewContentVersion();
+}
+
+void Texture::Upload() {
+    UploadTexels(GL_RGBA8, GL_RGBA, pixels_.empty() ? nullptr : pixels_.data());
     // A texture nobody reads on the processor keeps its pixels only on the GPU when it can read
     // them again from its file (the GL context may be lost); one made at run time keeps them.
     if (!readable_ && !source_.empty()) std::vector<Color32>().swap(pixels_);

@@ -95,6 +95,11 @@ class Texture {
     Texture(int width, int height, bool readable, bool keepPixels);
     void RequireReadable(const char* what) const;
     virtual void Upload();
+    // Makes the GL texture on first use, binds it with this texture's sampling and fills it with
+    // `texels` (one byte a channel; left undefined when null on a fresh texture, kept otherwise);
+    // the GPU copy then counts as new content. Every override of Upload goes through here, so a
+    // kept back buffer can tell what changed.
+    void UploadTexels(int internalFormat, unsigned format, const void* texels);
     static uint64_t NewContentVersion();
 
     int width_, height_;

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <future>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "app/game_registry.h"
 #include "engine/assets/addressables.h"
@@ -50,13 +52,15 @@ namespace {
 
 constexpr int kExitOk = 0, kExitStartFailed = 1, kExitUsage = 2;
 constexpr int kDefaultHeadlessFrames = 600;
-// Frames a start-up profile times one by one (level 1 starts in frame 23 of a boot).
-constexpr int kProfiledFrames = 40;
+// Frames a start-up profile times one by one: level 1 starts in frame 23 of a headless boot; in a
+// window the boot frames follow the real clock, and the game screen comes some 60 frames in.
+constexpr int kProfiledFrames = 120;
 
 struct Options {
     bool headless = false;
     bool noGpu = false;
     bool fullscreen = false;
+    bool pace = false;
     std::string logLevel = "info";
     std::string script, trace, dataDir, screenshot, size, assets, scene;
     std::optional<int> frames;
@@ -125,6 +129,8 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
     cli.add_option("--scene", o.scene,
                    "start in this scene of the build list instead of the first");
     cli.add_flag("--fullscreen", o.fullscreen, "open the window fullscreen (F11 toggles)");
+    cli.add_flag("--pace", o.pace,
+                 "headless: frames at 60 a second of real time, as a display gives them");
     cli.add_option("--log-level", o.logLevel,
                    "least level of the log echoed to stderr (default info)")
         ->check(CLI::IsMember({"error", "warning", "info", "debug"}));
@@ -150,6 +156,8 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
     engine::Log::SetEchoLevel(*ParseLogLevel(o.logLevel));
     if (o.fullscreen && o.headless)
         return Usage("--fullscreen needs a window; it cannot be used with --headless");
+    if (o.pace && !o.headless)
+        return Usage("--pace is for --headless runs (a window's frames follow the display)");
     return std::nullopt;
 }
 
@@ -467,9 +475,19 @@ int RunFrames(Session& session, const Options& o, std::vector<Command> commands,
     const std::string& startFault = session.startFault;
     int limit = o.frames.value_or(o.headless && !executor ? kDefaultHeadlessFrames : -1);
     int frame = 0;
+    // --pace: a frame starts no sooner than a 60 Hz display would show it, so what the workers
+    // do meanwhile (decoding art and music) gets the wall time a phone gives it. The game's clock
+    // stays virtual.
+    const auto frameLength = std::chrono::microseconds(16667);
+    auto nextFrame = std::chrono::steady_clock::now();
     for (; limit < 0 || frame < limit; ++frame) {
         if (executor && executor->Finished()) break;
         if (engine::Os::QuitRequested() || !startFault.empty()) break;
+        if (o.pace) {
+            // After a long frame the next waits for the display's next refresh, as a swap would.
+            std::this_thread::sleep_until(nextFrame);
+            nextFrame = std::max(nextFrame, std::chrono::steady_clock::now()) + frameLength;
+        }
         world.Step();
         if (frame == 0) {
             engine::StartupProfile::Mark("first frame");

@@ -44,6 +44,22 @@ TEST_F(RunnerTest, AnEmptyHeadlessRunWritesATraceAndExitsCleanly) {
     EXPECT_EQ((*firstScene)["frame"], 0) << "the first scene is up before the first frame";
 }
 
+// --pace only waits between frames: the game's clock stays virtual, so a paced run is the same
+// run with the same trace. A window's frames follow the display, so there it is a usage error.
+TEST_F(RunnerTest, APacedHeadlessRunIsTheSameRunAndAWindowedOneIsRefused) {
+    const fs::path plain = dir_ / "plain.jsonl", paced = dir_ / "paced.jsonl";
+    ASSERT_EQ(Rubout("--frames 30 --trace '" + plain.string() + "'").status, 0);
+    fs::remove_all(dir_ / "data");
+    GameRun r = Rubout("--pace --frames 30 --trace '" + paced.string() + "'");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(ReadTrace(paced), ReadTrace(plain));
+
+    r = RunGameWindowed("", dir_ / "data", "--pace --frames 1");
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_NE(r.output.find("--pace is for --headless runs"), std::string::npos) << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+}
+
 TEST_F(RunnerTest, AGoodScriptRunsToItsEnd) {
     fs::path shot = dir_ / "shot.png";
     fs::path script = dir_.Write("good.txt",
