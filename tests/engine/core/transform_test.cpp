@@ -78,12 +78,30 @@ TEST_F(TransformTest, TheKeptInverseFollowsEveryChangeUpTheChain) {
     };
     const std::vector<Case> cases = {
         {"nothing", [](const Chain&) {}},
-        {"parent moved", [](const Chain& c) { c.parent->SetLocalPosition({3, -1, 0}); }},
-        {"parent turned", [](const Chain& c) { c.parent->SetLocalEulerAngles({0, 0, 30}); }},
-        {"parent scaled", [](const Chain& c) { c.parent->SetLocalScale({0.5f, 2, 1}); }},
-        {"grandparent moved", [](const Chain& c) { c.grand->SetLocalPosition({-4, 2, 0}); }},
-        {"grandparent turned", [](const Chain& c) { c.grand->SetLocalEulerAngles({0, 0, -45}); }},
-        {"grandparent scaled", [](const Chain& c) { c.grand->SetLocalScale({3, 3, 1}); }},
+        {"parent moved",
+         [](const Chain& c) {
+             c.parent->SetLocalPosition({3, -1, 0});
+         }},
+        {"parent turned",
+         [](const Chain& c) {
+             c.parent->SetLocalEulerAngles({0, 0, 30});
+         }},
+        {"parent scaled",
+         [](const Chain& c) {
+             c.parent->SetLocalScale({0.5f, 2, 1});
+         }},
+        {"grandparent moved",
+         [](const Chain& c) {
+             c.grand->SetLocalPosition({-4, 2, 0});
+         }},
+        {"grandparent turned",
+         [](const Chain& c) {
+             c.grand->SetLocalEulerAngles({0, 0, -45});
+         }},
+        {"grandparent scaled",
+         [](const Chain& c) {
+             c.grand->SetLocalScale({3, 3, 1});
+         }},
         {"parent moved under another", [](const Chain& c) { c.parent->SetParent(c.other); }},
         {"parent made a root", [](const Chain& c) { c.parent->SetParent(nullptr); }},
         {"moved away and back",
@@ -114,8 +132,8 @@ TEST_F(TransformTest, TheKeptInverseFollowsEveryChangeUpTheChain) {
         Matrix4x4 world = Matrix4x4::TRS(c.parent->LocalPosition(), c.parent->LocalEulerAngles(),
                                          c.parent->LocalScale());
         for (Transform* t = c.parent->Parent(); t; t = t->Parent())
-            world = Matrix4x4::TRS(t->LocalPosition(), t->LocalEulerAngles(), t->LocalScale()) *
-                    world;
+            world =
+                Matrix4x4::TRS(t->LocalPosition(), t->LocalEulerAngles(), t->LocalScale()) * world;
         c.child->SetPosition({5, 5, 0});
         ExpectNear(c.child->LocalPosition(), world.Inverse().MultiplyPoint({5, 5, 0}));
         ExpectNear(c.child->Position(), {5, 5, 0});
