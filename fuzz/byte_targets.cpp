@@ -43,7 +43,7 @@ int Png(const uint8_t* data, size_t size) {
 int Sound(const uint8_t* data, size_t size, const char* file) {
     try {
         auto clip = engine::AudioClip::Decode("fuzz", std::span(data, size), file);
-        for (float s : clip->Data())
+        for (float s : clip->ToStereo())
             if (!(s >= -1.0f && s <= 1.0f)) Broken("a decoded sample must lie in -1..1");
     } catch (const engine::LoadError&) {
     }

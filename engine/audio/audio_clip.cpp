@@ -3,11 +3,16 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "engine/assets/asset_database.h"
 #include "engine/assets/asset_reader.h"
+#include "engine/audio/audio_mixer.h"
+#include "engine/core/log.h"
 
 namespace engine {
 namespace {
@@ -124,7 +129,8 @@ WavFormat ReadFmt(const uint8_t* p, uint32_t size, const std::string& file) {
     return f;
 }
 
-std::vector<float> DecodeWav(std::span<const uint8_t> b, long& rate, const std::string& file) {
+std::vector<float> DecodeWav(std::span<const uint8_t> b, long& rate, bool& mono,
+                             const std::string& file) {
     if (b.size() < 12 || std::memcmp(b.data() + 8, "WAVE", 4) != 0)
         Fail(file, "not a WAV file (expected \"RIFF\" ... \"WAVE\")");
     WavFormat format;
@@ -152,6 +158,7 @@ std::vector<float> DecodeWav(std::span<const uint8_t> b, long& rate, const std::
             std::vector<float> stereo;
             AppendAsStereo(samples.data(), frames, format.channels, stereo);
             rate = format.rate;
+            mono = format.channels == 1;
             return stereo;
         }
         at = bodyAt + size + (size & 1);  // chunks are padded to an even length
@@ -162,10 +169,17 @@ std::vector<float> DecodeWav(std::span<const uint8_t> b, long& rate, const std::
 
 // ---- OGG Vorbis ---------------------------------------------------------------------------------
 
-struct MemoryStream {
+}  // namespace
+
+// A file in memory as libvorbisfile reads it (named, not file-local: ClipStream holds one).
+struct ClipFileReader {
     std::span<const uint8_t> bytes;
     size_t at = 0;
 };
+
+namespace {
+
+using MemoryStream = ClipFileReader;
 
 size_t StreamRead(void* out, size_t size, size_t count, void* source) {
     auto* s = static_cast<MemoryStream*>(source);
@@ -195,7 +209,8 @@ const char* VorbisError(long code) {
     }
 }
 
-std::vector<float> DecodeOgg(std::span<const uint8_t> b, long& rate, const std::string& file) {
+std::vector<float> DecodeOgg(std::span<const uint8_t> b, long& rate, bool& mono,
+                             const std::string& file) {
     MemoryStream stream{b};
     OggVorbis_File vf;
     // No seek: a clip is decoded once from start to end, and libvorbisfile's open of a seekable
@@ -219,6 +234,7 @@ std::vector<float> DecodeOgg(std::span<const uint8_t> b, long& rate, const std::
                                                     64.0 * static_cast<double>(b.size()))));
     }
     int link = 0;
+    mono = true;
     for (;;) {
         float** pcm = nullptr;
         long frames = ov_read_float(&vf, &pcm, 4096, &link);
@@ -235,6 +251,7 @@ std::vector<float> DecodeOgg(std::span<const uint8_t> b, long& rate, const std::
         float* out = stereo.data() + at;
         const float* left = pcm[0];
         const float* right = pcm[info->channels > 1 ? 1 : 0];
+        mono &= info->channels == 1;
         for (long f = 0; f < frames; ++f) {
             out[2 * f] = std::clamp(left[f], -1.0f, 1.0f);
             out[2 * f + 1] = std::clamp(right[f], -1.0f, 1.0f);
@@ -246,31 +263,309 @@ std::vector<float> DecodeOgg(std::span<const uint8_t> b, long& rate, const std::
     return stereo;
 }
 
+// ---- OGG pages ----------------------------------------------------------------------------------
+
+uint64_t Le64(const uint8_t* p) {
+    return static_cast<uint64_t>(Le32(p)) | (static_cast<uint64_t>(Le32(p + 4)) << 32);
+}
+
+// The Ogg page checksum (CRC-32, polynomial 0x04c11db7, most significant bit first), with the
+// page's own checksum field (at `crcAt`) counted as zeros.
+uint32_t OggCrc(const uint8_t* page, size_t size, size_t crcAt) {
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t r = i << 24;
+            for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) ? (r << 1) ^ 0x04c11db7u : r << 1;
+            t[i] = r;
+        }
+        return t;
+    }();
+    uint32_t crc = 0;
+    for (size_t i = 0; i < size; ++i) {
+        const uint8_t byte = i - crcAt < 4 ? 0 : page[i];
+        crc = (crc << 8) ^ table[((crc >> 24) ^ byte) & 0xFF];
+    }
+    return crc;
+}
+
+struct OggLayout {
+    size_t frames = 0;  // every stream's last granule position, added up
+    long rate = 0;
+    int channels = 0;  // the most of any stream
+};
+
+// What the pages of a clean OGG Vorbis file say without decoding it: one or more Vorbis streams
+// one after the other (a chain), each from its first page to its last, every page whole with its
+// checksum right and every stream at one rate. Nothing for any other file: those are decoded
+// whole, and that decode says what is wrong with them.
+std::optional<OggLayout> WalkOgg(std::span<const uint8_t> b) {
+    OggLayout layout;
+    bool inStream = false;
+    uint32_t serial = 0;
+    uint64_t end = 0;
+    size_t at = 0;
+    while (at < b.size()) {
+        const uint8_t* page = b.data() + at;
+        const size_t left = b.size() - at;
+        if (left < 27 || std::memcmp(page, "OggS", 4) != 0 || page[4] != 0) return std::nullopt;
+        const size_t segments = page[26];
+        if (left < 27 + segments) return std::nullopt;
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i) body += page[27 + i];
+        const size_t size = 27 + segments + body;
+        if (left < size || OggCrc(page, size, 22) != Le32(page + 22)) return std::nullopt;
+        const uint8_t flags = page[5];
+        const uint64_t granule = Le64(page + 6);
+        const uint32_t pageSerial = Le32(page + 14);
+        if (flags & 0x02) {  // a stream begins: its first page holds the identification header
+            const uint8_t* id = page + 27 + segments;
+            if (inStream || segments < 1 || page[27] != 30 || std::memcmp(id, "\x01vorbis", 7) != 0)
+                return std::nullopt;
+            const int channels = id[11];
+            const long rate = static_cast<long>(Le32(id + 12));
+            if (channels < 1 || rate < 1000 || rate > 384000) return std::nullopt;
+            if (layout.rate != 0 && rate != layout.rate) return std::nullopt;
+            layout.rate = rate;
+            layout.channels = std::max(layout.channels, channels);
+            inStream = true;
+            serial = pageSerial;
+            end = 0;
+        } else if (!inStream || pageSerial != serial) {
+            return std::nullopt;
+        }
+        if (granule != ~uint64_t{0}) end = granule;  // all ones: no packet ends on this page
+        if (flags & 0x04) {                          // the stream's last page
+            if (end > kMaxFrames) return std::nullopt;
+            layout.frames += static_cast<size_t>(end);
+            inStream = false;
+        }
+        at += size;
+    }
+    if (inStream || layout.rate == 0 || layout.frames > kMaxFrames) return std::nullopt;
+    return layout;
+}
+
+// Opens `vf` on `stream` without seeking (see DecodeOgg); returns libvorbisfile's code.
+int OpenOgg(MemoryStream& stream, OggVorbis_File& vf) {
+    ov_callbacks callbacks{StreamRead, nullptr, nullptr, nullptr};
+    return ov_open_callbacks(&stream, &vf, nullptr, 0, callbacks);
+}
+
+// Interleaved float stereo -> 16-bit, one channel when `mono`.
+std::vector<int16_t> Pack(const std::vector<float>& stereo, bool mono) {
+    const size_t frames = stereo.size() / 2;
+    std::vector<int16_t> out(mono ? frames : frames * 2);
+    if (mono) {
+        for (size_t f = 0; f < frames; ++f) out[f] = AudioClip::FromFloat(stereo[2 * f]);
+    } else {
+        for (size_t i = 0; i < out.size(); ++i) out[i] = AudioClip::FromFloat(stereo[i]);
+    }
+    return out;
+}
+
 }  // namespace
+
+// ---- streamed clips -----------------------------------------------------------------------------
+
+struct AudioClip::Compressed {
+    std::string name;
+    std::string file;
+    std::vector<uint8_t> bytes;
+    size_t frames = 0;
+    mutable std::atomic<bool> faultReported{false};
+};
+
+namespace {
+
+// How far past the frame asked for a stream decodes: about 85 ms, a few mixer top-ups.
+constexpr size_t kDecodeAhead = 4096;
+
+// Stereo silence for windows past a fault.
+constexpr size_t kSilentFrames = 1024;
+const int16_t* Silence() {
+    static const std::vector<int16_t> zeros(kSilentFrames * 2, 0);
+    return zeros.data();
+}
+
+}  // namespace
+
+struct ClipStream::Decoder {
+    std::shared_ptr<const AudioClip::Compressed> clip;
+    MemoryStream source;
+    OggVorbis_File vf{};
+    bool open = false;
+    bool ended = false;           // nothing more to decode: frames from `decoded` on are silent
+    std::vector<int16_t> buffer;  // stereo frames [first, decoded)
+    size_t first = 0;
+    size_t decoded = 0;
+    std::array<int16_t, 2> last{};  // the clip's last frame, once decoded: the loop's seam
+    bool haveLast = false;
+
+    ~Decoder() {
+        if (open) ov_clear(&vf);
+    }
+
+    // Logged once for the clip, however many voices and laps meet it.
+    void Fault(const std::string& problem) {
+        ended = true;
+        if (clip->faultReported.exchange(true)) return;
+        Log::Error(fmt::format(
+            "{}: at {:.3f} s of {:.3f} s, {}; the sound '{}' is silent from there to its end",
+            clip->file, static_cast<double>(decoded) / kMixerRate,
+            static_cast<double>(clip->frames) / kMixerRate, problem, clip->name));
+    }
+
+    void Restart() {
+        if (open) ov_clear(&vf);
+        open = false;
+        ended = false;
+        buffer.clear();
+        first = decoded = 0;
+        source = MemoryStream{clip->bytes};
+        if (int rc = OpenOgg(source, vf); rc != 0) {
+            Fault(fmt::format("cannot open OGG Vorbis ({})", VorbisError(rc)));
+            return;
+        }
+        open = true;
+    }
+
+    // Decodes on from `decoded` (<= frame) to a little past `frame`, keeping frames from `frame`.
+    void DecodeTo(size_t frame) {
+        buffer.clear();
+        first = decoded;
+        const size_t n = clip->frames;
+        const size_t target = std::min(n, frame + kDecodeAhead);
+        while (!ended && decoded < target) {
+            float** pcm = nullptr;
+            int link = 0;
+            const long got = ov_read_float(&vf, &pcm, 1024, &link);
+            if (got == OV_HOLE) continue;
+            if (got < 0) {
+                Fault(fmt::format("cannot decode OGG Vorbis ({})", VorbisError(got)));
+                break;
+            }
+            if (got == 0) {
+                Fault("the OGG Vorbis data ends before its pages said it would");
+                break;
+            }
+            const vorbis_info* info = ov_info(&vf, link);
+            const float* left = pcm[0];
+            const float* right = pcm[info->channels > 1 ? 1 : 0];
+            const size_t take = std::min(static_cast<size_t>(got), n - decoded);
+            const size_t skip = frame > decoded ? std::min(take, frame - decoded) : 0;
+            if (buffer.empty()) first = decoded + skip;
+            for (size_t f = skip; f < take; ++f) {
+                buffer.push_back(AudioClip::FromFloat(left[f]));
+                buffer.push_back(AudioClip::FromFloat(right[f]));
+            }
+            decoded += take;
+        }
+        if (decoded == n && decoded > first) {
+            last = {buffer[buffer.size() - 2], buffer[buffer.size() - 1]};
+            haveLast = true;
+        }
+    }
+
+    ClipWindow Window() const { return {buffer.data(), first, decoded - first, 2}; }
+
+    ClipWindow WindowAt(size_t frame) {
+        const size_t n = clip->frames;
+        if (frame + 1 == n && haveLast && !Window().Holds(frame)) return {last.data(), frame, 1, 2};
+        if (frame < first || (!open && !ended)) Restart();  // going back, or the first use
+        if (Window().Holds(frame)) return Window();
+        if (!ended) DecodeTo(frame);
+        if (Window().Holds(frame)) return Window();
+        return {Silence(), frame, std::min(kSilentFrames, n - frame), 2};  // past a fault
+    }
+};
+
+ClipStream::ClipStream(std::shared_ptr<const AudioClip::Compressed> compressed)
+    : decoder_(std::make_unique<Decoder>()) {
+    decoder_->clip = std::move(compressed);
+}
+
+ClipStream::~ClipStream() = default;
+
+ClipWindow ClipStream::WindowAt(size_t frame) {
+    return decoder_->WindowAt(frame);
+}
+
+bool ClipStream::Plays(const AudioClip::Compressed* compressed) const {
+    return decoder_->clip.get() == compressed;
+}
 
 // ---- AudioClip ----------------------------------------------------------------------------------
 
-AudioClip::AudioClip(std::string name, std::vector<float> interleavedStereo)
-    : name_(std::move(name)), data_(std::move(interleavedStereo)) {
-    if (data_.size() % kMixerChannels != 0)
+int16_t AudioClip::FromFloat(float value) {
+    if (std::isnan(value)) return 0;
+    return static_cast<int16_t>(std::clamp(std::lround(value * 32768.0f), -32768L, 32767L));
+}
+
+AudioClip::AudioClip(std::string name, int channels, std::vector<int16_t> samples)
+    : name_(std::move(name)), channels_(channels), pcm_(std::move(samples)) {
+    if (channels_ != 1 && channels_ != 2)
+        throw std::invalid_argument(
+            fmt::format("AudioClip '{}': {} channels (expected 1 or 2)", name_, channels_));
+    if (pcm_.size() % static_cast<size_t>(channels_) != 0)
+        throw std::invalid_argument("AudioClip '" + name_ +
+                                    "': stereo data needs an even sample count");
+    frames_ = pcm_.size() / static_cast<size_t>(channels_);
+}
+
+AudioClip::AudioClip(std::string name, const std::vector<float>& interleavedStereo)
+    : AudioClip(std::move(name), 2, Pack(interleavedStereo, false)) {
+    if (interleavedStereo.size() % 2 != 0)
         throw std::invalid_argument("AudioClip '" + name_ +
                                     "': stereo data needs an even sample count");
 }
 
+AudioClip::AudioClip(std::string name, int channels, size_t frames,
+                     std::shared_ptr<const Compressed> compressed)
+    : name_(std::move(name)),
+      channels_(channels),
+      frames_(frames),
+      compressed_(std::move(compressed)) {}
+
+AudioClip::~AudioClip() = default;
+
 std::shared_ptr<AudioClip> AudioClip::Decode(std::string name, std::span<const uint8_t> bytes,
-                                             const std::string& fileForMessages) {
+                                             const std::string& fileForMessages,
+                                             const ClipOptions& options) {
     long rate = 0;
+    bool mono = false;
     std::vector<float> stereo;
-    if (bytes.size() >= 4 && std::memcmp(bytes.data(), "RIFF", 4) == 0)
-        stereo = DecodeWav(bytes, rate, fileForMessages);
-    else if (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0)
-        stereo = DecodeOgg(bytes, rate, fileForMessages);
-    else
+    if (bytes.size() >= 4 && std::memcmp(bytes.data(), "RIFF", 4) == 0) {
+        stereo = DecodeWav(bytes, rate, mono, fileForMessages);
+    } else if (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0) {
+        const std::optional<OggLayout> layout = WalkOgg(bytes);
+        if (layout && layout->rate == kMixerRate &&
+            static_cast<double>(layout->frames) > options.streamLongerThan * kMixerRate) {
+            // Streamed: the headers are read now (a broken one fails the load), the audio later.
+            MemoryStream stream{bytes};
+            OggVorbis_File vf;
+            if (int rc = OpenOgg(stream, vf); rc != 0)
+                Fail(fileForMessages, fmt::format("cannot open OGG Vorbis: {}", VorbisError(rc)));
+            ov_clear(&vf);
+            auto compressed = std::make_shared<Compressed>();
+            compressed->name = name;
+            compressed->file = fileForMessages;
+            compressed->bytes.assign(bytes.begin(), bytes.end());
+            compressed->frames = layout->frames;
+            return std::shared_ptr<AudioClip>(new AudioClip(std::move(name),
+                                                            std::min(layout->channels, 2),
+                                                            layout->frames, std::move(compressed)));
+        }
+        stereo = DecodeOgg(bytes, rate, mono, fileForMessages);
+    } else {
         Fail(fileForMessages, "not a sound file (expected WAV \"RIFF\" or OGG \"OggS\" data)");
-    return std::make_shared<AudioClip>(std::move(name), ToMixerRate(std::move(stereo), rate));
+    }
+    return std::make_shared<AudioClip>(std::move(name), mono ? 1 : 2,
+                                       Pack(ToMixerRate(std::move(stereo), rate), mono));
 }
 
-std::shared_ptr<AudioClip> AudioClip::LoadFile(const std::filesystem::path& file) {
+std::shared_ptr<AudioClip> AudioClip::LoadFile(const std::filesystem::path& file,
+                                               const ClipOptions& options) {
     // Through the asset reader when the file lies in an asset root.
     std::vector<uint8_t> bytes;
     std::string error;
@@ -280,12 +575,43 @@ std::shared_ptr<AudioClip> AudioClip::LoadFile(const std::filesystem::path& file
         if (why.starts_with(path + ": ")) why.remove_prefix(path.size() + 2);
         Fail(path, "cannot read the sound file: " + std::string(why));
     }
-    return Decode(file.stem().string(), bytes, file.string());
+    return Decode(file.stem().string(), bytes, file.string(), options);
+}
+
+ClipWindow AudioClip::WindowAt(size_t frame, std::unique_ptr<ClipStream>& stream) const {
+    if (!compressed_) return {pcm_.data(), 0, frames_, channels_};
+    if (!stream || !stream->Plays(compressed_.get()))
+        stream = std::make_unique<ClipStream>(compressed_);
+    return stream->WindowAt(frame);
+}
+
+std::vector<float> AudioClip::ToStereo() const {
+    std::vector<float> out(frames_ * 2);
+    std::unique_ptr<ClipStream> stream;
+    for (size_t f = 0; f < frames_;) {
+        const ClipWindow w = WindowAt(f, stream);
+        const size_t end = std::min(w.first + w.count, frames_);
+        for (; f < end; ++f) {
+            const int16_t* p = w.pcm + (f - w.first) * static_cast<size_t>(w.channels);
+            out[2 * f] = ToFloat(p[0]);
+            out[2 * f + 1] = ToFloat(p[w.channels - 1]);
+        }
+    }
+    return out;
 }
 
 // ---- loading through the asset database ---------------------------------------------------------
 
 namespace {
+
+// The game's clips: with an audio device, short ones are decoded at load (on a worker when
+// prefetched), so an effect's first sound costs the mixer nothing; without one (headless, CI, no
+// sound card) nobody hears them, so every clip that can stream does: its load reads the headers
+// and pages, and nothing is decoded unless something mixes it.
+ClipOptions OptionsForLoads() {
+    const AudioMixer* mixer = AudioMixer::CurrentOrNull();
+    return mixer && mixer->HasDevice() ? ClipOptions{} : ClipOptions{.streamLongerThan = 0};
+}
 
 std::shared_ptr<AudioClip> LoadClipFile(AssetDatabase& db, const std::string& assetPath) {
     for (const char* extension : {".ogg", ".wav"}) {
@@ -293,7 +619,8 @@ std::shared_ptr<AudioClip> LoadClipFile(AssetDatabase& db, const std::string& as
         if (db.HasFile(name)) {
             const AssetReader& reader = db.ReaderOf(name);
             const std::filesystem::path file = reader.PathOf(name);
-            return AudioClip::Decode(file.stem().string(), reader.Read(name), file.string());
+            return AudioClip::Decode(file.stem().string(), reader.Read(name), file.string(),
+                                     OptionsForLoads());
         }
     }
     Fail(db.FileOf(assetPath, "").string(),
@@ -320,8 +647,10 @@ void RegisterAudioResources(AssetDatabase& db) {
                 return;  // the load reports it
             }
             d.PrefetchResource<AudioClip>(
-                assetPath, [file, bytes = std::move(bytes)]() -> std::shared_ptr<AudioClip> {
-                    return AudioClip::Decode(file.stem().string(), bytes, file.string());
+                assetPath,
+                [file, bytes = std::move(bytes),
+                 options = OptionsForLoads()]() -> std::shared_ptr<AudioClip> {
+                    return AudioClip::Decode(file.stem().string(), bytes, file.string(), options);
                 });
             return;
         }

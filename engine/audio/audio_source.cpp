@@ -92,6 +92,7 @@ void AudioSource::Play() {
     const double length = static_cast<double>(clip->samples());
     if (playing_ || position_ >= length)
         position_ = 0;  // a restart; a time set while stopped stays
+    if (playingClip_ != clip) stream_.reset();
     playingClip_ = clip;
     playing_ = true;
     paused_ = false;
@@ -103,6 +104,7 @@ void AudioSource::Stop() {
     paused_ = false;
     position_ = 0;
     playingClip_.reset();
+    stream_.reset();
     oneShots_.clear();
 }
 
@@ -130,7 +132,7 @@ void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> shot, float volumeScale
                         PlayerName()));
         return;
     }
-    oneShots_.push_back({std::move(shot), 0.0, std::max(volumeScale, 0.0f)});
+    oneShots_.push_back({std::move(shot), 0.0, std::max(volumeScale, 0.0f), nullptr});
 }
 
 double AudioSource::time() const {
@@ -158,8 +160,8 @@ void AudioSource::SetTime(double seconds) {
 
 bool AudioSource::MixVoice(Voice& voice, float gain, double step, bool looping, float* out,
                            size_t frames) {
-    const std::vector<float>& data = voice.clip->Data();
-    const size_t n = voice.clip->samples();
+    const AudioClip& clip = *voice.clip;
+    const size_t n = clip.samples();
     const double length = static_cast<double>(n);
     if (n == 0) return false;
     double pos = voice.position;
@@ -175,15 +177,25 @@ bool AudioSource::MixVoice(Voice& voice, float gain, double step, bool looping, 
             return !ended;
         }
     }
+    // The samples come a window at a time: all of a decoded clip, or what a stream has decoded
+    // (only when mixing: advancing decodes nothing).
+    ClipWindow window;
+    auto frameAt = [&](size_t i, float& left, float& right) {
+        if (!window.Holds(i)) window = clip.WindowAt(i, voice.stream);
+        const int16_t* p = window.pcm + (i - window.first) * static_cast<size_t>(window.channels);
+        left = AudioClip::ToFloat(p[0]);
+        right = AudioClip::ToFloat(p[window.channels - 1]);  // mono: the one channel on both
+    };
     for (size_t f = 0; f < frames; ++f) {
         if (out) {
             const size_t i0 = static_cast<size_t>(pos);
             const size_t i1 = i0 + 1 < n ? i0 + 1 : (looping ? 0 : i0);
             const float frac = static_cast<float>(pos - static_cast<double>(i0));
-            for (int c = 0; c < kMixerChannels; ++c) {
-                const float a = data[i0 * kMixerChannels + c], b = data[i1 * kMixerChannels + c];
-                out[f * kMixerChannels + c] += (a + (b - a) * frac) * gain;
-            }
+            float a[kMixerChannels], b[kMixerChannels];
+            frameAt(i0, a[0], a[1]);
+            frameAt(i1, b[0], b[1]);
+            for (int c = 0; c < kMixerChannels; ++c)
+                out[f * kMixerChannels + c] += (a[c] + (b[c] - a[c]) * frac) * gain;
         }
         pos += step;
         if (pos >= length) {
@@ -203,13 +215,16 @@ void AudioSource::MixInto(float* out, size_t frames) {
     const float gain = mute ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
     const double step = std::isnan(pitch) ? 1.0 : std::clamp(static_cast<double>(pitch), 0.0, 3.0);
     if (playing_ && !paused_ && playingClip_) {
-        Voice main{playingClip_, position_, 1};
-        if (MixVoice(main, gain, step, loop, out, frames)) {
+        Voice main{playingClip_, position_, 1, std::move(stream_)};
+        const bool goesOn = MixVoice(main, gain, step, loop, out, frames);
+        stream_ = std::move(main.stream);
+        if (goesOn) {
             position_ = main.position;
         } else {  // a non-looping clip ran out: stopped, back at the start
             playing_ = false;
             position_ = 0;
             playingClip_.reset();
+            stream_.reset();
         }
     }
     std::erase_if(oneShots_, [&](Voice& shot) {

@@ -69,6 +69,7 @@ class AudioSource : public Behaviour {
         std::shared_ptr<AudioClip> clip;
         double position = 0;  // frames
         float gain = 1;
+        std::unique_ptr<ClipStream> stream;  // a streamed clip's decoder, made as it is first mixed
     };
     // Mixes one voice; returns false when a non-looping voice has reached its end.
     static bool MixVoice(Voice& voice, float gain, double step, bool looping, float* out,
@@ -78,6 +79,7 @@ class AudioSource : public Behaviour {
     const AudioClip* CurrentClip() const { return playing_ ? playingClip_.get() : clip.get(); }
 
     std::shared_ptr<AudioClip> playingClip_;  // captured at Play
+    std::unique_ptr<ClipStream> stream_;      // playingClip_'s decoder when it is streamed
     double position_ = 0;                     // frames into the clip
     bool playing_ = false;                    // started and not stopped or ended
     bool paused_ = false;

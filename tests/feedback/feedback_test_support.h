@@ -28,7 +28,8 @@ namespace game::feedbacktest {
 
 namespace fs = std::filesystem;
 
-// A clip of `seconds` at the constant level `level` on both channels.
+// A clip of `seconds` at the constant level `level` on both channels (levels below are whole
+// 16-bit steps, so what the mixer makes can be compared closely).
 inline std::shared_ptr<engine::AudioClip> Constant(const std::string& name, double seconds,
                                                    float level) {
     const auto frames = static_cast<size_t>(seconds * engine::kMixerRate);
@@ -44,14 +45,14 @@ class FeedbackFixture : public ::testing::Test, public testsupport::GameRig {
         RegisterGameTypes();
         world = std::make_unique<engine::World>();
         mixer = std::make_unique<engine::AudioMixer>(*world);
-        config.winSound = Constant("win", 1.0, 0.1f);
-        config.winSound2 = Constant("win2", 1.0, 0.2f);
-        config.failSound = Constant("fail", 0.5, 0.05f);
-        config.UISound = Constant("ui_click", 0.05, 0.02f);
-        config.stepWonSound = Constant("step_won", 1.0, 0.3f);
-        config.nextLevelSound = Constant("next_level", 1.0, 0.4f);
-        config.backgroundMusic = Constant("music", 4.0, 0.01f);
-        config.drawingSound = Constant("drawing", 2.0, 0.03f);
+        config.winSound = Constant("win", 1.0, 0.125f);
+        config.winSound2 = Constant("win2", 1.0, 0.25f);
+        config.failSound = Constant("fail", 0.5, 0.0625f);
+        config.UISound = Constant("ui_click", 0.05, 0.015625f);
+        config.stepWonSound = Constant("step_won", 1.0, 0.375f);
+        config.nextLevelSound = Constant("next_level", 1.0, 0.5f);
+        config.backgroundMusic = Constant("music", 4.0, 0.0078125f);
+        config.drawingSound = Constant("drawing", 2.0, 0.03125f);
         config.soundsVolume.value = 0.8f;
         config.uiVolume.value = 0.6f;
         config.musicVolume.value = 0.5f;

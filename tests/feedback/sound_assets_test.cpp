@@ -1,5 +1,6 @@
 // The game's sounds as the build makes them: every clip of tools/synth/clips.h exists in the
-// build's asset root in the form it ships as (OGG Vorbis or WAV), decodes, has its length, starts
+// build's asset root in the form it ships as (OGG Vorbis or WAV), decodes (whole and streamed, to
+// the same samples), has its length and its channels, starts
 // and stops on silence (or, for the looping ones, joins its end to its start without a click); the
 // shipped SoundConfig finds them; a volume outside 0..1 is refused naming the field.
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ struct Measure {
 };
 
 Measure MeasureClip(const engine::AudioClip& clip) {
-    const auto& d = clip.Data();
+    const std::vector<float> d = clip.ToStereo();
     const size_t n = clip.samples();
     Measure m;
     for (int c = 0; c < 2; ++c) {
@@ -67,6 +68,16 @@ TEST(SynthesisedSoundsTest, EveryClipIsBuiltDecodesAndHasItsLength) {
         ASSERT_TRUE(fs::is_regular_file(file)) << file << " is made by the build (rubout-synth)";
         std::shared_ptr<engine::AudioClip> clip = engine::AudioClip::LoadFile(file);
         EXPECT_EQ(clip->samples(), static_cast<size_t>(std::lround(spec.seconds * synth::kRate)));
+        EXPECT_EQ(clip->channels(), spec.stereo ? 2 : 1) << "kept as one channel unless stereo";
+        EXPECT_EQ(clip->streamed(), spec.seconds > engine::ClipOptions{}.streamLongerThan)
+            << "the tunes are streamed, the effects decoded whole";
+        // Without an audio device the game streams every clip: its pages must tell the decoded
+        // length, and its stream the decoded samples.
+        auto whole = engine::AudioClip::LoadFile(file, {.streamLongerThan = 1e9});
+        auto streamed = engine::AudioClip::LoadFile(file, {.streamLongerThan = 0});
+        EXPECT_TRUE(streamed->streamed());
+        EXPECT_EQ(streamed->samples(), whole->samples());
+        EXPECT_TRUE(streamed->ToStereo() == whole->ToStereo()) << "streamed, the same samples";
         const Measure m = MeasureClip(*clip);
         EXPECT_GT(m.peak, 0.2f) << "audible";
         EXPECT_LT(m.peak, 0.95f) << "headroom left for the mix";

@@ -244,13 +244,13 @@ TEST_F(SoundManagerTest, SwitchingEffectsOffLetsThePlayingOneFinish) {
 // Both wins in one frame: the game-sounds player plays one clip, so only the second is heard.
 TEST_F(SoundManagerTest, TwoEffectsInOneFrameOnlyTheSecondIsHeard) {
     InitManagers();
-    events.erasingEvents->OnStepWon.Raise();   // step_won, level 0.3
-    events.erasingEvents->OnLevelWon.Raise();  // win, level 0.1
+    events.erasingEvents->OnStepWon.Raise();   // step_won, level 0.375
+    events.erasingEvents->OnLevelWon.Raise();  // win, level 0.125
     std::vector<float> out(2 * 256);
     mixer->Render(out.data(), 256);
-    EXPECT_NEAR(out[0], 0.1f * 0.8f, 1e-6)
+    EXPECT_NEAR(out[0], 0.125f * 0.8f, 1e-6)
         << "win at the game-sounds volume, and nothing of step_won";
-    EXPECT_NEAR(out[511], 0.1f * 0.8f, 1e-6);
+    EXPECT_NEAR(out[511], 0.125f * 0.8f, 1e-6);
 }
 
 TEST_F(SoundManagerTest, TheClickHasItsOwnPlayerAndNeverCutsAGameEffect) {
@@ -259,7 +259,7 @@ TEST_F(SoundManagerTest, TheClickHasItsOwnPlayerAndNeverCutsAGameEffect) {
     events.OnUiClickedSound.Raise();
     std::vector<float> out(2 * 64);
     mixer->Render(out.data(), 64);
-    EXPECT_NEAR(out[0], 0.1f * 0.8f + 0.02f * 0.6f, 1e-6) << "win and click together";
+    EXPECT_NEAR(out[0], 0.125f * 0.8f + 0.015625f * 0.6f, 1e-6) << "win and click together";
 }
 
 // ---- drawing sound ------------------------------------------------------------------------------

@@ -11,13 +11,13 @@
 namespace synth {
 
 inline constexpr int kRate = 48000;  // frames per second, the mixer's rate
-inline constexpr int kChannels = 2;  // interleaved left, right
 
 struct ClipSpec {
     const char* name;  // file name without extension ("win" -> audio/win.wav)
     double seconds;    // exact length of the clip
     bool loops;        // made to repeat seamlessly (its last sample leads into its first)
     bool ogg;          // shipped as OGG Vorbis; else as the synthesised WAV
+    bool stereo;       // has voices placed left or right; else written (and kept) as one channel
 
     const char* Extension() const { return ogg ? ".ogg" : ".wav"; }
 };
@@ -27,14 +27,14 @@ inline constexpr double kMusicBpm = 90;
 inline constexpr int kMusicBars = 12;
 
 inline constexpr std::array<ClipSpec, 8> kClips{{
-    {"win", 1.4, false, true},         // happy rising arpeggio ending on a held chord
-    {"win2", 1.8, false, true},        // gentle major chord, softly swelling
-    {"fail", 0.5, false, true},        // short descending blip
-    {"ui_click", 0.06, false, true},   // soft tick
-    {"step_won", 0.7, false, true},    // bright two-note chime
-    {"next_level", 0.8, false, true},  // whoosh up
-    {"music", kMusicBars * 4 * 60.0 / kMusicBpm, true, true},  // calm looping tune, 32 s
-    {"drawing", 2.0, true, true},                              // soft scratch of filtered noise
+    {"win", 1.4, false, true, true},          // happy rising arpeggio ending on a held chord
+    {"win2", 1.8, false, true, true},         // gentle major chord, softly swelling
+    {"fail", 0.5, false, true, false},        // short descending blip
+    {"ui_click", 0.06, false, true, false},   // soft tick
+    {"step_won", 0.7, false, true, true},     // bright two-note chime
+    {"next_level", 0.8, false, true, false},  // whoosh up
+    {"music", kMusicBars * 4 * 60.0 / kMusicBpm, true, true, true},  // calm looping tune, 32 s
+    {"drawing", 2.0, true, true, false},  // soft scratch of filtered noise
 }};
 
 // The loading scene's tune: a music-box waltz in F major, 96 beats a minute, 8 bars of 3 beats
@@ -44,7 +44,8 @@ inline constexpr int kLoadingBars = 8;
 
 // Built-in resources, by their path under resources/ (the engine's Resources::Load path).
 inline constexpr std::array<ClipSpec, 1> kResourceClips{{
-    {"Audio/bgm", kLoadingBars * 3 * 60.0 / kLoadingBpm, true, true},  // gentle looping waltz, 15 s
+    // gentle looping waltz, 15 s
+    {"Audio/bgm", kLoadingBars * 3 * 60.0 / kLoadingBpm, true, true, true},
 }};
 
 }  // namespace synth

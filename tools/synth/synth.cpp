@@ -1,5 +1,6 @@
 // rubout-synth: makes the game's sounds at build time, so no recorded audio is ever committed.
-// Writes every clip of clips.h as a 16-bit 48 kHz stereo WAV into the folder it is given
+// Writes every clip of clips.h as a 16-bit 48 kHz WAV (stereo, or one channel for the clips
+// clips.h marks so, whose voices all sit in the middle) into the folder it is given
 // (the build passes <build>/assets/audio), and the built-in resources into resources/ beside
 // that folder (<build>/assets/resources/Audio/bgm.wav). Soft sine and triangle voices with
 // envelopes; the looping clips are rendered on a circular buffer (tails wrap to the start), so
@@ -507,8 +508,14 @@ void Put(std::vector<char>& out, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
-std::vector<char> EncodeWav(const Buffer& b) {
-    const auto dataBytes = static_cast<uint32_t>(b.Frames() * kChannels * 2);
+int16_t Quantise(float v) {
+    return static_cast<int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767));
+}
+
+// One channel when `stereo` is false (the left one; the caller checked they are the same).
+std::vector<char> EncodeWav(const Buffer& b, bool stereo) {
+    const uint32_t channels = stereo ? 2 : 1;
+    const auto dataBytes = static_cast<uint32_t>(b.Frames() * channels * 2);
     std::vector<char> out;
     out.reserve(44 + dataBytes);
     out.insert(out.end(), {'R', 'I', 'F', 'F'});
@@ -516,19 +523,26 @@ std::vector<char> EncodeWav(const Buffer& b) {
     out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
     Put(out, 16, 4);
     Put(out, 1, 2);  // PCM
-    Put(out, kChannels, 2);
+    Put(out, channels, 2);
     Put(out, kRate, 4);
-    Put(out, kRate * kChannels * 2, 4);
-    Put(out, kChannels * 2, 2);
+    Put(out, kRate * channels * 2, 4);
+    Put(out, channels * 2, 2);
     Put(out, 16, 2);
     out.insert(out.end(), {'d', 'a', 't', 'a'});
     Put(out, dataBytes, 4);
-    for (size_t i = 0; i < b.Frames(); ++i)
-        for (float v : {b.left[i], b.right[i]}) {
-            const auto q = static_cast<int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767));
-            Put(out, static_cast<uint16_t>(q), 2);
-        }
+    for (size_t i = 0; i < b.Frames(); ++i) {
+        Put(out, static_cast<uint16_t>(Quantise(b.left[i])), 2);
+        if (stereo) Put(out, static_cast<uint16_t>(Quantise(b.right[i])), 2);
+    }
     return out;
+}
+
+// A clip kept as one channel must have the same samples on both: a voice placed to one side
+// would be lost.
+bool SameOnBothSides(const Buffer& b) {
+    for (size_t i = 0; i < b.Frames(); ++i)
+        if (Quantise(b.left[i]) != Quantise(b.right[i])) return false;
+    return true;
 }
 
 // Writes next to the target and renames, so a failed run never leaves half a file behind.
@@ -607,7 +621,14 @@ int main(int argc, char** argv) {
         synth::Buffer buffer(spec);
         recipe.make(buffer);
         synth::Finish(buffer, recipe.peak);
-        return synth::WriteFile(file, synth::EncodeWav(buffer));
+        if (!spec.stereo && !synth::SameOnBothSides(buffer)) {
+            std::fprintf(stderr,
+                         "rubout-synth: the clip '%s' is kept as one channel but its voices are "
+                         "not all in the middle\n",
+                         spec.name);
+            return false;
+        }
+        return synth::WriteFile(file, synth::EncodeWav(buffer, spec.stereo));
     };
     for (const synth::ClipSpec& spec : synth::kClips)
         if (!make(spec, folder / (std::string(spec.name) + ".wav"))) return 1;

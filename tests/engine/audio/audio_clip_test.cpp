@@ -1,8 +1,11 @@
-// Sound clips: WAV and OGG Vorbis decode into 48 kHz stereo float, bad files are refused with a
-// message naming the file and the fault, and clips load through the asset database by
-// "clip:path" fields and Resources::Load. Fixtures are written by the tests themselves.
+// Sound clips: WAV and OGG Vorbis decode into 48 kHz 16-bit samples (one channel for a mono
+// source), long OGG clips stream to the same samples as a whole decode, bad files are refused with
+// a message naming the file and the fault (and a fault met only while streaming silences the rest
+// of the clip, logged once), and clips load through the asset database by "clip:path" fields and
+// Resources::Load. Fixtures are written by the tests themselves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +16,7 @@
 
 #include "engine/assets/asset_database.h"
 #include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_mixer.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -116,14 +120,41 @@ std::vector<float> Sine(int frames, int channels, double rate, double hz, float 
     return out;
 }
 
+std::vector<uint8_t> BytesOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+}
+
+void AppendBytes(std::vector<uint8_t>& to, const std::vector<uint8_t>& more) {
+    to.insert(to.end(), more.begin(), more.end());
+}
+
 class AudioClipTest : public ::testing::Test {
   protected:
+    // An OGG Vorbis file of a 440 Hz tone, encoded by oggenc (vorbis-tools, tools/packages.txt)
+    // from a WAV we write.
+    std::vector<uint8_t> EncodeOgg(const std::string& name, uint32_t rate, double seconds,
+                                   int channels = 1) {
+        const fs::path wav = root_ / (name + ".wav"), ogg = root_ / (name + ".ogg");
+        const int frames = static_cast<int>(rate * seconds);
+        WriteFile(wav, MakeWav({channels, rate, 16, false, false, false},
+                               Sine(frames, channels, rate, 440, 0.5f)));
+        const std::string command =
+            "oggenc --quiet -q 2 -o '" + ogg.string() + "' '" + wav.string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        return BytesOf(ogg);
+    }
+
     engine::testsupport::ScratchDir root_{"audio"};
 };
 
 // ---- WAV ----------------------------------------------------------------------------------------
 
-TEST_F(AudioClipTest, WavFormatsDecodeToStereoAtTheMixerRate) {
+// Half a step of the 16 bits a clip keeps: the most storing a sample can move it.
+constexpr float kHalfStep = 0.5f / 32768;
+
+TEST_F(AudioClipTest, WavFormatsDecodeTo16BitsAtTheMixerRate) {
     struct Case {
         const char* label;
         WavSpec spec;
@@ -144,11 +175,15 @@ TEST_F(AudioClipTest, WavFormatsDecodeToStereoAtTheMixerRate) {
         ASSERT_EQ(clip->samples(), 480u);
         EXPECT_DOUBLE_EQ(clip->length(), 0.01);
         EXPECT_EQ(clip->name(), "tone");
+        EXPECT_EQ(clip->channels(), c.spec.channels == 1 ? 1 : 2) << "mono stays one channel";
+        EXPECT_EQ(clip->Pcm().size(), 480u * static_cast<size_t>(clip->channels()));
+        const std::vector<float> stereo = clip->ToStereo();
         for (size_t f = 0; f < 480; f += 37) {
             const float left = in[f * static_cast<size_t>(c.spec.channels)];
             const float right = c.spec.channels == 1 ? left : in[f * 2 + 1];
-            EXPECT_NEAR(clip->Data()[f * 2], left, c.tolerance) << "left of frame " << f;
-            EXPECT_NEAR(clip->Data()[f * 2 + 1], right, c.tolerance) << "right of frame " << f;
+            EXPECT_NEAR(stereo[f * 2], left, c.tolerance + kHalfStep) << "left of frame " << f;
+            EXPECT_NEAR(stereo[f * 2 + 1], right, c.tolerance + kHalfStep)
+                << "right of frame " << f;
         }
     }
 }
@@ -160,8 +195,9 @@ TEST_F(AudioClipTest, OtherSampleRatesAreResampledTo48kHz) {
     auto clip = AudioClip::Decode("ramp", MakeWav({1, 24000, 32, true}, ramp), "ramp.wav");
     EXPECT_EQ(clip->samples(), 480u);
     EXPECT_NEAR(clip->length(), 0.01, 1e-9);
-    EXPECT_FLOAT_EQ(clip->Data()[100 * 2], 50.0f / 480.0f);
-    EXPECT_FLOAT_EQ(clip->Data()[101 * 2], 50.5f / 480.0f) << "linear between source frames";
+    ASSERT_EQ(clip->channels(), 1);
+    EXPECT_EQ(clip->Pcm()[100], std::lround(50.0 / 480 * 32768));
+    EXPECT_EQ(clip->Pcm()[101], std::lround(50.5 / 480 * 32768)) << "linear between source frames";
 }
 
 TEST_F(AudioClipTest, BrokenWavFilesAreRefusedNamingTheFault) {
@@ -221,12 +257,12 @@ TEST_F(AudioClipTest, OggVorbisDecodesToTheSameSoundAsItsSource) {
     EXPECT_NEAR(static_cast<double>(clip->samples()), 24000, 48);
     // Lossy, so compare the signal: correlation with the source tone at 48 kHz.
     double dot = 0, energy = 0, sourceEnergy = 0;
+    const std::vector<float> d = clip->ToStereo();
     for (size_t f = 2000; f < 22000; ++f) {
         const double expected =
             0.5 * std::sin(2 * std::numbers::pi * 440 * static_cast<double>(f) / 48000);
-        dot += clip->Data()[f * 2] * expected - clip->Data()[f * 2 + 1] * expected;
-        energy += clip->Data()[f * 2] * clip->Data()[f * 2] +
-                  clip->Data()[f * 2 + 1] * clip->Data()[f * 2 + 1];
+        dot += d[f * 2] * expected - d[f * 2 + 1] * expected;
+        energy += d[f * 2] * d[f * 2] + d[f * 2 + 1] * d[f * 2 + 1];
         sourceEnergy += 2 * expected * expected;
     }
     EXPECT_GT(dot / std::sqrt(energy * sourceEnergy), 0.98)
@@ -236,20 +272,8 @@ TEST_F(AudioClipTest, OggVorbisDecodesToTheSameSoundAsItsSource) {
 // The decoder reads a chain of streams straight through (it never seeks): links of one rate make
 // one clip, links of different rates are refused.
 TEST_F(AudioClipTest, ChainedOggStreamsDecodeWholeOrAreRefusedForMixedRates) {
-    auto encode = [&](const std::string& name, uint32_t rate, double seconds) {
-        const fs::path wav = root_ / (name + ".wav"), ogg = root_ / (name + ".ogg");
-        const int frames = static_cast<int>(rate * seconds);
-        WriteFile(wav,
-                  MakeWav({1, rate, 16, false, false, false}, Sine(frames, 1, rate, 440, 0.5f)));
-        const std::string command =
-            "oggenc --quiet -q 2 -o '" + ogg.string() + "' '" + wav.string() + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
-        std::ifstream in(ogg, std::ios::binary);
-        return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    };
-    std::vector<uint8_t> first = encode("a", 44100, 0.25), second = encode("b", 44100, 0.5),
-                         slower = encode("c", 22050, 0.5);
+    std::vector<uint8_t> first = EncodeOgg("a", 44100, 0.25), second = EncodeOgg("b", 44100, 0.5),
+                         slower = EncodeOgg("c", 22050, 0.5);
     std::vector<uint8_t> chain = first;
     chain.insert(chain.end(), second.begin(), second.end());
     EXPECT_NEAR(AudioClip::Decode("chain", chain, "chain.ogg")->length(), 0.75, 0.002);
@@ -274,6 +298,170 @@ TEST_F(AudioClipTest, DamagedOggIsRefused) {
         EXPECT_EQ(e.File(), "bad.ogg");
         EXPECT_NE(e.Problem().find("cannot open OGG Vorbis"), std::string::npos) << e.what();
     }
+}
+
+// ---- streamed clips -----------------------------------------------------------------------------
+
+// Where each Ogg page of `b` starts.
+std::vector<size_t> OggPages(const std::vector<uint8_t>& b) {
+    std::vector<size_t> pages;
+    for (size_t at = 0; at + 27 <= b.size();) {
+        pages.push_back(at);
+        size_t size = 27 + b[at + 26];
+        for (size_t i = 0; i < b[at + 26]; ++i) size += b[at + 27 + i];
+        at += size;
+    }
+    return pages;
+}
+
+// Puts right the checksum of the page at `page` after its bytes were changed.
+void FixOggChecksum(std::vector<uint8_t>& b, size_t page) {
+    size_t size = 27 + b[page + 26];
+    for (size_t i = 0; i < b[page + 26]; ++i) size += b[page + 27 + i];
+    std::fill(b.begin() + static_cast<long>(page) + 22, b.begin() + static_cast<long>(page) + 26,
+              0);
+    uint32_t crc = 0;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= static_cast<uint32_t>(b[page + i]) << 24;
+        for (int k = 0; k < 8; ++k) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+    for (int i = 0; i < 4; ++i) b[page + 22 + i] = static_cast<uint8_t>(crc >> (8 * i));
+}
+
+const ClipOptions kStream{.streamLongerThan = 0};
+const ClipOptions kWhole{.streamLongerThan = 1e9};
+
+TEST_F(AudioClipTest, StreamedOggHasTheSamplesAndLengthOfAWholeDecode) {
+    std::vector<uint8_t> chain = EncodeOgg("first", 48000, 0.3, 2);
+    AppendBytes(chain, EncodeOgg("second", 48000, 0.45, 2));
+    struct Case {
+        const char* label;
+        std::vector<uint8_t> bytes;
+        bool streams;
+    };
+    const Case cases[] = {
+        {"stereo", EncodeOgg("stereo", 48000, 0.5, 2), true},
+        {"mono", EncodeOgg("mono", 48000, 0.5, 1), true},
+        {"a chain of two streams", chain, true},
+        {"44.1 kHz: resampled whole at load", EncodeOgg("cd", 44100, 0.5, 2), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto whole = AudioClip::Decode("w", c.bytes, "w.ogg", kWhole);
+        auto streamed = AudioClip::Decode("s", c.bytes, "s.ogg", kStream);
+        EXPECT_FALSE(whole->streamed());
+        ASSERT_EQ(streamed->streamed(), c.streams);
+        EXPECT_EQ(streamed->samples(), whole->samples()) << "the pages tell the decoded length";
+        EXPECT_EQ(streamed->channels(), whole->channels());
+        if (c.streams) {
+            EXPECT_TRUE(streamed->Pcm().empty()) << "nothing decoded at load";
+        }
+        const std::vector<float> a = whole->ToStereo(), b = streamed->ToStereo();
+        ASSERT_EQ(a.size(), b.size());
+        const auto differ = std::mismatch(a.begin(), a.end(), b.begin());
+        EXPECT_TRUE(differ.first == a.end())
+            << "they differ at sample " << differ.first - a.begin();
+    }
+}
+
+// Mixing a streamed clip sounds exactly as mixing it decoded whole: across the loop's seam at a
+// pitch that lands anywhere, after seeking back and forth, and with a one-shot of the same clip
+// (its own decoder) over it.
+TEST_F(AudioClipTest, StreamedClipsMixExactlyAsDecodedOnes) {
+    std::vector<uint8_t> bytes = EncodeOgg("a", 48000, 0.3, 2);
+    AppendBytes(bytes, EncodeOgg("b", 48000, 0.4, 2));
+    RegisterEngineTypes();
+    std::vector<float> heard[2];
+    for (int streamed = 0; streamed < 2; ++streamed) {
+        World world;
+        AudioMixer mixer(world);
+        auto clip = AudioClip::Decode("tune", bytes, "tune.ogg", streamed ? kStream : kWhole);
+        ASSERT_EQ(clip->streamed(), streamed == 1);
+        auto* s = GameObject::Create("Music")->AddComponent<AudioSource>();
+        s->clip = clip;
+        s->loop = true;
+        s->pitch = 1.37f;
+        s->Play();
+        auto render = [&](size_t frames) {
+            std::vector<float> out(frames * 2);
+            mixer.Render(out.data(), frames);
+            heard[streamed].insert(heard[streamed].end(), out.begin(), out.end());
+        };
+        render(70000);  // three seams
+        s->SetTime(0.1);
+        render(5000);
+        s->SetTime(0.6);
+        s->PlayOneShot(clip, 0.5f);
+        render(40000);
+        s->pitch = 1;
+        render(50000);
+    }
+    ASSERT_EQ(heard[0].size(), heard[1].size());
+    const auto differ = std::mismatch(heard[0].begin(), heard[0].end(), heard[1].begin());
+    EXPECT_TRUE(differ.first == heard[0].end())
+        << "they differ at output sample " << differ.first - heard[0].begin();
+    float loudest = 0;
+    for (float v : heard[1]) loudest = std::max(loudest, std::abs(v));
+    EXPECT_GT(loudest, 0.3f) << "the tone is heard";
+}
+
+// A fault the load cannot see (the second stream of a chain has a damaged setup header, its page
+// checksum put right) is met only while the clip plays: the rest of the clip is silent, one error
+// names the file, and the loop plays the good part again. Advancing without a device decodes
+// nothing, so it meets no fault. Decoded whole, the same file is refused at load.
+TEST_F(AudioClipTest, AFaultMetWhileStreamingSilencesTheRestAndIsLoggedOnce) {
+    std::vector<uint8_t> bytes = EncodeOgg("a", 48000, 0.5, 1);
+    const size_t second = bytes.size();
+    AppendBytes(bytes, EncodeOgg("b", 48000, 0.5, 1));
+    const std::vector<size_t> pages = OggPages(bytes);
+    const size_t setupPage =
+        *std::find_if(pages.begin(), pages.end(), [&](size_t p) { return p > second; });
+    const uint8_t signature[] = {5, 'v', 'o', 'r', 'b', 'i', 's'};
+    auto at = std::search(bytes.begin() + static_cast<long>(setupPage), bytes.end(),
+                          std::begin(signature), std::end(signature));
+    ASSERT_NE(at, bytes.end());
+    *at = 9;  // no such header
+    FixOggChecksum(bytes, setupPage);
+
+    EXPECT_THROW(AudioClip::Decode("bad", bytes, "sounds/bad.ogg", kWhole), LoadError);
+
+    auto clip = AudioClip::Decode("bad", bytes, "sounds/bad.ogg", kStream);
+    ASSERT_TRUE(clip->streamed());
+    EXPECT_NEAR(clip->length(), 1.0, 0.002) << "what the pages say";
+    std::vector<std::string> errors;
+    const Log::ListenerId listener = Log::AddListener([&](LogLevel level, std::string_view text) {
+        if (level == LogLevel::Error) errors.emplace_back(text);
+    });
+    RegisterEngineTypes();
+    World world;
+    AudioMixer mixer(world);
+    auto* s = GameObject::Create("Music")->AddComponent<AudioSource>();
+    s->clip = clip;
+    s->loop = true;
+    s->Play();
+    mixer.Advance(2.5);
+    EXPECT_TRUE(errors.empty()) << "advancing decodes nothing: " << errors.front();
+
+    s->SetTime(0);
+    auto loudness = [&](size_t frames) {
+        std::vector<float> out(frames * 2);
+        mixer.Render(out.data(), frames);
+        float loudest = 0;
+        for (float v : out) loudest = std::max(loudest, std::abs(v));
+        return loudest;
+    };
+    for (int lap = 0; lap < 2; ++lap) {
+        SCOPED_TRACE(lap);
+        EXPECT_GT(loudness(23000), 0.3f) << "the first stream plays";
+        loudness(2000);  // the joint
+        EXPECT_EQ(loudness(23000), 0.0f) << "the damaged stream is silent";
+        EXPECT_TRUE(s->isPlaying());
+        loudness(clip->samples() - 48000);  // to the loop's end
+    }
+    Log::RemoveListener(listener);
+    ASSERT_EQ(errors.size(), 1u) << "logged once, not every lap";
+    EXPECT_NE(errors[0].find("sounds/bad.ogg"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("is silent from there"), std::string::npos) << errors[0];
 }
 
 // ---- loading through the asset database ---------------------------------------------------------
@@ -346,6 +534,26 @@ TEST_F(AudioClipTest, BadClipReferencesNameTheFieldAndTheProblem) {
     ReadContext ctx;
     ctx.assets = &db;
     EXPECT_NO_THROW(field->check(nullptr, ctx)) << "null means no clip";
+}
+
+// Without an audio device (here no mixer, then one that opened none) nobody hears the game's
+// clips: an OGG clip loaded through the database is streamed, whatever its length, and nothing of
+// it is decoded; a WAV is decoded as ever.
+TEST_F(AudioClipTest, WithoutADeviceLoadedOggClipsAreNotDecoded) {
+    WriteFile(root_ / "audio/tick.ogg", EncodeOgg("tick", 48000, 0.2));
+    WriteFile(root_ / "audio/tock.wav", MakeWav({1, 48000, 16}, Sine(480, 1, 48000, 500, 0.5f)));
+    for (bool mixer : {false, true}) {
+        SCOPED_TRACE(mixer ? "a mixer without a device" : "no mixer");
+        AssetDatabase db(root_);
+        World world;
+        std::unique_ptr<AudioMixer> silent;
+        if (mixer) silent = std::make_unique<AudioMixer>(world);
+        auto tick = LoadAudioClip(db, "audio/tick");
+        EXPECT_TRUE(tick->streamed());
+        EXPECT_TRUE(tick->Pcm().empty());
+        EXPECT_NEAR(tick->length(), 0.2, 0.001);
+        EXPECT_FALSE(LoadAudioClip(db, "audio/tock")->streamed());
+    }
 }
 
 // A template about to load has the sounds it and the assets it names refer to decoded on workers;

@@ -18,19 +18,28 @@ namespace {
 using coretest::CoreTest;
 using coretest::TraceCapture;
 
+// Clips keep 16-bit samples: the levels the tests use are whole steps of them (multiples of
+// 1/32768), so the mixer's output can be compared exactly.
+
 // A clip whose every frame is `value` on both channels.
 std::shared_ptr<AudioClip> Constant(float value, size_t frames, std::string name = "constant") {
     return std::make_shared<AudioClip>(std::move(name), std::vector<float>(frames * 2, value));
 }
 
-// A clip whose frame i is i / frames (left) and -i / frames (right): the output tells the position.
+// The level of a ramp's frame `i` (a fraction between frames interpolates).
+float At(double i) {
+    return static_cast<float>(i / 1024);
+}
+
+// A clip whose frame i is At(i mod 1024) (left) and -At(i mod 1024) (right): the output tells the
+// position (in its first 1024 frames).
 std::shared_ptr<AudioClip> Ramp(size_t frames, std::string name = "ramp") {
-    std::vector<float> data;
+    std::vector<int16_t> data;
     for (size_t i = 0; i < frames; ++i) {
-        data.push_back(static_cast<float>(i) / static_cast<float>(frames));
-        data.push_back(-static_cast<float>(i) / static_cast<float>(frames));
+        data.push_back(static_cast<int16_t>(i % 1024 * 32));
+        data.push_back(static_cast<int16_t>(-static_cast<int>(i % 1024 * 32)));
     }
-    return std::make_shared<AudioClip>(std::move(name), std::move(data));
+    return std::make_shared<AudioClip>(std::move(name), 2, std::move(data));
 }
 
 class MixerTest : public CoreTest {
@@ -73,13 +82,13 @@ TEST_F(MixerTest, SourcesAreSummedScaledByVolumeAndClamped) {
         float expected;
     };
     const Case cases[] = {
-        {"sum", 0.2f, 1, 0.3f, 1, false, 0.5f},
-        {"volume scales", 0.4f, 0.5f, 0.4f, 0.25f, false, 0.3f},
-        {"mute silences one", 0.2f, 1, 0.3f, 1, true, 0.2f},
-        {"volume above 1 counts as 1", 0.2f, 4, 0, 1, false, 0.2f},
-        {"negative volume counts as 0", 0.2f, -1, 0.1f, 1, false, 0.1f},
-        {"clamped above", 0.8f, 1, 0.7f, 1, false, 1.0f},
-        {"clamped below", -0.8f, 1, -0.7f, 1, false, -1.0f},
+        {"sum", 0.25f, 1, 0.125f, 1, false, 0.375f},
+        {"volume scales", 0.5f, 0.5f, 0.5f, 0.25f, false, 0.375f},
+        {"mute silences one", 0.25f, 1, 0.125f, 1, true, 0.25f},
+        {"volume above 1 counts as 1", 0.25f, 4, 0, 1, false, 0.25f},
+        {"negative volume counts as 0", 0.25f, -1, 0.125f, 1, false, 0.125f},
+        {"clamped above", 0.75f, 1, 0.5f, 1, false, 1.0f},
+        {"clamped below", -0.75f, 1, -0.5f, 1, false, -1.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -123,9 +132,9 @@ TEST_F(MixerTest, PauseHoldsThePositionAndResumeContinuesFromIt) {
     s->UnPause();
     EXPECT_TRUE(s->isPlaying());
     std::vector<float> out = Render(2);
-    EXPECT_FLOAT_EQ(out[0], 0.300f) << "resumes at frame 300";
-    EXPECT_FLOAT_EQ(out[1], -0.300f);
-    EXPECT_FLOAT_EQ(out[2], 0.301f);
+    EXPECT_FLOAT_EQ(out[0], At(300)) << "resumes at frame 300";
+    EXPECT_FLOAT_EQ(out[1], -At(300));
+    EXPECT_FLOAT_EQ(out[2], At(301));
 }
 
 TEST_F(MixerTest, LoopingWrapsToTheStartAndKeepsPlaying) {
@@ -133,9 +142,9 @@ TEST_F(MixerTest, LoopingWrapsToTheStartAndKeepsPlaying) {
     s->loop = true;
     s->Play();
     std::vector<float> out = Render(250);
-    EXPECT_FLOAT_EQ(out[99 * 2], 0.99f);
+    EXPECT_FLOAT_EQ(out[99 * 2], At(99));
     EXPECT_FLOAT_EQ(out[100 * 2], 0.0f) << "frame 100 is the clip's first frame again";
-    EXPECT_FLOAT_EQ(out[249 * 2], 0.49f);
+    EXPECT_FLOAT_EQ(out[249 * 2], At(49));
     EXPECT_TRUE(s->isPlaying());
     EXPECT_DOUBLE_EQ(s->timeSamples(), 50);
 
@@ -154,10 +163,10 @@ TEST_F(MixerTest, PitchResamplesLinearly) {
         double position;                // frames into the clip after 4 output frames
     };
     const Case cases[] = {
-        {1.0f, {0.00f, 0.01f, 0.02f, 0.03f}, 4},
-        {2.0f, {0.00f, 0.02f, 0.04f, 0.06f}, 8},
-        {0.5f, {0.00f, 0.005f, 0.01f, 0.015f}, 2},
-        {9.0f, {0.00f, 0.03f, 0.06f, 0.09f}, 12},  // clamped to 3
+        {1.0f, {At(0), At(1), At(2), At(3)}, 4},
+        {2.0f, {At(0), At(2), At(4), At(6)}, 8},
+        {0.5f, {At(0), At(0.5), At(1), At(1.5)}, 2},
+        {9.0f, {At(0), At(3), At(6), At(9)}, 12},  // clamped to 3
         {0.0f, {0, 0, 0, 0}, 0},                   // holds, silently
     };
     for (const Case& c : cases) {
@@ -168,7 +177,7 @@ TEST_F(MixerTest, PitchResamplesLinearly) {
         s->Play();
         std::vector<float> out = Render(4);
         for (size_t f = 0; f < 4; ++f)
-            EXPECT_NEAR(out[f * 2], c.leftFrames[f], 1e-6) << "frame " << f;
+            EXPECT_FLOAT_EQ(out[f * 2], c.leftFrames[f]) << "frame " << f;
         EXPECT_DOUBLE_EQ(s->timeSamples(), c.position);
         EXPECT_TRUE(s->isPlaying());
     }
@@ -194,12 +203,12 @@ TEST_F(MixerTest, PlayRestartsAndStartsFromATimeSetWhileStopped) {
     AudioSource* s = Source("Music", Ramp(1000));
     s->SetTime(500.0 / kMixerRate);
     s->Play();
-    EXPECT_NEAR(Render(1)[0], 0.5f, 1e-6) << "a time set while stopped is where Play starts";
+    EXPECT_NEAR(Render(1)[0], At(500), 1e-6) << "a time set while stopped is where Play starts";
     Render(99);
     s->Play();
     EXPECT_FLOAT_EQ(Render(1)[0], 0.0f) << "Play while playing restarts";
     s->SetTime(250.0 / kMixerRate);
-    EXPECT_NEAR(Render(1)[0], 0.25f, 1e-6) << "seeking while playing";
+    EXPECT_NEAR(Render(1)[0], At(250), 1e-6) << "seeking while playing";
 
     s->SetTime(5.0);
     EXPECT_EQ(Logged(LogLevel::Warning, "time 5 is outside the clip 'ramp'"), 1);
@@ -261,24 +270,24 @@ TEST_F(MixerTest, InTheBackgroundSoundHoldsItsPlaceAndGoesOnWhenTheAppReturns) {
 }
 
 TEST_F(MixerTest, OneShotsOverlapTheClipAndEachOther) {
-    AudioSource* s = Source("Ui", Constant(0.2f, 1000));
+    AudioSource* s = Source("Ui", Constant(0.25f, 1000));
     s->volume = 0.5f;
     s->Play();
-    s->PlayOneShot(Constant(0.4f, 100, "click"), 0.5f);
+    s->PlayOneShot(Constant(0.5f, 100, "click"), 0.5f);
     Render(50);
-    s->PlayOneShot(Constant(0.4f, 100, "click"));
+    s->PlayOneShot(Constant(0.5f, 100, "click"));
     EXPECT_EQ(s->OneShotCount(), 2u);
     std::vector<float> out = Render(75);
-    EXPECT_FLOAT_EQ(out[0], 0.1f + 0.1f + 0.2f) << "clip, first and second one-shot together";
-    EXPECT_FLOAT_EQ(out[50 * 2], 0.1f + 0.2f) << "the first one-shot has ended";
+    EXPECT_FLOAT_EQ(out[0], 0.125f + 0.125f + 0.25f) << "clip, first and second one-shot together";
+    EXPECT_FLOAT_EQ(out[50 * 2], 0.125f + 0.25f) << "the first one-shot has ended";
     EXPECT_EQ(s->OneShotCount(), 1u);
     Render(25);
     EXPECT_EQ(s->OneShotCount(), 0u);
     EXPECT_TRUE(s->isPlaying()) << "one-shots leave the clip alone";
 
     s->Pause();
-    s->PlayOneShot(Constant(0.4f, 100, "click"));
-    EXPECT_FLOAT_EQ(Render(1)[0], 0.2f) << "a one-shot sounds while the clip is paused";
+    s->PlayOneShot(Constant(0.5f, 100, "click"));
+    EXPECT_FLOAT_EQ(Render(1)[0], 0.25f) << "a one-shot sounds while the clip is paused";
 }
 
 TEST_F(MixerTest, EveryOperationWritesASoundRecord) {
