@@ -398,9 +398,9 @@ void GlyphAtlas::Allocate(Glyph& g, int cw, int ch) {
         if (p.size < kMaxPageSize) {
             FinishFields();  // the grown page starts as a copy of this one
             Grow(p);
-        }
-        else
+        } else {
             AddPage(kFirstPageSize);
+        }
     }
 }
 

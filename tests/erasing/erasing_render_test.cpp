@@ -141,9 +141,10 @@ TEST_F(ErasingOnGpu, GridsEqualThoseOfTheSpritesOwnPixelsWhereverTheArtLives) {
         SCOPED_TRACE(onGpuOnly ? "art kept only on the GPU" : "art keeping its pixels");
         // Bands of 7 x 11 pixels: most cells' samples fall on a different band than their
         // neighbours'.
-        BuildStage({{.position = {0, 0}, .width = 300, .height = 200, .opaque = [](int x, int y) {
-                         return (x / 7 + y / 11) % 2 == 0;
-                     }}},
+        BuildStage({{.position = {0, 0},
+                     .width = 300,
+                     .height = 200,
+                     .opaque = [](int x, int y) { return (x / 7 + y / 11) % 2 == 0; }}},
                    {}, {}, false);
         engine::Texture& art = *Erasable(0)->sprite->texture();
         const std::vector<Color32> pixels = art.GetPixels32();
