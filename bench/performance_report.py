@@ -788,14 +788,21 @@ driver's code is Mesa's llvmpipe and LLVM, which a phone's GPU driver does not p
 What the anonymous memory holds: on the GPU each texture lives once in the driver (llvmpipe keeps
 it in the process's memory, as a phone's shared-memory GPU does in the system's), and its decoded
 processor copy is dropped after the upload (`Texture::Upload`) unless it is readable or made at run
-time; the null device keeps every texture's pixels (it has nowhere else to keep them). A texture
-loaded but not yet drawn (a panel not opened yet, the next stage's art decoded while the win
-plays) still holds its decoded pixels. The back buffer is full-screen RGBA (8.3 MB at 1080x1920),
-the two erasing render targets full-screen R8 (2.1 MB each). The glyph atlas pages are one byte a
+time; the null device keeps every texture's pixels (it has nowhere else to keep them). Art off
+screen gives its copies up on a GPU (`TextureCache::EndFrame`, once a frame): a texture not drawn
+since it was loaded (a panel not opened yet) its decoded pixels after 120 frames, one drawn before
+(a screen left) its GPU copy after 1,800; either is read again from its file when drawn. The boot
+and start screens let theirs go as they close, the stage's art stays while it plays (the win
+reveals some of it at once), and the result panel's decodes on a worker while the win plays. The
+next stage's art decoded while the win plays waits in the cache's workers' results (a 96 MB
+budget) until its load claims it. The back buffer is full-screen RGBA (8.3 MB at 1080x1920),
+the erasing marks one full-screen R8 target (2.1 MB). The glyph atlas pages are one byte a
 texel (a 2048 x 2048 page is 4.2 MB on each side). The erasing progress grids read each erasable
 sprite back from the GPU once per stage (`Tools::DuplicateTexture`, through a target of its own
-that goes with the copy) and keep only the 256 cells they sample. The sounds are decoded whole
-to float stereo (about 28 MB after level 1). llvmpipe also holds the draws it has binned until they
+that goes with the copy) and keep only the 256 cells they sample. The sounds are kept as
+16-bit samples, one channel for a mono clip; the two long clips (the music, the loading tune)
+keep only their file's bytes and are decoded a little ahead of where they play, and with no audio
+device (headless) no clip is decoded at all. llvmpipe also holds the draws it has binned until they
 are rasterised: the scene renderer flushes them at the end of every frame, as a window's swap
 would (without it they piled up to some 150 MB more at 1080x1920 within a few levels).
 

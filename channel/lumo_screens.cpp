@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/platform/preferences.h"
+#include "engine/ui/art_residency.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text_label.h"
@@ -80,6 +81,8 @@ void LumoStartUI::OnDestroy() {
 
 void LumoStartUI::OnStartClick() {
     gameObject()->SetActive(false);
+    // The start screen shows once a run: its art goes as it closes.
+    engine::ReleaseArtBeneath(*gameObject());
     LumoManager::Instance()->PlayClickSound();
 }
 

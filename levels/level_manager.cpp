@@ -7,6 +7,7 @@
 #include "engine/assets/asset_database.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/ui/art_residency.h"
 #include "levels/level_sequence.h"
 #include "levels/stage_check.h"
 #include "levels/stage_components.h"
@@ -118,6 +119,8 @@ engine::Async LevelManager::LoadStageAsync() {
         throw std::runtime_error(fmt::format("the stage of level position {} did not load: {}",
                                              position, load->Error()));
     _currentStage = load->Result()->Instantiate();
+    // What the win reveals shows at once: the stage's art stays decoded while it plays.
+    engine::KeepArtBeneathResident(*_currentStage.Get());
     TransferStageDataToDataManager();
 }
 

@@ -7,6 +7,7 @@
 #include "app/event_manager.h"
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
+#include "engine/ui/art_residency.h"
 #include "publishing/ovrin_sdk.h"
 #include "ui/localization_style_config.h"
 
@@ -32,6 +33,12 @@ void OvrinProgressBar::Start() {
     if (!style) throw engine::MissingReferenceError("LocalizationStyleConfig");
     label->font = style->fontAsset;
     label->fontMaterial = style->headerMat;
+}
+
+void OvrinProgressBar::OnDestroy() {
+    // The boot screen does not come back: its art goes with it, not when the first stage ends
+    // (the asset database holds it until then). Its objects are not drawn again from here on.
+    engine::ReleaseArtBeneath(*gameObject());
 }
 
 void OvrinProgressBar::Update() {

@@ -63,6 +63,7 @@ class OvrinProgressBar : public engine::Behaviour {
     void Awake() override;
     void Start() override;
     void Update() override;
+    void OnDestroy() override;
 
   private:
     // Lowers the group's opacity by kFadeStep a frame, then destroys the screen.

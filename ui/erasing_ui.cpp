@@ -9,6 +9,7 @@
 #include "channel/lumo_channel.h"
 #include "channel/lumo_manager.h"
 #include "channel/lumo_sdk.h"
+#include "engine/ui/art_residency.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/input_field.h"
@@ -84,6 +85,8 @@ engine::Coroutine ErasingUi::StageWonSequence() {
     aniTop->alpha = 0;
     aniMid->alpha = 0;
     const Channel channel = LumoChannel::Instance()->channel();
+    // The result panel's art, let go while the stage played, decodes while the win plays.
+    engine::PrefetchArtBeneath(*settleUI.Get());
     co_await engine::WaitSeconds(kWinPanelDelay);
     eventManager->erasingEvents->OnLevelWon2.Raise();
     settleUI->SetActive(true);

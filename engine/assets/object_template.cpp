@@ -163,6 +163,7 @@ GameObject* ObjectTemplate::LinkTree(const TemplateNode& node, GameObject* paren
     go->transform_->localPosition_ = node.position;
     go->transform_->localEuler_ = node.rotation;
     go->transform_->localScale_ = node.scale;
+    ++go->transform_->changes_;
     if (parent) {
         go->transform_->parent_ = parent->transform_;
         parent->transform_->children_.push_back(go->transform_);

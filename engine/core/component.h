@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 #include <typeinfo>
 #include <vector>
@@ -109,6 +110,7 @@ class Behaviour : public Component {
     bool emptyUpdate_ = false;
     bool emptyLateUpdate_ = false;
     bool registered_ = false;  // with the world, from its Awake until it goes
+    uint64_t serial_ = 0;      // its place in the registration order
     // Index in each of the world's lists (waiting to start, updating, late updating), or -1.
     int slots_[3] = {-1, -1, -1};
 };

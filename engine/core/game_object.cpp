@@ -110,7 +110,29 @@ std::string GameObject::Path() const {
 
 // ---- Transform ----------------------------------------------------------------------------------
 
+uint64_t Transform::ChainChanges() const {
+    uint64_t sum = 0;
+    for (const Transform* t = this; t; t = t->parent_) sum += t->changes_;
+    return sum;
+}
+
+const Transform::Kept* Transform::KeptMatrices() const {
+    if (!kept_ || kept_->tree != revision_ || kept_->changes != ChainChanges()) return nullptr;
+    return kept_.get();
+}
+
+Matrix4x4 Transform::WorldToLocalMatrix() const {
+    if (const Kept* kept = KeptMatrices()) return kept->inverse;
+    if (!kept_) kept_ = std::make_unique<Kept>();
+    kept_->world = LocalToWorldMatrix();
+    kept_->inverse = kept_->world.Inverse();
+    kept_->tree = revision_;
+    kept_->changes = ChainChanges();
+    return kept_->inverse;
+}
+
 Matrix4x4 Transform::LocalToWorldMatrix() const {
+    if (const Kept* kept = KeptMatrices()) return kept->world;
     Matrix4x4 local = Matrix4x4::TRS(localPosition_, localEuler_, localScale_);
     return parent_ ? parent_->LocalToWorldMatrix() * local : local;
 }
@@ -139,6 +161,7 @@ bool Transform::IsChildOf(const Transform* ancestor) const {
 void Transform::SetLocalScale(Vector3 s) {
     if (s == localScale_) return;
     localScale_ = s;
+    ++changes_;
     if (!scaleFollowed_) return;
     // By index: a listener may add components.
     const auto& components = gameObject()->components_;

@@ -7,19 +7,23 @@
 #include <vector>
 
 namespace engine {
-namespace {
 
-struct Slot {
-    Object* object = nullptr;
-    uint32_t generation = 1;
-};
-
-struct Registry {
-    std::vector<Slot> slots = std::vector<Slot>(1);  // slot 0 is never used
+struct ObjectRegistry {
+    std::vector<Object::Slot> slots = std::vector<Object::Slot>(1);  // slot 0 is never used
     std::vector<uint32_t> freeSlots;
     size_t live = 0;
     int nextInstanceId = 1;
+
+    void Publish() const {
+        Object::slots_ = slots.data();
+        Object::slotCount_ = slots.size();
+    }
 };
+
+namespace {
+
+using Registry = ObjectRegistry;
+using Slot = Object::Slot;
 
 Registry& TheRegistry() {
     static Registry registry;
@@ -48,6 +52,7 @@ Object::Object(std::string name) : name_(std::move(name)) {
     } else {
         slot = static_cast<uint32_t>(r.slots.size());
         r.slots.emplace_back();
+        r.Publish();
     }
     r.slots[slot].object = this;
     handle_ = {slot, r.slots[slot].generation};
@@ -61,13 +66,6 @@ Object::~Object() {
     ++s.generation;
     r.freeSlots.push_back(handle_.slot);
     --r.live;
-}
-
-bool Object::IsAlive(ObjectHandle handle) {
-    const Registry& r = TheRegistry();
-    return handle.slot != 0 && handle.slot < r.slots.size() &&
-           r.slots[handle.slot].generation == handle.generation &&
-           r.slots[handle.slot].object != nullptr;
 }
 
 Object* Object::Resolve(ObjectHandle handle) {

@@ -44,13 +44,29 @@ class Object {
     ObjectHandle Handle() const { return handle_; }
 
     // True while the C++ object exists (false is never observed through a raw pointer; use Ref).
-    static bool IsAlive(ObjectHandle handle);
+    // Inline: every Ref read asks it.
+    static bool IsAlive(ObjectHandle handle) {
+        return handle.slot != 0 && handle.slot < slotCount_ &&
+               slots_[handle.slot].generation == handle.generation &&
+               slots_[handle.slot].object != nullptr;
+    }
     // The live object behind a handle, or nullptr.
     static Object* Resolve(ObjectHandle handle);
     // How many objects are alive (diagnostics and leak tests).
     static size_t LiveCount();
 
+    // One place of the registry that hands out handles.
+    struct Slot {
+        Object* object = nullptr;
+        uint32_t generation = 1;
+    };
+
   private:
+    friend struct ObjectRegistry;
+    // The registry's places as IsAlive reads them, set again whenever the table grows.
+    inline static const Slot* slots_ = nullptr;
+    inline static size_t slotCount_ = 0;
+
     std::string name_;
     int instanceId_;
     ObjectHandle handle_;

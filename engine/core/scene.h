@@ -107,6 +107,9 @@ class SceneManager {
     // decode while the current scene runs; nothing happens for a name not in the build list.
     void PrefetchScene(std::string_view name) const;
 
+    // A load started and not activated yet: its objects (and so its art) are made, not shown.
+    bool Loading() const { return !pending_.empty(); }
+
     // Loads and activates the scene at `buildIndex` at once (start-up only: the first scene of a
     // run). Throws what the resolver throws, or std::out_of_range for a bad index.
     void LoadSceneNow(int buildIndex);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -21,9 +22,15 @@ class Transform final : public Component {
   public:
     // Local values, relative to the parent (world units, degrees).
     Vector3 LocalPosition() const { return localPosition_; }
-    void SetLocalPosition(Vector3 p) { localPosition_ = p; }
+    void SetLocalPosition(Vector3 p) {
+        localPosition_ = p;
+        ++changes_;
+    }
     Vector3 LocalEulerAngles() const { return localEuler_; }
-    void SetLocalEulerAngles(Vector3 e) { localEuler_ = e; }
+    void SetLocalEulerAngles(Vector3 e) {
+        localEuler_ = e;
+        ++changes_;
+    }
     Vector3 LocalScale() const { return localScale_; }
     // Tells the object's LocalScaleListener components of a change once FollowScale was called.
     void SetLocalScale(Vector3 s);
@@ -35,7 +42,9 @@ class Transform final : public Component {
     // Product of the scales up the hierarchy (exact without rotation).
     Vector3 LossyScale() const;
     Matrix4x4 LocalToWorldMatrix() const;
-    Matrix4x4 WorldToLocalMatrix() const { return LocalToWorldMatrix().Inverse(); }
+    // The inverse is kept (with the matrix it inverts) until this transform, an ancestor or the
+    // tree changes: a child placed in world space each frame under a still parent inverts once.
+    Matrix4x4 WorldToLocalMatrix() const;
     Vector3 TransformPoint(Vector3 local) const {
         return LocalToWorldMatrix().MultiplyPoint(local);
     }
@@ -71,12 +80,24 @@ class Transform final : public Component {
     friend class GameObject;
     friend class World;
     friend class ObjectTemplate;
+    // The matrices WorldToLocalMatrix keeps, and what they follow from: the tree's revision and
+    // the sum of the local changes up to the root (each only grows, so an equal sum over the
+    // same ancestors means none of them changed).
+    struct Kept {
+        uint64_t tree = 0, changes = 0;
+        Matrix4x4 world, inverse;
+    };
+    uint64_t ChainChanges() const;
+    const Kept* KeptMatrices() const;  // nullptr when none are kept or they are stale
+
     Vector3 localPosition_{};
     Vector3 localEuler_{};
     Vector3 localScale_{1, 1, 1};
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     bool scaleFollowed_ = false;
+    uint32_t changes_ = 0;  // counts the writes of the local values
+    mutable std::unique_ptr<Kept> kept_;
     inline static uint64_t revision_ = 1;
 };
 

@@ -117,8 +117,11 @@ void World::Step() {
     }
     AdvanceClock();
     // Behaviours created from here on wait for the next frame.
-    const size_t starting = lists_[kStarting].size(), updating = lists_[kUpdating].size(),
-                 lateUpdating = lists_[kLateUpdating].size();
+    frameSerial_ = nextSerial_;
+    for (int kind = 0; kind < kListKinds; ++kind) {
+        walkEnd_[kind] = lists_[kind].size();
+        walkNext_[kind] = 0;
+    }
 
     ForSystems([](FrameSystem& s) { s.PlatformEvents(); });
     Guarded([&] { scenes_->Tick(); });
@@ -126,26 +129,30 @@ void World::Step() {
     input_.BeginFrame();
     ForSystems([](FrameSystem& s) { Guarded([&] { s.UiDispatch(); }); });
 
-    for (size_t i = 0; i < starting; ++i) {
-        Behaviour* b = lists_[kStarting][i];
+    // The walks go by the members: a behaviour linked during a callback moves the places.
+    std::vector<Behaviour*>& starting = lists_[kStarting];
+    for (size_t& i = walkNext_[kStarting]; i < walkEnd_[kStarting];) {
+        Behaviour* b = starting[i++];
         if (!Runs(b)) continue;
         b->started_ = true;
         Drop(kStarting, b);
         Guarded([&] { b->Start(); });
     }
     // An empty Update or LateUpdate marks its behaviour (which is still there: it did nothing).
-    for (size_t i = 0; i < updating; ++i) {
-        Behaviour* b = lists_[kUpdating][i];
+    std::vector<Behaviour*>& updating = lists_[kUpdating];
+    for (size_t& i = walkNext_[kUpdating]; i < walkEnd_[kUpdating];) {
+        Behaviour* b = updating[i++];
         if (!Runs(b) || !b->started_) continue;
         Guarded([&] { b->Update(); });
-        if (lists_[kUpdating][i] == b && b->emptyUpdate_) Drop(kUpdating, b);
+        if (b->emptyUpdate_ && updating[i - 1] == b) Drop(kUpdating, b);
     }
     scheduler_.ResumeFrame();
-    for (size_t i = 0; i < lateUpdating; ++i) {
-        Behaviour* b = lists_[kLateUpdating][i];
+    std::vector<Behaviour*>& lateUpdating = lists_[kLateUpdating];
+    for (size_t& i = walkNext_[kLateUpdating]; i < walkEnd_[kLateUpdating];) {
+        Behaviour* b = lateUpdating[i++];
         if (!Runs(b) || !b->started_) continue;
         Guarded([&] { b->LateUpdate(); });
-        if (lists_[kLateUpdating][i] == b && b->emptyLateUpdate_) Drop(kLateUpdating, b);
+        if (b->emptyLateUpdate_ && lateUpdating[i - 1] == b) Drop(kLateUpdating, b);
     }
     ForSystems([](FrameSystem& s) { Guarded([&] { s.Render(); }); });
     scheduler_.ResumeEndOfFrame();
@@ -165,11 +172,45 @@ void World::Step() {
 
 void World::Register(Behaviour* b) {
     b->registered_ = true;
-    for (int kind = 0; kind < kListKinds; ++kind) {
-        b->slots_[kind] = static_cast<int>(lists_[kind].size());
-        lists_[kind].push_back(b);
-    }
+    b->serial_ = nextSerial_++;
     ++behaviourCount_;
+    if (b->enableCalled_) Link(b);
+}
+
+void World::Link(Behaviour* b) {
+    if (!b->registered_) return;
+    if (!b->started_) Insert(kStarting, b);
+    if (!b->emptyUpdate_) Insert(kUpdating, b);
+    if (!b->emptyLateUpdate_) Insert(kLateUpdating, b);
+}
+
+void World::Unlink(Behaviour* b) {
+    for (int kind = 0; kind < kListKinds; ++kind) Drop(static_cast<ListKind>(kind), b);
+}
+
+void World::Insert(ListKind kind, Behaviour* b) {
+    if (b->slots_[kind] >= 0) return;
+    std::vector<Behaviour*>& list = lists_[kind];
+    // Mostly the newest goes last; one enabled again goes back among the others.
+    size_t at = list.size();
+    while (at > 0 && (!list[at - 1] || list[at - 1]->serial_ > b->serial_)) --at;
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), b);
+    for (size_t i = at; i < list.size(); ++i)
+        if (list[i]) list[i]->slots_[kind] = static_cast<int>(i);
+    // Registered before the frame: the frame's walk takes it if it has not passed its place.
+    if (b->serial_ < frameSerial_) ++walkEnd_[kind];
+    if (at < walkNext_[kind]) ++walkNext_[kind];
+}
+
+void World::SetEnableCalled(Component* c, bool called) {
+    c->enableCalled_ = called;
+    if (auto* b = ComponentCast<Behaviour>(c)) {
+        if (called) {
+            Link(b);
+        } else {
+            Unlink(b);
+        }
+    }
 }
 
 void World::Drop(ListKind kind, Behaviour* b) {
@@ -183,7 +224,7 @@ void World::Drop(ListKind kind, Behaviour* b) {
 void World::Unregister(Behaviour* b) {
     if (!b->registered_) return;
     b->registered_ = false;
-    for (int kind = 0; kind < kListKinds; ++kind) Drop(static_cast<ListKind>(kind), b);
+    Unlink(b);
     --behaviourCount_;
 }
 
@@ -210,7 +251,7 @@ void World::WakeComponent(Component* c) {
     }
     if (c->enabled_ && !c->enableCalled_ && !c->destroyPending_ &&
         c->gameObject_->ActiveInHierarchy()) {
-        c->enableCalled_ = true;
+        SetEnableCalled(c, true);
         Guarded([&] { c->OnEnable(); });
     }
 }
@@ -222,7 +263,7 @@ void World::SetComponentEnabled(Component* c, bool enabled) {
     if (enabled) {
         if (c->gameObject_->ActiveInHierarchy()) WakeComponent(c);
     } else if (c->enableCalled_) {
-        c->enableCalled_ = false;
+        SetEnableCalled(c, false);
         Guarded([&] { c->OnDisable(); });
     }
 }
@@ -257,7 +298,7 @@ void World::Deactivate(GameObject* go) {
         if (auto* b = dynamic_cast<Behaviour*>(c)) scheduler_.StopOwnedBy(b);
         // NOLINTNEXTLINE(clang-analyzer-core.NullDereference): an object holds no null components
         if (!c->enableCalled_) continue;
-        c->enableCalled_ = false;
+        SetEnableCalled(c, false);
         Guarded([&] { c->OnDisable(); });
     }
     const std::vector<Transform*> children = go->transform_->children_;
@@ -369,7 +410,7 @@ void World::DestroyComponentNow(Component* c) {
     GameObject* go = c->gameObject_;
     Ref<Component> self(c);
     if (c->enableCalled_) {
-        c->enableCalled_ = false;
+        SetEnableCalled(c, false);
         Guarded([&] { c->OnDisable(); });
     }
     if (self && c->awoken_) {

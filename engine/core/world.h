@@ -115,6 +115,16 @@ class World {
     // The behaviours of one step of the frame, in the order they were registered.
     enum ListKind { kStarting, kUpdating, kLateUpdating, kListKinds };
     void Drop(ListKind kind, Behaviour* behaviour);
+    // A behaviour joins the lists it belongs to when it is enabled and active, and leaves them
+    // when it stops being so: a frame walks only what may run.
+    void Link(Behaviour* behaviour);
+    void Unlink(Behaviour* behaviour);
+    // Puts it back in its place by registration order, keeping a running walk of the list on the
+    // behaviour it was at.
+    void Insert(ListKind kind, Behaviour* behaviour);
+    // Whether it was enabled and active for its last callback: `Component::enableCalled_` as it
+    // changes, with the behaviour's lists following it.
+    void SetEnableCalled(Component* component, bool called);
     void AdvanceClock();
     void ProcessPendingDestroys();
     void CompactBehaviours();
@@ -137,6 +147,11 @@ class World {
     // compacted at frame end.
     std::vector<Behaviour*> lists_[kListKinds];
     bool listDirty_[kListKinds] = {};
+    // While a frame walks the lists: the end of what it walks (the behaviours registered before
+    // the frame) and the next place it looks at.
+    size_t walkEnd_[kListKinds] = {};
+    size_t walkNext_[kListKinds] = {};
+    uint64_t nextSerial_ = 0, frameSerial_ = 0;  // registration order; the first of this frame
     size_t behaviourCount_ = 0;
     bool suspended_ = false;
     std::chrono::steady_clock::time_point suspendedAt_;

@@ -77,6 +77,7 @@ void ParticleSystem::EmitOne(Vector3 at) {
         angle = (Random01() - 0.5f) * shape.arc * mathf::kDeg2Rad;
         radius = shape.radius * std::sqrt(Random01());
     }
+    if (!main.keepTransparent && main.startColor == Color{0, 0, 0, 0}) return;
     Vector3 dir{-std::sin(angle), std::cos(angle), 0};
     Particle p;
     p.position = at + dir * radius;

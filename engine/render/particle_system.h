@@ -27,6 +27,11 @@ class ParticleSystem : public Behaviour {
         float duration = 5;  // seconds of one loop
         bool playOnAwake = true;
         float gravityModifier = 0;  // times 9.81 units/s^2 downwards
+        // Whether a particle emitted with the colour (0, 0, 0, 0) is kept: no module changes a
+        // particle's colour, so it would add nothing under any blending. Not kept, it costs
+        // nothing while it would live, and the emission goes on as if it were (the same random
+        // draws, the same counts); the cap counts the kept particles only.
+        bool keepTransparent = true;
     };
     struct EmissionModule {
         bool enabled = true;

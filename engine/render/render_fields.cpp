@@ -150,7 +150,8 @@ void RegisterRenderTypes() {
         .Field("loop", &PS::MainModule::loop)
         .Field("duration", &PS::MainModule::duration)
         .Field("playOnAwake", &PS::MainModule::playOnAwake)
-        .Field("gravityModifier", &PS::MainModule::gravityModifier);
+        .Field("gravityModifier", &PS::MainModule::gravityModifier)
+        .Field("keepTransparent", &PS::MainModule::keepTransparent);
     r.Struct<PS::EmissionModule>("ParticleSystem.EmissionModule")
         .Field("enabled", &PS::EmissionModule::enabled)
         .Field("rateOverTime", &PS::EmissionModule::rateOverTime)

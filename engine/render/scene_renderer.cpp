@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -12,6 +13,7 @@
 #include "engine/render/graphics.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/sprite_renderer.h"
+#include "engine/render/texture_cache.h"
 
 namespace engine {
 
@@ -298,7 +300,14 @@ void SceneRenderer::Render() {
     if (device->BoundTarget() != &device->BackBuffer()) device->BindTarget(nullptr);
     // The frame's commands go to the GPU now, as a window's swap sends them: a driver that bins
     // draws (Mesa's llvmpipe) would otherwise hold frame after frame of them in memory.
-    if (device->Kind() != DeviceKind::Null) gl::Flush();
+    // Art that stayed off screen for a while gives its copies up (read again when drawn).
+    if (device->Kind() != DeviceKind::Null) {
+        gl::Flush();
+        // While a scene waits to be activated its art is loaded ahead of its first show.
+        TextureCache::Instance().EndFrame(world_.Scenes().Loading()
+                                              ? std::numeric_limits<long>::max()
+                                              : TextureCache::kUndrawnFrames);
+    }
     lastDrawCalls_ = device->DrawCalls() - startCalls;
     lastQuads_ = quads_;
 }

@@ -9,6 +9,7 @@
 #include "engine/render/gl.h"
 #include "engine/render/png.h"
 #include "engine/render/render_texture.h"
+#include "engine/render/texture_cache.h"
 
 namespace engine {
 
@@ -21,7 +22,16 @@ namespace {
 struct GlName {
     static bool Live(int epoch) { return GraphicsDevice::HasGpu() && epoch == gDeviceEpoch; }
 };
+long gFrame = 0;  // main thread only, as are GlTexture and ReleaseCopies
 }  // namespace
+
+long Texture::CurrentFrame() {
+    return gFrame;
+}
+
+void Texture::AdvanceFrame() {
+    ++gFrame;
+}
 
 Texture::Texture(int width, int height, bool readable) : Texture(width, height, readable, true) {}
 
@@ -199,24 +209,43 @@ void Texture::Apply(bool makeNoLongerReadable) {
 
 unsigned Texture::GlTexture() {
     if (!GraphicsDevice::HasGpu()) return 0;
+    lastUsed_ = gFrame;
+    drawn_ = true;
     if (gl_ && epoch_ != gDeviceEpoch) {
         gl_ = 0;  // made on a context that is gone
         dirty_ = true;
-        // Pixels that lived only on the GPU come back from the file they were loaded from.
-        if (pixels_.empty() && !source_.empty()) {
-            int w = 0, h = 0;
-            std::string error;
-            if (!DecodePng(source_, w, h, pixels_, error)) throw std::runtime_error(error);
-            if (w != width_ || h != height_) {
-                pixels_.assign(static_cast<size_t>(width_) * height_, Color32{});
-                throw std::runtime_error(
-                    fmt::format("{}: changed size while the game ran ({}x{}, was {}x{})",
-                                source_.string(), w, h, width_, height_));
-            }
+    }
+    // Pixels that lived only on the GPU (a lost context, or copies given up while the art was
+    // not on screen) come back from the file they were loaded from.
+    if (!gl_ && pixels_.empty() && !source_.empty()) {
+        int w = 0, h = 0;
+        std::string error;
+        const bool read = TextureCache::Instance().DecodeAgain(source_, w, h, pixels_, error);
+        released_ = false;
+        dirty_ = true;
+        if (read && (w != width_ || h != height_))
+            error = fmt::format("{}: changed size while the game ran ({}x{}, was {}x{})",
+                                source_.string(), w, h, width_, height_);
+        if (!error.empty()) {
+            // Drawn transparent from now on: the fault is told once, not read again each frame.
+            pixels_.assign(static_cast<size_t>(width_) * height_, Color32{});
+            source_.clear();
+            throw std::runtime_error(error);
         }
     }
     if (!gl_ || dirty_) Upload();
     return gl_;
+}
+
+bool Texture::ReleaseCopies() {
+    // The null device has nowhere else to keep the pixels (its readbacks are of them).
+    if (!GraphicsDevice::HasGpu() || readable_ || source_.empty() || released_) return false;
+    if (gl_ && GlName::Live(epoch_)) gl::DeleteTextures(1, &gl_);
+    gl_ = 0;
+    std::vector<Color32>().swap(pixels_);
+    dirty_ = true;
+    released_ = true;
+    return true;
 }
 
 void ApplySampling(FilterMode filter) {

@@ -84,8 +84,32 @@ class Texture {
     // Uploads the CPU pixels; `makeNoLongerReadable` frees them afterwards (GPU only).
     void Apply(bool makeNoLongerReadable = false);
 
-    // The GL texture name, uploading first if needed (0 on the null device).
+    // The GL texture name, uploading first if needed (0 on the null device). Marks the texture
+    // drawn in the current frame; one that gave its copies up (ReleaseCopies) is read again
+    // from its file first, taking the pixels a prefetch decoded if there are any. Throws
+    // std::runtime_error naming the file when it no longer reads.
     unsigned GlTexture();
+
+    // Art that is not on screen: a texture loaded from a file and not readable gives up its GPU
+    // copy and its decoded pixels (it keeps its size, name and file); the next GlTexture reads
+    // it again. False, and nothing done, on the null device and for a texture that cannot be
+    // read again (made or changed at run time, readable, or without a file) or that holds
+    // nothing already.
+    bool ReleaseCopies();
+    // Released and not read again since: neither a GPU copy nor decoded pixels.
+    bool IsReleased() const { return released_; }
+    const std::filesystem::path& SourceFile() const { return source_; }
+    // The frames GlTexture counts in (advanced once a frame by whoever draws; see
+    // TextureCache::EndFrame), and the last one this texture was asked for in.
+    static long CurrentFrame();
+    static void AdvanceFrame();
+    long LastUsedFrame() const { return lastUsed_; }
+    // Asked for by a draw since it was made (GlTexture).
+    bool WasDrawn() const { return drawn_; }
+    // Art that must be ready the moment it shows (a stage's, revealed by the win): the texture
+    // cache's frame sweep leaves it as it is.
+    bool KeepResident() const { return keepResident_; }
+    void SetKeepResident(bool keep) { keepResident_ = keep; }
     // Names what the GPU copy holds: a new number (unique in the process) after every upload or
     // draw into it, 0 while a change waits for the next upload. Equal non-zero numbers mean the
     // same texels, so a frame can tell a redraw would change nothing.
@@ -112,6 +136,10 @@ class Texture {
     unsigned gl_ = 0;
     int epoch_ = 0;  // device the GL name belongs to
     uint64_t contentVersion_ = 0;
+    long lastUsed_ = CurrentFrame();
+    bool released_ = false;
+    bool drawn_ = false;
+    bool keepResident_ = false;
     // The PNG it was loaded from, while its pixels are still that file's: a texture that keeps
     // them only on the GPU is read from it again when the GL context is lost.
     std::filesystem::path source_;

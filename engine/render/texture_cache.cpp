@@ -89,6 +89,73 @@ void TextureCache::Prefetch(const std::filesystem::path& file) {
     wake_.notify_one();
 }
 
+void TextureCache::Prefetch(const Texture& texture) {
+    if (!texture.IsReleased() || texture.SourceFile().empty()) return;
+    const std::filesystem::path& file = texture.SourceFile();
+    {
+        std::lock_guard lock(mutex_);
+        if (stop_) return;
+        Entry& entry = entries_[file.lexically_normal().string()];
+        if (entry.job) return;
+        entry.job = std::make_shared<Job>(Job{.file = file});
+        queue_.push_back(entry.job);
+        while (static_cast<int>(workers_.size()) < workerCount_)
+            workers_.emplace_back([this] { Run(); });
+    }
+    wake_.notify_one();
+}
+
+bool TextureCache::DecodeAgain(const std::filesystem::path& file, int& width, int& height,
+                               std::vector<Color32>& pixels, std::string& error) {
+    const std::string key = file.lexically_normal().string();
+    std::unique_lock lock(mutex_);
+    ++stats_.decodedAgain;
+    auto it = entries_.find(key);
+    std::shared_ptr<Job> job = it != entries_.end() ? it->second.job : nullptr;
+    if (!job) job = std::make_shared<Job>(Job{.file = file});
+    const bool prefetched = job->started;
+    if (!job->started) {
+        job->started = true;
+        std::erase(queue_, job);
+        lock.unlock();
+        Decode(*job);
+        lock.lock();
+        job->done = true;
+        ++stats_.decodes;
+        ++stats_.callerDecodes;
+    }
+    finished_.wait(lock, [&] { return job->done; });
+    if (prefetched) ++stats_.prefetchedHits;
+    it = entries_.find(key);  // the map may have changed while unlocked
+    if (it != entries_.end() && it->second.job == job) it->second.job.reset();
+    if (std::erase(unclaimed_, job)) unclaimedBytes_ -= job->pixels.size() * sizeof(Color32);
+    if (!job->error.empty()) {
+        error = job->error;
+        return false;
+    }
+    width = job->width;
+    height = job->height;
+    pixels = std::move(job->pixels);
+    return true;
+}
+
+int TextureCache::EndFrame(long undrawnFrames, long idleFrames) {
+    Texture::AdvanceFrame();
+    const long now = Texture::CurrentFrame();
+    int released = 0;
+    std::lock_guard lock(mutex_);
+    for (auto& [key, entry] : entries_) {
+        // Art held for the next stage stays as it is until that stage claims it.
+        if (entry.held) continue;
+        std::shared_ptr<Texture> live = entry.live.lock();
+        if (!live || live->KeepResident()) continue;
+        const long wait = live->WasDrawn() ? idleFrames : undrawnFrames;
+        if (now - live->LastUsedFrame() >= wait && live->ReleaseCopies()) ++released;
+    }
+    stats_.released += released;
+    return released;
+}
+
 void TextureCache::Run() {
     std::unique_lock lock(mutex_);
     for (;;) {

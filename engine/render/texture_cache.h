@@ -32,6 +32,8 @@ class TextureCache {
         long callerDecodes = 0;   // ... of them on the thread that asked (nothing was prefetched)
         long hits = 0;            // loads answered with a texture already in use
         long prefetchedHits = 0;  // loads answered with pixels the worker had decoded
+        long released = 0;        // textures that gave their copies up (EndFrame)
+        long decodedAgain = 0;    // ... read again when drawn (DecodeAgain)
     };
 
     // The cache of the process (its workers start on the first prefetch).
@@ -45,6 +47,23 @@ class TextureCache {
     // The (not readable) texture of a PNG file: the one in use if any, else the prefetched pixels,
     // else decoded now. Throws std::runtime_error naming the file and what is wrong with it.
     std::shared_ptr<Texture> Load(const std::filesystem::path& file);
+    // Queues the file of `texture` for decoding on a worker when the texture gave its copies up
+    // (Texture::ReleaseCopies), so that it is ready when it is drawn again; nothing otherwise.
+    void Prefetch(const Texture& texture);
+    // The pixels of a released texture's file, for Texture::GlTexture: those a prefetch decoded
+    // (waiting for a worker still on it), else decoded on the calling thread. As DecodePng.
+    bool DecodeAgain(const std::filesystem::path& file, int& width, int& height,
+                     std::vector<Color32>& pixels, std::string& error);
+    // Once a frame, on a device with a GPU (the null device keeps every texture's pixels): art
+    // off screen gives up its copies (Texture::ReleaseCopies), unless it is kept resident. A
+    // texture never drawn since it was loaded (a panel not opened yet) lets its decoded pixels
+    // go after `undrawnFrames` frames; one drawn before (a screen left) its GPU copy after
+    // `idleFrames` frames without a draw. Returns how many textures gave theirs up.
+    int EndFrame(long undrawnFrames = kUndrawnFrames, long idleFrames = kIdleFrames);
+    // Two seconds, and half a minute, at 60 frames a second: art that comes and goes in play
+    // (the win's panel, the eraser) stays between its shows.
+    static constexpr long kUndrawnFrames = 120;
+    static constexpr long kIdleFrames = 1800;
     // Queues `file` for decoding on a worker, unless it is decoded or queued already; a texture
     // in use is held instead until a load claims it, so that art the next stage shares with the
     // one being unloaded stays decoded across the change.

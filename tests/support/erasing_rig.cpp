@@ -44,6 +44,7 @@ ErasingRig BuildErasingRig(engine::AssetDatabase& db, EventManager& events, Data
     rig.emitter->main.startSize = 1.2f;
     rig.emitter->main.startSpeed = 0;
     rig.emitter->main.startLifetime = 0.2f;
+    rig.emitter->main.keepTransparent = false;
     rig.emitter->emission.rateOverTime = 60;
     rig.emitter->emission.rateOverDistance = 12;
     rig.emitter->renderer.material = engine::Material::Load(db, "brush");

@@ -157,6 +157,87 @@ TEST_F(LifecycleTest, EmptyFrameCallbacksDropOutAndTheRestKeepTheirOrder) {
     EXPECT_EQ(world->BehaviourCount(), 5u);
 }
 
+// A behaviour switched off leaves the frame's lists and goes back to its place by creation order
+// when switched on again, also in the middle of a frame: it runs the rest of that frame's steps
+// that have not passed its place, whether the switch came from before or after it, from Start,
+// Update or LateUpdate, or off and on again in one callback. Four behaviours A B C D; the target
+// is off before the frame, switched on (or toggled) by the actor in the given callback.
+TEST_F(LifecycleTest, ABehaviourSwitchedOnMidFrameRunsWhatTheFrameHasNotPassed) {
+    struct Case {
+        const char* name;
+        int actor, target;
+        const char* callback;  // of the actor, in the frame watched
+        bool started;          // the target had started before it was switched off
+        bool toggle;           // the actor switches it off and on again (the target was on)
+        Strings frame;         // the Start / Update / LateUpdate calls of the frame watched
+    };
+    const std::vector<Case> cases = {
+        {"later one, from Update", 0, 2, "Update", true, false,
+         {"A.Update", "B.Update", "C.Update", "D.Update", "A.LateUpdate", "B.LateUpdate",
+          "C.LateUpdate", "D.LateUpdate"}},
+        {"earlier one, from Update", 2, 0, "Update", true, false,
+         {"B.Update", "C.Update", "D.Update", "A.LateUpdate", "B.LateUpdate", "C.LateUpdate",
+          "D.LateUpdate"}},
+        {"the one just before, from Update", 2, 1, "Update", true, false,
+         {"A.Update", "C.Update", "D.Update", "A.LateUpdate", "B.LateUpdate", "C.LateUpdate",
+          "D.LateUpdate"}},
+        {"earlier one, from LateUpdate", 3, 1, "LateUpdate", true, false,
+         {"A.Update", "C.Update", "D.Update", "A.LateUpdate", "C.LateUpdate", "D.LateUpdate"}},
+        {"later one, from LateUpdate", 0, 3, "LateUpdate", true, false,
+         {"A.Update", "B.Update", "C.Update", "A.LateUpdate", "B.LateUpdate", "C.LateUpdate",
+          "D.LateUpdate"}},
+        {"off and on again, earlier one", 2, 0, "Update", true, true,
+         {"A.Update", "B.Update", "C.Update", "D.Update", "A.LateUpdate", "B.LateUpdate",
+          "C.LateUpdate", "D.LateUpdate"}},
+        {"off and on again, itself", 1, 1, "Update", true, true,
+         {"A.Update", "B.Update", "C.Update", "D.Update", "A.LateUpdate", "B.LateUpdate",
+          "C.LateUpdate", "D.LateUpdate"}},
+        {"off and on again, later one", 0, 3, "Update", true, true,
+         {"A.Update", "B.Update", "C.Update", "D.Update", "A.LateUpdate", "B.LateUpdate",
+          "C.LateUpdate", "D.LateUpdate"}},
+        {"not started, later one, from Start", 0, 2, "Start", false, false,
+         {"A.Start", "B.Start", "C.Start", "D.Start", "A.Update", "B.Update", "C.Update",
+          "D.Update", "A.LateUpdate", "B.LateUpdate", "C.LateUpdate", "D.LateUpdate"}},
+        {"not started, earlier one, from Start", 2, 0, "Start", false, false,
+         {"B.Start", "C.Start", "D.Start", "B.Update", "C.Update", "D.Update", "B.LateUpdate",
+          "C.LateUpdate", "D.LateUpdate"}},
+        {"not started, earlier one, from Update", 3, 1, "Update", false, false,
+         {"A.Start", "C.Start", "D.Start", "A.Update", "C.Update", "D.Update", "A.LateUpdate",
+          "C.LateUpdate", "D.LateUpdate"}},
+    };
+    const char* labels[] = {"A", "B", "C", "D"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        calls.clear();
+        std::vector<Recorder*> r;
+        for (const char* label : labels) r.push_back(Make(label, nullptr, true, true));
+        Recorder* target = r[static_cast<size_t>(c.target)];
+        const int watched = c.started ? 2 : 1;
+        if (!c.toggle) {
+            if (c.started) Frame();
+            target->SetEnabled(false);
+        } else {
+            Frame();
+        }
+        r[static_cast<size_t>(c.actor)]->hook = [&, target](std::string_view callback) {
+            if (world->Clock().frame != watched || callback != c.callback) return;
+            if (c.toggle) target->SetEnabled(false);
+            target->SetEnabled(true);
+        };
+        calls.clear();
+        Frame();
+        EXPECT_EQ(Only(calls, {"Start", "Update", "LateUpdate"}), c.frame);
+        // And the next frame runs all four in order.
+        calls.clear();
+        for (Recorder* each : r) each->hook = nullptr;
+        Frame();
+        const Strings next = Only(calls, {"Update", "LateUpdate"});
+        EXPECT_EQ(next, (Strings{"A.Update", "B.Update", "C.Update", "D.Update", "A.LateUpdate",
+                                 "B.LateUpdate", "C.LateUpdate", "D.LateUpdate"}));
+    }
+}
+
 TEST_F(LifecycleTest, DestroyingAComponentKeepsItsObjectAndTheOtherComponents) {
     Recorder* a = Make("A", nullptr, true, true);
     auto* b = a->gameObject()->AddComponent<Recorder>(&calls, "B", true);

@@ -65,6 +65,64 @@ TEST_F(TransformTest, WorldPositionGoesThroughTheParentsAndBack) {
     }
 }
 
+// The inverse a parent keeps for children placed in world space goes stale with any change of
+// the parent, of an ancestor or of the chain itself; each case changes one thing after the
+// inverse was kept and places the child again.
+TEST_F(TransformTest, TheKeptInverseFollowsEveryChangeUpTheChain) {
+    struct Chain {
+        Transform *other, *grand, *parent, *child;
+    };
+    struct Case {
+        const char* name;
+        void (*change)(const Chain&);
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](const Chain&) {}},
+        {"parent moved", [](const Chain& c) { c.parent->SetLocalPosition({3, -1, 0}); }},
+        {"parent turned", [](const Chain& c) { c.parent->SetLocalEulerAngles({0, 0, 30}); }},
+        {"parent scaled", [](const Chain& c) { c.parent->SetLocalScale({0.5f, 2, 1}); }},
+        {"grandparent moved", [](const Chain& c) { c.grand->SetLocalPosition({-4, 2, 0}); }},
+        {"grandparent turned", [](const Chain& c) { c.grand->SetLocalEulerAngles({0, 0, -45}); }},
+        {"grandparent scaled", [](const Chain& c) { c.grand->SetLocalScale({3, 3, 1}); }},
+        {"parent moved under another", [](const Chain& c) { c.parent->SetParent(c.other); }},
+        {"parent made a root", [](const Chain& c) { c.parent->SetParent(nullptr); }},
+        {"moved away and back",
+         [](const Chain& c) {
+             const Vector3 was = c.grand->LocalPosition();
+             c.grand->SetLocalPosition({9, 9, 9});
+             (void)c.child->Position();
+             c.grand->SetLocalPosition(was);
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Chain c{};
+        c.other = GameObject::Create("Other")->transform();
+        c.other->SetLocalPosition({100, 0, 0});
+        c.other->SetLocalEulerAngles({0, 0, 90});
+        c.grand = GameObject::Create("Grand")->transform();
+        c.grand->SetLocalPosition({10, 0, 0});
+        c.grand->SetLocalScale({2, 2, 1});
+        c.parent = GameObject::Create("Parent", c.grand)->transform();
+        c.parent->SetLocalPosition({1, 2, 0});
+        c.parent->SetLocalEulerAngles({0, 0, 90});
+        c.child = GameObject::Create("Child", c.parent)->transform();
+        c.child->SetPosition({5, 5, 0});  // keeps the parent's inverse
+        ExpectNear(c.child->Position(), {5, 5, 0});
+
+        k.change(c);
+        Matrix4x4 world = Matrix4x4::TRS(c.parent->LocalPosition(), c.parent->LocalEulerAngles(),
+                                         c.parent->LocalScale());
+        for (Transform* t = c.parent->Parent(); t; t = t->Parent())
+            world = Matrix4x4::TRS(t->LocalPosition(), t->LocalEulerAngles(), t->LocalScale()) *
+                    world;
+        c.child->SetPosition({5, 5, 0});
+        ExpectNear(c.child->LocalPosition(), world.Inverse().MultiplyPoint({5, 5, 0}));
+        ExpectNear(c.child->Position(), {5, 5, 0});
+        ExpectNear(c.parent->InverseTransformPoint(world.MultiplyPoint({1, 1, 0})), {1, 1, 0});
+    }
+}
+
 TEST_F(TransformTest, ReparentingKeepsLocalValuesUnlessAskedToKeepTheWorldPosition) {
     Transform* parent = GameObject::Create("Parent")->transform();
     parent->SetLocalPosition({5, 5, 0});

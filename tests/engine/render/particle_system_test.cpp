@@ -1,6 +1,9 @@
 // The particle simulation without drawing: a stopped emitter with nothing alive rests, and one
-// played again emits over distance only along the path it moves after the Play.
+// played again emits over distance only along the path it moves after the Play; one that keeps
+// no transparent particles emits the others as one that keeps them all.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/render/particle_system.h"
@@ -35,6 +38,48 @@ TEST_F(ParticleSimulation, AnEmitterPlayedAgainEmitsOnlyForTheDistanceMovedSince
     ps->Simulate(0.1f);
     EXPECT_EQ(ps->ParticleCount(), 5);
     EXPECT_FLOAT_EQ(ps->Particles().front().position.x, 5.1f);
+}
+
+// Two emitters from the same seed, one keeping every particle and one not keeping those of colour
+// (0, 0, 0, 0), emit in a first colour and then in red: the second keeps only what can draw, and
+// its red particles are where the first one's are (the same random draws went before them).
+TEST_F(ParticleSimulation, TransparentParticlesNotKeptLeaveTheOthersAsTheyWere) {
+    struct Case {
+        const char* name;
+        Color first;
+        bool kept;  // by the emitter that does not keep transparent ones
+    };
+    const Case cases[] = {
+        {"colour (0, 0, 0, 0)", {0, 0, 0, 0}, false},
+        {"white with no alpha (adds under additive blending)", {1, 1, 1, 0}, true},
+        {"black and opaque", {0, 0, 0, 1}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParticleSystem* ps[2];
+        for (int i = 0; i < 2; ++i) {
+            ps[i] = GameObject::Create("Brush")->AddComponent<ParticleSystem>();
+            ps[i]->main.keepTransparent = i == 0;
+            ps[i]->main.startLifetime = 5;
+            ps[i]->main.startColor = c.first;
+            ps[i]->emission.rateOverTime = 20;
+            ps[i]->shape.radius = 1;  // draws two randoms a particle
+        }
+        for (int frame = 0; frame < 12; ++frame)
+            for (ParticleSystem* each : ps) each->Simulate(0.05f);
+        ASSERT_GT(ps[0]->ParticleCount(), 0);
+        EXPECT_EQ(ps[1]->ParticleCount(), c.kept ? ps[0]->ParticleCount() : 0);
+
+        for (ParticleSystem* each : ps) each->main.startColor = {1, 0, 0, 1};
+        for (int frame = 0; frame < 6; ++frame)
+            for (ParticleSystem* each : ps) each->Simulate(0.05f);
+        std::vector<Vector3> red[2];
+        for (int i = 0; i < 2; ++i)
+            for (const ParticleSystem::Particle& p : ps[i]->Particles())
+                if (p.color.r == 1) red[i].push_back(p.position);
+        EXPECT_FALSE(red[0].empty());
+        EXPECT_EQ(red[1], red[0]);
+    }
 }
 
 }  // namespace

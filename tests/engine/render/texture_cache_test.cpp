@@ -141,5 +141,15 @@ TEST(TemplatePrefetch, HandsOnTheArtOfATemplateAndOfTheTemplatesItNames) {
         << "each file once; a missing template is left for its load to report";
 }
 
+TEST_F(TextureCacheTest, OnTheNullDeviceArtKeepsItsPixelsOffScreenToo) {
+    TextureCache cache;
+    auto texture = cache.Load(Art("kept"));
+    EXPECT_FALSE(texture->ReleaseCopies()) << "the null device has nowhere else to keep them";
+    for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(cache.EndFrame(1, 1), 0);
+    EXPECT_FALSE(texture->IsReleased());
+    EXPECT_EQ(texture->CopyOfKeptPixels()->GetPixels32(),
+              Texture::LoadPng(kGradient, true)->GetPixels32());
+}
+
 }  // namespace
 }  // namespace engine

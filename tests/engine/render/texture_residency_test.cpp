@@ -1,0 +1,189 @@
+// Art off screen on a GPU: a texture gives its GPU copy and pixels up, is read again from its file
+// when drawn (from a prefetch's pixels when there are some), tells once and clearly when its file
+// went bad meanwhile, and the texture cache's frame sweep releases only what its rules say.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "engine/render/graphics.h"
+#include "engine/render/render_texture.h"
+#include "engine/render/texture_cache.h"
+#include "tests/engine/render/render_test_support.h"
+#include "tests/support/scratch_dir.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+const fs::path kFixtures = fs::path(RUBOUT_TEST_FIXTURES) / "render";
+
+// What the GPU holds of `source`, read back through a temporary target.
+std::vector<Color32> GpuPixels(Texture& source) {
+    auto temp = RenderTexture::GetTemporary(source.Width(), source.Height());
+    Graphics::Blit(&source, temp.get());
+    RenderTexture* previous = RenderTexture::Active();
+    RenderTexture::SetActive(temp.get());
+    Texture copy(source.Width(), source.Height(), true);
+    copy.ReadPixels({0, 0, static_cast<float>(source.Width()), static_cast<float>(source.Height())},
+                    0, 0);
+    RenderTexture::SetActive(previous);
+    RenderTexture::ReleaseTemporary(temp);
+    return copy.GetPixels32();
+}
+
+class TextureResidency : public ::testing::Test {
+  protected:
+    void SetUp() override { RUBOUT_REQUIRE_GPU(); }
+    // `name`.png in the scratch folder, a copy of the fixture `fixture`.
+    fs::path Art(const std::string& name, const char* fixture = "gradient.png") {
+        fs::path file = dir / (name + ".png");
+        fs::copy_file(kFixtures / fixture, file, fs::copy_options::overwrite_existing);
+        return file;
+    }
+    testsupport::ScratchDir dir{"texture_residency"};
+};
+
+TEST_F(TextureResidency, ReleasedArtIsReadAgainFromItsFileWhenDrawn) {
+    const fs::path file = Art("cloud");
+    auto texture = TextureCache::Instance().Load(file);
+    const std::vector<Color32> expected = Texture::LoadPng(file, true)->GetPixels32();
+    ASSERT_NE(texture->GlTexture(), 0u);
+    const uint64_t before = texture->ContentVersion();
+
+    ASSERT_TRUE(texture->ReleaseCopies());
+    EXPECT_TRUE(texture->IsReleased());
+    EXPECT_EQ(texture->ContentVersion(), 0u) << "no GPU copy names these texels any more";
+    EXPECT_FALSE(texture->ReleaseCopies()) << "holds nothing to give up";
+
+    ASSERT_NE(texture->GlTexture(), 0u);
+    EXPECT_FALSE(texture->IsReleased());
+    EXPECT_NE(texture->ContentVersion(), before) << "a draw that sampled the old copy redraws";
+    EXPECT_EQ(GpuPixels(*texture), expected);
+    EXPECT_TRUE(texture->ReleaseCopies()) << "read again, it can go again";
+}
+
+TEST_F(TextureResidency, WhatCannotBeReadAgainKeepsItsCopies) {
+    const fs::path file = Art("kept");
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<Texture>()> make;
+    };
+    const Case cases[] = {
+        {"readable", [&] { return Texture::LoadPng(file, true); }},
+        {"made at run time", [] { return std::make_shared<Texture>(4, 4, false); }},
+        {"changed at run time",
+         [&] {
+             auto t = Texture::LoadPng(file);
+             t->SetPixel(0, 0, {255, 0, 0, 255});
+             return t;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::shared_ptr<Texture> t = c.make();
+        t->GlTexture();
+        const std::vector<Color32> drawn = GpuPixels(*t);
+        EXPECT_FALSE(t->ReleaseCopies());
+        EXPECT_FALSE(t->IsReleased());
+        EXPECT_EQ(GpuPixels(*t), drawn);
+    }
+}
+
+TEST_F(TextureResidency, AFileThatWentBadIsNamedOnceAndTheTextureDrawsTransparent) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> spoil;
+        const char* told;  // in the error besides the file's name
+    };
+    const Case cases[] = {
+        {"gone", [](const fs::path& f) { fs::remove(f); }, ""},
+        {"not a PNG any more", [](const fs::path& f) { std::ofstream(f) << "not a png"; }, ""},
+        {"another size",
+         [](const fs::path& f) {
+             fs::copy_file(kFixtures / "reference_scene.png", f,
+                           fs::copy_options::overwrite_existing);
+         },
+         "changed size"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = Art(std::string("spoilt_") + std::to_string(&c - cases));
+        auto texture = TextureCache::Instance().Load(file);
+        texture->GlTexture();
+        ASSERT_TRUE(texture->ReleaseCopies());
+        c.spoil(file);
+        try {
+            texture->GlTexture();
+            ADD_FAILURE() << "drew a texture whose file went bad";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(file.filename().string()), std::string::npos)
+                << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.told), std::string::npos) << e.what();
+        }
+        const long before = TextureCache::Instance().GetStats().decodedAgain;
+        unsigned name = 0;
+        EXPECT_NO_THROW(name = texture->GlTexture()) << "told once, not at every frame";
+        EXPECT_NE(name, 0u);
+        EXPECT_EQ(TextureCache::Instance().GetStats().decodedAgain, before) << "not read again";
+        EXPECT_EQ(GpuPixels(*texture),
+                  std::vector<Color32>(static_cast<size_t>(texture->Width()) * texture->Height()))
+            << "drawn transparent";
+        EXPECT_FALSE(texture->ReleaseCopies()) << "its file no longer holds its pixels";
+    }
+}
+
+TEST_F(TextureResidency, APrefetchDecodesReleasedArtOnAWorkerAheadOfItsDraw) {
+    TextureCache& cache = TextureCache::Instance();
+    const fs::path file = Art("panel");
+    auto texture = cache.Load(file);
+    cache.Prefetch(*texture);  // holds its pixels still: nothing to do
+    EXPECT_FALSE(cache.IsPrefetched(file));
+    texture->GlTexture();
+    ASSERT_TRUE(texture->ReleaseCopies());
+
+    cache.Prefetch(*texture);
+    cache.Prefetch(*texture);  // queued once
+    cache.WaitIdle();
+    EXPECT_TRUE(cache.IsPrefetched(file));
+    const TextureCache::Stats before = cache.GetStats();
+    texture->GlTexture();
+    const TextureCache::Stats after = cache.GetStats();
+    EXPECT_EQ(after.decodes - before.decodes, 0) << "decoded once, by the worker";
+    EXPECT_EQ(after.callerDecodes, before.callerDecodes);
+    EXPECT_EQ(after.prefetchedHits - before.prefetchedHits, 1);
+    EXPECT_FALSE(cache.IsPrefetched(file));
+    EXPECT_EQ(cache.UnclaimedBytes(), 0u) << "claimed pixels leave the budget";
+    EXPECT_EQ(GpuPixels(*texture), Texture::LoadPng(file, true)->GetPixels32());
+}
+
+TEST_F(TextureResidency, TheFrameSweepReleasesUndrawnAndIdleArtOnly) {
+    TextureCache cache;
+    constexpr long kUndrawn = 3, kIdle = 6;
+    auto neverDrawn = cache.Load(Art("never_drawn"));
+    auto onScreen = cache.Load(Art("on_screen"));
+    auto left = cache.Load(Art("left"));
+    auto keep = cache.Load(Art("kept_resident"));
+    keep->SetKeepResident(true);
+    auto shared = cache.Load(Art("shared"));
+    cache.Prefetch(Art("shared"));  // the next stage's too: held until that stage claims it
+    left->GlTexture();
+    // Frame by frame: the frame each one is to be released in (0: never).
+    const std::pair<Texture*, long> expected[] = {{neverDrawn.get(), kUndrawn},
+                                                  {onScreen.get(), 0},
+                                                  {left.get(), kIdle},
+                                                  {keep.get(), 0},
+                                                  {shared.get(), 0}};
+    for (long frame = 1; frame <= 2 * kIdle; ++frame) {
+        onScreen->GlTexture();
+        cache.EndFrame(kUndrawn, kIdle);
+        for (const auto& [texture, at] : expected)
+            EXPECT_EQ(texture->IsReleased(), at != 0 && frame >= at)
+                << texture->Name() << " in frame " << frame;
+    }
+    EXPECT_EQ(cache.GetStats().released, 2);
+}
+
+}  // namespace
+}  // namespace engine
