@@ -24,6 +24,10 @@ std::shared_ptr<engine::Texture> Tools::DuplicateTexture(engine::Texture& source
         return kept ? kept
                     : std::make_shared<engine::Texture>(source.Width(), source.Height(), true);
     }
+    // Art not yet drawn still holds the pixels its file decoded to: at the art's own size they are
+    // what the round trip through the GPU would give, without making the frame wait for the GPU.
+    if (source.ArtScale() == 1.0f)
+        if (auto kept = source.CopyOfKeptPixels()) return kept;
     // At the art's own size, which sprite rects use: a texture from the half-resolution set is
     // scaled up to it. The target is the copy's own, not a pooled one: erasable art comes in many
     // sizes, and a pooled target of each would stay in the driver for the rest of the run.

@@ -25,7 +25,9 @@ class Tools {
     // oldPos + (newPos - oldPos) * 0.3: covers 30 % of the remaining way each frame.
     static engine::Vector2 LerpPointerPos(engine::Vector2 oldPos, engine::Vector2 newPos);
     // A new readable texture with the same pixels as `source` (which need not be readable), at the
-    // art's own size (ArtWidth x ArtHeight: half-resolution art comes back scaled up).
+    // art's own size (ArtWidth x ArtHeight: half-resolution art comes back scaled up). Full-size
+    // art that still keeps its pixels on the processor is copied from them; other art is read
+    // back from the GPU.
     static std::shared_ptr<engine::Texture> DuplicateTexture(engine::Texture& source);
 
     static constexpr float kLerp = 0.3f;

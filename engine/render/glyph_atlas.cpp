@@ -7,7 +7,12 @@
 #include <SDL2/SDL_ttf.h>
 #include <fmt/format.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "engine/core/log.h"
 #include "engine/render/gl.h"
@@ -30,6 +35,10 @@ class FieldTexture final : public Texture {
         field_[static_cast<size_t>(y) * width_ + x] = value;
         dirty_ = true;
     }
+    // Byte (x, y) for a field worker: the page counts as changed already (MarkChanged, on the
+    // thread that owns the atlas), and nobody reads the page before the worker is done.
+    uint8_t& At(int x, int y) { return field_[static_cast<size_t>(y) * width_ + x]; }
+    void MarkChanged() { dirty_ = true; }
 
   protected:
     void Upload() override { UploadTexels(GL_R8, GL_RED, field_.data()); }
@@ -101,11 +110,134 @@ void Edt2d(const std::vector<uint8_t>& seed, int w, int h, std::vector<float>& o
     }
 }
 
+// A distance field to compute: the glyph's coverage and the cell of the page it goes to.
+struct FieldJob {
+    std::vector<uint8_t> coverage;  // cw x ch, rows from the top
+    int cw = 0, ch = 0, spread = 0, cellX = 0, cellY = 0;
+    std::shared_ptr<Texture> page;  // a FieldTexture
+};
+
+// Fills the job's cell with the distance field of its coverage. Touches only the job and its
+// cell, so any thread may run it.
+void ComputeField(FieldJob& job) {
+    const int cw = job.cw, ch = job.ch;
+    const std::vector<uint8_t>& coverage = job.coverage;
+    size_t count = static_cast<size_t>(cw) * ch;
+    std::vector<uint8_t> inside(count), outside(count);
+    bool any = false;
+    for (size_t i = 0; i < count; ++i) any = any || coverage[i] >= 128;
+    for (size_t i = 0; i < count; ++i) {
+        inside[i] = any ? coverage[i] >= 128 : coverage[i] > 0;
+        outside[i] = !inside[i];
+    }
+    std::vector<float> toInside, toOutside;
+    Edt2d(inside, cw, ch, toInside);
+    Edt2d(outside, cw, ch, toOutside);
+    auto& page = static_cast<FieldTexture&>(*job.page);
+    for (int y = 0; y < ch; ++y) {
+        for (int x = 0; x < cw; ++x) {
+            size_t i = static_cast<size_t>(y) * cw + x;
+            float cov = static_cast<float>(coverage[i]) / 255.0f;
+            float d = inside[i] ? std::sqrt(toOutside[i]) - 0.5f : 0.5f - std::sqrt(toInside[i]);
+            if (cov > 0 && cov < 1 && std::abs(d) <= 0.5f) d = cov - 0.5f;
+            float v = std::clamp(0.5f + d / (2.0f * static_cast<float>(job.spread)), 0.0f, 1.0f);
+            // Cell rows run from the top; the texture's rows from the bottom.
+            page.At(job.cellX + x, job.cellY + (ch - 1 - y)) =
+                static_cast<uint8_t>(std::lround(v * 255.0f));
+        }
+    }
+}
+
 }  // namespace
+
+// The fields waiting for a thread, and the workers that take them.
+class FieldJobs {
+  public:
+    explicit FieldJobs(int workers) : workerCount_(workers) {}
+    ~FieldJobs() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : workers_) t.join();
+    }
+    FieldJobs(const FieldJobs&) = delete;
+    FieldJobs& operator=(const FieldJobs&) = delete;
+
+    bool Inline() const { return workerCount_ <= 0; }
+    void Push(FieldJob job) {
+        {
+            std::lock_guard lock(mutex_);
+            if (workers_.empty())
+                for (int i = 0; i < workerCount_; ++i) workers_.emplace_back([this] { Run(); });
+            queue_.push_back(std::move(job));
+            pending_.fetch_add(1);
+        }
+        wake_.notify_one();
+    }
+    // Runs what no worker has taken yet, then waits for the rest.
+    void Finish() {
+        if (pending_.load(std::memory_order_acquire) == 0) return;
+        std::unique_lock lock(mutex_);
+        while (!queue_.empty()) {
+            FieldJob job = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            ComputeField(job);
+            lock.lock();
+            pending_.fetch_sub(1);
+        }
+        done_.wait(lock, [this] { return pending_.load() == 0; });
+    }
+
+  private:
+    void Run() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            if (queue_.empty()) return;  // stopping, nothing left
+            FieldJob job = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            ComputeField(job);
+            job.page.reset();
+            lock.lock();
+            if (pending_.fetch_sub(1) == 1) done_.notify_all();
+        }
+    }
+
+    const int workerCount_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::deque<FieldJob> queue_;
+    std::atomic<int> pending_{0};  // queued or being computed
+    bool stop_ = false;
+    std::vector<std::thread> workers_;
+};
 
 GlyphAtlas& GlyphAtlas::Get() {
     static auto* atlas = new GlyphAtlas();
     return *atlas;
+}
+
+GlyphAtlas::GlyphAtlas(int fieldWorkers) : jobs_(std::make_unique<FieldJobs>(fieldWorkers)) {}
+
+GlyphAtlas::~GlyphAtlas() {
+    FinishFields();
+}
+
+void GlyphAtlas::FinishFields() {
+    jobs_->Finish();
+}
+
+Page& GlyphAtlas::PageAt(int index) {
+    FinishFields();
+    return pages_[static_cast<size_t>(index)];
+}
+
+const std::vector<uint8_t>& GlyphAtlas::PageField(int index) {
+    return FieldOf(PageAt(index)).Field();
 }
 
 Glyph& GlyphAtlas::GlyphFor(const Font& font, int raster, char32_t cp) {
@@ -210,6 +342,7 @@ void GlyphAtlas::SetFallback(std::string family, std::string language) {
     fallbackResolved_ = false;
     fallback_.reset();
     reported_.clear();
+    FinishFields();
     glyphs_.clear();
     pages_.clear();
 }
@@ -228,36 +361,20 @@ void GlyphAtlas::ReportMissing() {
 }
 
 void GlyphAtlas::Clear() {
+    FinishFields();
     glyphs_.clear();
     pages_.clear();
 }
 
 void GlyphAtlas::StoreField(Glyph& g, int cw, int ch, int spread) {
-    size_t count = static_cast<size_t>(cw) * ch;
-    std::vector<uint8_t> inside(count), outside(count);
-    bool any = false;
-    for (size_t i = 0; i < count; ++i) any = any || coverage_[i] >= 128;
-    for (size_t i = 0; i < count; ++i) {
-        inside[i] = any ? coverage_[i] >= 128 : coverage_[i] > 0;
-        outside[i] = !inside[i];
-    }
-    std::vector<float> toInside, toOutside;
-    Edt2d(inside, cw, ch, toInside);
-    Edt2d(outside, cw, ch, toOutside);
     Allocate(g, cw, ch);
     Page& page = pages_[static_cast<size_t>(g.page)];
-    for (int y = 0; y < ch; ++y) {
-        for (int x = 0; x < cw; ++x) {
-            size_t i = static_cast<size_t>(y) * cw + x;
-            float cov = static_cast<float>(coverage_[i]) / 255.0f;
-            float d = inside[i] ? std::sqrt(toOutside[i]) - 0.5f : 0.5f - std::sqrt(toInside[i]);
-            if (cov > 0 && cov < 1 && std::abs(d) <= 0.5f) d = cov - 0.5f;
-            float v = std::clamp(0.5f + d / (2.0f * static_cast<float>(spread)), 0.0f, 1.0f);
-            auto b = static_cast<uint8_t>(std::lround(v * 255.0f));
-            // Cell rows run from the top; the texture's rows from the bottom.
-            FieldOf(page).Set(g.cellX + x, g.cellY + (ch - 1 - y), b);
-        }
-    }
+    FieldOf(page).MarkChanged();
+    FieldJob job{std::move(coverage_), cw, ch, spread, g.cellX, g.cellY, page.texture};
+    if (jobs_->Inline())
+        ComputeField(job);
+    else
+        jobs_->Push(std::move(job));
 }
 
 void GlyphAtlas::Allocate(Glyph& g, int cw, int ch) {
@@ -278,10 +395,12 @@ void GlyphAtlas::Allocate(Glyph& g, int cw, int ch) {
             Place(g, p.shelves.back(), cw);
             return;
         }
-        if (p.size < kMaxPageSize)
+        if (p.size < kMaxPageSize) {
+            FinishFields();  // the grown page starts as a copy of this one
             Grow(p);
-        else
+        } else {
             AddPage(kFirstPageSize);
+        }
     }
 }
 

@@ -6,6 +6,11 @@
 // A glyph's field is padded by a spread of S pixels and stored as 0.5 + d / 2S, d being the exact
 // Euclidean distance to the glyph's edge (refined by the coverage on edge pixels), so the text
 // shader can draw face, outline, dilation and shadow from the same texel.
+//
+// The glyph's coverage and its cell are made on the calling thread, in the order glyphs are asked
+// for; the distance field is computed by worker threads (and by the caller once it needs a page),
+// so the glyphs of one label are worked on together. A page is complete before anyone gets it
+// (PageAt): the pages hold the same bytes, in the same places, as with the fields computed inline.
 #pragma once
 
 #include <algorithm>
@@ -65,9 +70,18 @@ struct Page {
     int nextY = 0;
 };
 
+class FieldJobs;
+
 class GlyphAtlas {
   public:
     static GlyphAtlas& Get();
+
+    // `fieldWorkers` threads compute the distance fields (started on the first glyph); 0: the
+    // caller computes each field at once.
+    explicit GlyphAtlas(int fieldWorkers = 2);
+    ~GlyphAtlas();
+    GlyphAtlas(const GlyphAtlas&) = delete;
+    GlyphAtlas& operator=(const GlyphAtlas&) = delete;
 
     // The glyph's metrics at `raster` pixels (rasterised later, on first draw). The reference
     // stays valid until Clear or SetFallback.
@@ -75,8 +89,11 @@ class GlyphAtlas {
     // Puts the glyph's distance field into the atlas (once).
     void Rasterise(const Font& font, int raster, char32_t cp, Glyph& g);
 
-    Page& PageAt(int index) { return pages_[static_cast<size_t>(index)]; }
+    // The page with every field asked for so far in place (waits for the workers, helping them).
+    Page& PageAt(int index);
     int PageCount() const { return static_cast<int>(pages_.size()); }
+    // The page's distance field bytes, rows from the bottom (complete, as PageAt).
+    const std::vector<uint8_t>& PageField(int index);
 
     // The face for a character `font` lacks: the fallback face when it has the character (logged
     // once per font and character, at the end of the draw or measure), else none (a box).
@@ -99,6 +116,8 @@ class GlyphAtlas {
 
     // Turns coverage_ (cw x ch, rows from the top) into a distance field cell in the atlas.
     void StoreField(Glyph& g, int cw, int ch, int spread);
+    // Waits until every field asked for is in its page.
+    void FinishFields();
     // Finds room for a cw x ch cell: on a shelf of a page, growing the last page up to
     // kMaxPageSize, then on a new page.
     void Allocate(Glyph& g, int cw, int ch);
@@ -110,6 +129,7 @@ class GlyphAtlas {
     std::unordered_map<uint64_t, Glyph> glyphs_;
     std::vector<Page> pages_;
     std::vector<uint8_t> coverage_;
+    std::unique_ptr<FieldJobs> jobs_;
 };
 
 }  // namespace text_detail

@@ -9,6 +9,7 @@
 
 #include "engine/render/render_texture.h"
 #include "engine/render/scene_renderer.h"
+#include "erasing/tools.h"
 #include "tests/support/test_labels.h"
 
 namespace game::erasingtest {
@@ -133,17 +134,50 @@ TEST_F(ErasingOnGpu, AStrokeShowsWhatLiesBeneathAndACancelMakesTheSpriteWhole) {
             << "whole again after the cancel at (" << p.x << ", " << p.y << ")";
 }
 
-TEST_F(ErasingOnGpu, GridsReadBackFromTheGpuEqualThoseOfTheSpritesOwnPixels) {
-    // Bands of 7 x 11 pixels: most cells' samples fall on a different band than their neighbours'.
-    BuildStage({{.position = {0, 0}, .width = 300, .height = 200, .opaque = [](int x, int y) {
-                     return (x / 7 + y / 11) % 2 == 0;
-                 }}});
-    const engine::Sprite& sprite = *Erasable(0)->sprite;
-    ErasingLogic::Grid expected{};
-    Access::MakeGrid(*logic, expected, sprite.texture()->GetPixels32(), sprite, 0);
-    EXPECT_EQ(logic->MaskOf(0), expected);
-    EXPECT_NE(std::count(expected.begin(), expected.end(), ErasingLogic::_blue32), 0);
-    EXPECT_NE(std::count(expected.begin(), expected.end(), ErasingLogic::_white32), 0);
+// The grids come from the art's pixels where it still keeps them, else from a read-back of the
+// GPU's copy: either way they are the grids of the sprite's own pixels.
+TEST_F(ErasingOnGpu, GridsEqualThoseOfTheSpritesOwnPixelsWhereverTheArtLives) {
+    for (const bool onGpuOnly : {false, true}) {
+        SCOPED_TRACE(onGpuOnly ? "art kept only on the GPU" : "art keeping its pixels");
+        // Bands of 7 x 11 pixels: most cells' samples fall on a different band than their
+        // neighbours'.
+        BuildStage({{.position = {0, 0},
+                     .width = 300,
+                     .height = 200,
+                     .opaque = [](int x, int y) { return (x / 7 + y / 11) % 2 == 0; }}},
+                   {}, {}, false);
+        engine::Texture& art = *Erasable(0)->sprite->texture();
+        const std::vector<Color32> pixels = art.GetPixels32();
+        if (onGpuOnly) {
+            art.Apply(true);
+            ASSERT_FALSE(art.CopyOfKeptPixels()) << "the processor's copy is gone";
+        }
+        events.erasingEvents->OnLevelLoaded.Raise();
+        ErasingLogic::Grid expected{};
+        Access::MakeGrid(*logic, expected, pixels, *Erasable(0)->sprite, 0);
+        EXPECT_EQ(logic->MaskOf(0), expected);
+        EXPECT_NE(std::count(expected.begin(), expected.end(), ErasingLogic::_blue32), 0);
+        EXPECT_NE(std::count(expected.begin(), expected.end(), ErasingLogic::_white32), 0);
+        world->DestroyImmediate(stage);
+    }
+}
+
+// A copy made from the pixels the art still keeps is the one the GPU's read-back gives, and art
+// of the half-resolution set comes back at the art's own size whichever way it is made.
+TEST_F(ErasingOnGpu, CopiesOfArtFromItsKeptPixelsEqualThoseReadBack) {
+    const auto bands = [](int x, int y) { return (x / 3 + y / 5) % 2 == 0; };
+    for (const float scale : {1.0f, 0.5f}) {
+        SCOPED_TRACE("art scale " + std::to_string(scale));
+        const auto art = MakeTexture(41, 27, bands);
+        art->SetArtScale(scale);
+        const auto fromKept = Tools::DuplicateTexture(*art);
+        art->Apply(true);
+        const auto readBack = Tools::DuplicateTexture(*art);
+        ASSERT_EQ(fromKept->Width(), art->ArtWidth());
+        ASSERT_EQ(fromKept->Height(), art->ArtHeight());
+        ASSERT_EQ(readBack->Width(), art->ArtWidth());
+        EXPECT_EQ(fromKept->GetPixels32(), readBack->GetPixels32());
+    }
 }
 
 TEST_F(ErasingOnGpu, AfterAResetTheMarksReadZeroEverywhere) {

@@ -1,14 +1,18 @@
 // Text: fonts found with fontconfig (the Chinese face of the CJK collection, clear errors), the
 // font field form, layout (widths, wrapping for Latin and CJK), and drawing read back from an
-// offscreen target: CJK glyph pixels, alignment, outline, shadow, one draw per label, atlas growth.
+// offscreen target: CJK glyph pixels, alignment, outline, shadow, one draw per label, atlas growth;
+// the atlas's fields computed by its workers, byte for byte those computed inline.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL_ttf.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/render/text.h"
+
+#include "engine/render/glyph_atlas.h"
 
 #include "engine/assets/field_codecs.h"
 #include "engine/core/log.h"
@@ -146,6 +150,46 @@ TEST(TextLayout, ChineseBreaksBetweenAnyCharactersButNotBeforeClosingPunctuation
                                     *Font::Find(kLatin), 32)
                   .x,
               TextRenderer::Measure("ab", *Font::Find(kLatin), 32).x);
+}
+
+// ---- the glyph atlas (no GPU needed) ----------------------------------------------------------
+
+// Fields the workers compute land where the inline ones do, with the same bytes: labels of every
+// size a screen meets, a glyph asked for again, and enough large glyphs to grow the first page.
+TEST(TextAtlas, FieldsFromTheWorkersEqualThoseComputedInline) {
+    auto latin = Font::Find(kLatin);
+    auto chinese = Font::Find(kChinese, "zh-cn");
+    struct Label {
+        const Font* font;
+        int raster;
+        std::u32string text;
+    };
+    std::u32string many;
+    for (char32_t c = 0x4E00; c < 0x4E00 + 40; ++c) many += c;
+    const std::vector<Label> labels = {{latin.get(), 44, U"Tool Use Agreement"},
+                                       {latin.get(), 140, U"Rub Out"},
+                                       {latin.get(), 12, U"small, with a space"},
+                                       {latin.get(), 44, U"Agreement again"},
+                                       {chinese.get(), 96, many},
+                                       {latin.get(), 68, U"Let the sun shine"}};
+    text_detail::GlyphAtlas inlineAtlas(0), workers(2);
+    for (text_detail::GlyphAtlas* atlas : {&inlineAtlas, &workers})
+        for (const Label& l : labels)
+            for (char32_t c : l.text)
+                atlas->Rasterise(*l.font, l.raster, c, atlas->GlyphFor(*l.font, l.raster, c));
+    ASSERT_EQ(workers.PageCount(), inlineAtlas.PageCount());
+    EXPECT_GT(inlineAtlas.PageAt(0).size, text_detail::kFirstPageSize) << "the page grew";
+    for (int i = 0; i < inlineAtlas.PageCount(); ++i) {
+        ASSERT_EQ(workers.PageAt(i).size, inlineAtlas.PageAt(i).size) << "page " << i;
+        EXPECT_TRUE(workers.PageField(i) == inlineAtlas.PageField(i)) << "page " << i;
+    }
+    for (const Label& l : labels)
+        for (char32_t c : l.text) {
+            const auto& a = inlineAtlas.GlyphFor(*l.font, l.raster, c);
+            const auto& b = workers.GlyphFor(*l.font, l.raster, c);
+            EXPECT_EQ(std::tie(a.page, a.cellX, a.cellY), std::tie(b.page, b.cellX, b.cellY))
+                << "character " << static_cast<uint32_t>(c) << " at " << l.raster;
+        }
 }
 
 // ---- drawing (offscreen GL) ------------------------------------------------------------------
