@@ -797,9 +797,10 @@ reveals some of it at once), and the result panel's decodes on a worker while th
 next stage's art decoded while the win plays waits in the cache's workers' results (a 96 MB
 budget) until its load claims it. The back buffer is full-screen RGBA (8.3 MB at 1080x1920),
 the erasing marks one full-screen R8 target (2.1 MB). The glyph atlas pages are one byte a
-texel (a 2048 x 2048 page is 4.2 MB on each side). The erasing progress grids read each erasable
-sprite back from the GPU once per stage (`Tools::DuplicateTexture`, through a target of its own
-that goes with the copy) and keep only the 256 cells they sample. The sounds are kept as
+texel (a 2048 x 2048 page is 4.2 MB on each side). The erasing progress grids sample each erasable
+sprite once per stage from the pixels its texture was decoded to (`Tools::DuplicateTexture`; read
+back from the GPU, through a target of its own that goes with the copy, only for half-resolution
+art or art already uploaded) and keep only the 256 cells they sample. The sounds are kept as
 16-bit samples, one channel for a mono clip; the two long clips (the music, the loading tune)
 keep only their file's bytes and are decoded a little ahead of where they play, and with no audio
 device (headless) no clip is decoded at all. llvmpipe also holds the draws it has binned until they
