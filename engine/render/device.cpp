@@ -271,6 +271,15 @@ void GraphicsDevice::BindTarget(RenderTexture* target) {
     gl::Viewport(0, 0, t->Width(), t->Height());
 }
 
+void GraphicsDevice::ForgetTarget(RenderTexture* target) {
+    if (boundTarget_ != target) return;
+    if (!backBuffer_ || target == backBuffer_.get()) {
+        boundTarget_ = nullptr;  // the back buffer itself, as the device goes
+        return;
+    }
+    BindTarget(nullptr);
+}
+
 void GraphicsDevice::Clear(Color c) {
     if (kind_ == DeviceKind::Null) {
         boundTarget_->SetNullClearColor(c);

@@ -82,6 +82,9 @@ class GraphicsDevice {
     // Binds `target` (nullptr = back buffer) for drawing and sets the viewport to all of it.
     void BindTarget(RenderTexture* target);
     RenderTexture* BoundTarget() const { return boundTarget_; }
+    // A target going away: when it is the bound one, the back buffer is bound in its place (the
+    // device kept a pointer to it, which the next bind or clear would have used).
+    void ForgetTarget(RenderTexture* target);
     void Clear(Color color);
     // Clears only `box` of the bound target (GL scissor); a target that held `color` outside it
     // then holds only `color`.

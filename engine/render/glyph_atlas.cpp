@@ -110,12 +110,17 @@ void Edt2d(const std::vector<uint8_t>& seed, int w, int h, std::vector<float>& o
     }
 }
 
-// A distance field to compute: the glyph's coverage and the cell of the page it goes to.
+}  // namespace
+
+// A distance field to compute: the glyph's coverage and the cell of the page it goes to. Outside
+// the file's anonymous namespace, as FieldJobs (declared in the header) holds a queue of them.
 struct FieldJob {
     std::vector<uint8_t> coverage;  // cw x ch, rows from the top
     int cw = 0, ch = 0, spread = 0, cellX = 0, cellY = 0;
     std::shared_ptr<Texture> page;  // a FieldTexture
 };
+
+namespace {
 
 // Fills the job's cell with the distance field of its coverage. Touches only the job and its
 // cell, so any thread may run it.

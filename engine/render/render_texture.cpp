@@ -36,6 +36,7 @@ RenderTexture::RenderTexture(int width, int height, int depth, RenderTextureForm
 
 RenderTexture::~RenderTexture() {
     if (gActive == this) gActive = nullptr;
+    if (GraphicsDevice* d = GraphicsDevice::Current()) d->ForgetTarget(this);
     std::erase(Live(), this);
     if (fbo_ && GraphicsDevice::HasGpu() && epoch_ == gDeviceEpoch)
         gl::DeleteFramebuffers(1, &fbo_);

@@ -133,20 +133,23 @@ void AppendBytes(std::vector<uint8_t>& to, const std::vector<uint8_t>& more) {
 class AudioClipTest : public ::testing::Test {
   protected:
     // An OGG Vorbis file of a 440 Hz tone, encoded by oggenc (vorbis-tools, tools/packages.txt)
-    // from a WAV we write.
+    // from a WAV we write. Each file gets a stream serial number of its own, as the links of a
+    // real chain have: oggenc's own choice comes from the clock, so two files made in the same
+    // second would share one and a chain of them would not be a chain.
     std::vector<uint8_t> EncodeOgg(const std::string& name, uint32_t rate, double seconds,
                                    int channels = 1) {
         const fs::path wav = root_ / (name + ".wav"), ogg = root_ / (name + ".ogg");
         const int frames = static_cast<int>(rate * seconds);
         WriteFile(wav, MakeWav({channels, rate, 16, false, false, false},
                                Sine(frames, channels, rate, 440, 0.5f)));
-        const std::string command =
-            "oggenc --quiet -q 2 -o '" + ogg.string() + "' '" + wav.string() + "'";
+        const std::string command = "oggenc --quiet -q 2 --serial " + std::to_string(++serial_) +
+                                    " -o '" + ogg.string() + "' '" + wav.string() + "'";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         return BytesOf(ogg);
     }
 
     engine::testsupport::ScratchDir root_{"audio"};
+    int serial_ = 0;
 };
 
 // ---- WAV ----------------------------------------------------------------------------------------

@@ -441,6 +441,19 @@ TEST_F(MaskMerge, MaskedCameraDrawsParticlesOnlyAndTheMainCameraNone) {
               (Color32{255, 255, 255, 255}));
 }
 
+// A target destroyed while bound (a test's fixture, a screen's own target) must not leave the
+// device pointing at it: the next clear or bind used to read the freed target.
+TEST_F(MaskMerge, ATargetDestroyedWhileBoundLeavesTheBackBufferBound) {
+    GraphicsDevice& device = *GraphicsDevice::Current();
+    {
+        auto gone = RenderTexture::Create(8, 8);
+        device.BindTarget(gone.get());
+    }
+    EXPECT_EQ(device.BoundTarget(), &device.BackBuffer());
+    Graphics::ClearTarget(nullptr, Color{1, 0, 0, 1});
+    EXPECT_EQ(BackBufferPixel(0, 0), (Color32{255, 0, 0, 255}));
+}
+
 TEST(NullDevice, DrawsNothingAndReadsBackTheClearColour) {
     auto device = GraphicsDevice::CreateNull(64, 32);
     ASSERT_FALSE(GraphicsDevice::HasGpu());

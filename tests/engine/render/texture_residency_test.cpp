@@ -17,7 +17,7 @@ namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
-const fs::path kFixtures = fs::path(RUBOUT_TEST_FIXTURES) / "render";
+const fs::path kResidencyFixtures = fs::path(RUBOUT_TEST_FIXTURES) / "render";
 
 // What the GPU holds of `source`, read back through a temporary target.
 std::vector<Color32> GpuPixels(Texture& source) {
@@ -39,7 +39,7 @@ class TextureResidency : public ::testing::Test {
     // `name`.png in the scratch folder, a copy of the fixture `fixture`.
     fs::path Art(const std::string& name, const char* fixture = "gradient.png") {
         fs::path file = dir / (name + ".png");
-        fs::copy_file(kFixtures / fixture, file, fs::copy_options::overwrite_existing);
+        fs::copy_file(kResidencyFixtures / fixture, file, fs::copy_options::overwrite_existing);
         return file;
     }
     testsupport::ScratchDir dir{"texture_residency"};
@@ -102,7 +102,7 @@ TEST_F(TextureResidency, AFileThatWentBadIsNamedOnceAndTheTextureDrawsTransparen
         {"not a PNG any more", [](const fs::path& f) { std::ofstream(f) << "not a png"; }, ""},
         {"another size",
          [](const fs::path& f) {
-             fs::copy_file(kFixtures / "reference_scene.png", f,
+             fs::copy_file(kResidencyFixtures / "reference_scene.png", f,
                            fs::copy_options::overwrite_existing);
          },
          "changed size"},
