@@ -38,21 +38,8 @@ std::shared_ptr<Texture> TextureCache::Load(const std::filesystem::path& file) {
         return live;
     }
     std::shared_ptr<Job> job = entry.job;
-    bool prefetched = job && job->started;
     if (!job) job = std::make_shared<Job>(Job{.file = file});
-    if (!job->started) {
-        // Not reached by the worker (or never queued): decode it here.
-        job->started = true;
-        std::erase(queue_, job);
-        lock.unlock();
-        Decode(*job);
-        lock.lock();
-        job->done = true;
-        ++stats_.decodes;
-        ++stats_.callerDecodes;
-    }
-    finished_.wait(lock, [&] { return job->done; });
-    if (prefetched) ++stats_.prefetchedHits;
+    Complete(lock, job);
     Entry& e = entries_[key];  // the map may have changed while unlocked
     e.job.reset();
     if (std::erase(unclaimed_, job)) unclaimedBytes_ -= job->pixels.size() * sizeof(Color32);
@@ -105,16 +92,10 @@ void TextureCache::Prefetch(const Texture& texture) {
     wake_.notify_one();
 }
 
-bool TextureCache::DecodeAgain(const std::filesystem::path& file, int& width, int& height,
-                               std::vector<Color32>& pixels, std::string& error) {
-    const std::string key = file.lexically_normal().string();
-    std::unique_lock lock(mutex_);
-    ++stats_.decodedAgain;
-    auto it = entries_.find(key);
-    std::shared_ptr<Job> job = it != entries_.end() ? it->second.job : nullptr;
-    if (!job) job = std::make_shared<Job>(Job{.file = file});
+void TextureCache::Complete(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Job>& job) {
     const bool prefetched = job->started;
     if (!job->started) {
+        // Not reached by the worker (or never queued): decode it here.
         job->started = true;
         std::erase(queue_, job);
         lock.unlock();
@@ -126,6 +107,17 @@ bool TextureCache::DecodeAgain(const std::filesystem::path& file, int& width, in
     }
     finished_.wait(lock, [&] { return job->done; });
     if (prefetched) ++stats_.prefetchedHits;
+}
+
+bool TextureCache::DecodeAgain(const std::filesystem::path& file, int& width, int& height,
+                               std::vector<Color32>& pixels, std::string& error) {
+    const std::string key = file.lexically_normal().string();
+    std::unique_lock lock(mutex_);
+    ++stats_.decodedAgain;
+    auto it = entries_.find(key);
+    std::shared_ptr<Job> job = it != entries_.end() ? it->second.job : nullptr;
+    if (!job) job = std::make_shared<Job>(Job{.file = file});
+    Complete(lock, job);
     it = entries_.find(key);  // the map may have changed while unlocked
     if (it != entries_.end() && it->second.job == job) it->second.job.reset();
     if (std::erase(unclaimed_, job)) unclaimedBytes_ -= job->pixels.size() * sizeof(Color32);

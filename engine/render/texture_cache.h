@@ -96,6 +96,9 @@ class TextureCache {
 
     void Run();
     static void Decode(Job& job);
+    // Decodes `job` on the calling thread unless a worker has taken it, then waits until it is
+    // done; counts a prefetch's hit. Called, and returns, with `lock` held.
+    void Complete(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Job>& job);
     void TrimLocked();
 
     mutable std::mutex mutex_;
