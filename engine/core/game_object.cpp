@@ -142,8 +142,8 @@ Vector3 Transform::Position() const {
 }
 
 void Transform::SetPosition(Vector3 worldPosition) {
-    localPosition_ =
-        parent_ ? parent_->WorldToLocalMatrix().MultiplyPoint(worldPosition) : worldPosition;
+    SetLocalPosition(parent_ ? parent_->WorldToLocalMatrix().MultiplyPoint(worldPosition)
+                             : worldPosition);
 }
 
 Vector3 Transform::LossyScale() const {

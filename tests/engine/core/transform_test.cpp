@@ -90,6 +90,10 @@ TEST_F(TransformTest, TheKeptInverseFollowsEveryChangeUpTheChain) {
          [](const Chain& c) {
              c.parent->SetLocalScale({0.5f, 2, 1});
          }},
+        {"parent placed in world space",
+         [](const Chain& c) {
+             c.parent->SetPosition({-7, 3, 0});
+         }},
         {"grandparent moved",
          [](const Chain& c) {
              c.grand->SetLocalPosition({-4, 2, 0});
