@@ -42,7 +42,7 @@ std::shared_ptr<Texture> TextureCache::Load(const std::filesystem::path& file) {
     Complete(lock, job);
     Entry& e = entries_[key];  // the map may have changed while unlocked
     e.job.reset();
-    if (std::erase(unclaimed_, job)) unclaimedBytes_ -= job->pixels.size() * sizeof(Color32);
+    ForgetUnclaimedLocked(job);
     // Another load of the same file may have claimed it meanwhile.
     if (auto live = e.live.lock()) return live;
     if (!job->error.empty()) {
@@ -68,12 +68,20 @@ void TextureCache::Prefetch(const std::filesystem::path& file) {
             entry.held = std::move(live);
             return;
         }
-        entry.job = std::make_shared<Job>(Job{.file = file});
-        queue_.push_back(entry.job);
-        while (static_cast<int>(workers_.size()) < workerCount_)
-            workers_.emplace_back([this] { Run(); });
+        QueueLocked(entry, file);
     }
     wake_.notify_one();
+}
+
+void TextureCache::QueueLocked(Entry& entry, const std::filesystem::path& file) {
+    entry.job = std::make_shared<Job>(Job{.file = file});
+    queue_.push_back(entry.job);
+    while (static_cast<int>(workers_.size()) < workerCount_)
+        workers_.emplace_back([this] { Run(); });
+}
+
+void TextureCache::ForgetUnclaimedLocked(const std::shared_ptr<Job>& job) {
+    if (std::erase(unclaimed_, job)) unclaimedBytes_ -= job->pixels.size() * sizeof(Color32);
 }
 
 void TextureCache::Prefetch(const Texture& texture) {
@@ -84,10 +92,7 @@ void TextureCache::Prefetch(const Texture& texture) {
         if (stop_) return;
         Entry& entry = entries_[file.lexically_normal().string()];
         if (entry.job) return;
-        entry.job = std::make_shared<Job>(Job{.file = file});
-        queue_.push_back(entry.job);
-        while (static_cast<int>(workers_.size()) < workerCount_)
-            workers_.emplace_back([this] { Run(); });
+        QueueLocked(entry, file);
     }
     wake_.notify_one();
 }
@@ -120,7 +125,7 @@ bool TextureCache::DecodeAgain(const std::filesystem::path& file, int& width, in
     Complete(lock, job);
     it = entries_.find(key);  // the map may have changed while unlocked
     if (it != entries_.end() && it->second.job == job) it->second.job.reset();
-    if (std::erase(unclaimed_, job)) unclaimedBytes_ -= job->pixels.size() * sizeof(Color32);
+    ForgetUnclaimedLocked(job);
     if (!job->error.empty()) {
         error = job->error;
         return false;

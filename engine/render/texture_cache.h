@@ -100,6 +100,10 @@ class TextureCache {
     // done; counts a prefetch's hit. Called, and returns, with `lock` held.
     void Complete(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Job>& job);
     void TrimLocked();
+    // With the lock held: queues a new job for `file` as the entry's, starting the workers.
+    void QueueLocked(Entry& entry, const std::filesystem::path& file);
+    // With the lock held: a job a caller takes its pixels from is no longer waiting to be claimed.
+    void ForgetUnclaimedLocked(const std::shared_ptr<Job>& job);
 
     mutable std::mutex mutex_;
     std::condition_variable wake_, finished_;
