@@ -268,17 +268,13 @@ void ErasingLogic::CreateMasks(Grid& grid, const std::vector<Color32>& pixels,
                                const engine::Sprite& sprite, int index) {
     const engine::Rect rect = sprite.rect();
     const float xMax = rect.x + rect.width, yMax = rect.y + rect.height;
-    const float sx = xMax / static_cast<float>(kMaskWidth),
-                sy = yMax / static_cast<float>(kMaskWidth);
     const int row = static_cast<int>(xMax);
     int& empty = _clearPixelsNumArray.at(static_cast<size_t>(index));
     for (int y = 0; y < kMaskWidth; ++y) {
         for (int x = 0; x < kMaskWidth; ++x) {
-            const int pixel = static_cast<int>(sy * static_cast<float>(y)) * row +
-                              static_cast<int>(sx * static_cast<float>(x));
-            const size_t at = static_cast<size_t>(pixel);
-            const bool opaque =
-                at < pixels.size() && static_cast<float>(pixels[at].a) / 255.0f > 0.1f;
+            const progress_grid::Sample sample = progress_grid::SampleOf(xMax, yMax, x, y);
+            const size_t at = static_cast<size_t>(sample.row * row + sample.column);
+            const bool opaque = at < pixels.size() && progress_grid::Solid(pixels[at].a);
             grid[static_cast<size_t>(y) * kMaskWidth + x] = opaque ? _blue32 : _white32;
             if (!opaque) ++empty;
         }

@@ -23,6 +23,7 @@
 #include "engine/render/render_texture.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
+#include "erasing/progress_grid.h"
 
 namespace engine {
 class Camera;
@@ -47,7 +48,7 @@ class ErasingLogic : public engine::Behaviour {
   public:
     using Color32 = engine::Color32;
     // The progress grid of one object: kMaskWidth x kMaskWidth cells, row by row from the bottom.
-    static constexpr int kMaskWidth = 16;
+    static constexpr int kMaskWidth = progress_grid::kWidth;
     static constexpr int kMaskCells = kMaskWidth * kMaskWidth;
     using Grid = std::array<Color32, kMaskCells>;
     // What the last cancelled press did: whether a decoy or a forbidden area spoilt it, and what

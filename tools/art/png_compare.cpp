@@ -8,8 +8,11 @@
 #include <utility>
 
 #include "engine/render/png.h"
+#include "erasing/progress_grid.h"
 
 namespace arttool {
+
+namespace grid = game::progress_grid;
 
 double PixelError::Mean(int channel) const {
     const uint64_t over = channel == 3 ? pixels : visible;
@@ -55,21 +58,19 @@ PixelError ComparePixels(const std::vector<uint8_t>& original, const std::vector
         }
         ++e.pixels;
         if (visible) ++e.visible;
-        if ((a[3] >= kGridSolidAlpha) != (b[3] >= kGridSolidAlpha)) ++e.gridFlips;
+        if (grid::Solid(a[3]) != grid::Solid(b[3])) ++e.gridFlips;
     }
-    // The grid's samples, as CreateMasks takes them: rows counted from the bottom, the sample of
-    // cell (x, y) at pixel (int(w / 16 * x), int(h / 16 * y)), in float as it computes them.
-    const float sx = static_cast<float>(width) / static_cast<float>(kGridWidth);
-    const float sy = static_cast<float>(height) / static_cast<float>(kGridWidth);
-    for (int y = 0; y < kGridWidth; ++y) {
-        for (int x = 0; x < kGridWidth; ++x) {
-            const int fromBottom = static_cast<int>(sy * static_cast<float>(y));
-            const size_t at = (static_cast<size_t>(height - 1 - fromBottom) * width +
-                               static_cast<size_t>(sx * static_cast<float>(x))) *
-                                  4 +
-                              3;
+    // The grid's samples; the image's rows run from the top, the grid's from the bottom.
+    for (int y = 0; y < grid::kWidth; ++y) {
+        for (int x = 0; x < grid::kWidth; ++x) {
+            const grid::Sample s =
+                grid::SampleOf(static_cast<float>(width), static_cast<float>(height), x, y);
+            const size_t at =
+                (static_cast<size_t>(height - 1 - s.row) * width + static_cast<size_t>(s.column)) *
+                    4 +
+                3;
             if (at >= n * 4) continue;
-            if ((original[at] >= kGridSolidAlpha) != (packed[at] >= kGridSolidAlpha)) ++e.gridCells;
+            if (grid::Solid(original[at]) != grid::Solid(packed[at])) ++e.gridCells;
         }
     }
     return e;

@@ -11,10 +11,6 @@
 
 namespace arttool {
 
-// The alpha at which the erasing's progress grids count a pixel as something to rub out
-// (erasing/erasing_logic.cpp, CreateMasks: alpha / 255 > 0.1, so 26 and up).
-constexpr int kGridSolidAlpha = 26;
-
 struct PixelError {
     // Largest and summed absolute difference per channel (R, G, B, A), in 1/255ths. Colour is
     // compared premultiplied by alpha (colour * alpha / 255, rounded), as it shows when blended:
@@ -26,21 +22,18 @@ struct PixelError {
     std::array<uint64_t, 4> sum{};
     uint64_t pixels = 0;   // every pixel (what the alpha sums are over)
     uint64_t visible = 0;  // pixels the colour sums are over
-    // Pixels on the other side of kGridSolidAlpha than in the original: each could turn a cell
-    // of a progress grid from solid to clear or back.
+    // Pixels on the other side of the progress grids' alpha threshold (progress_grid::Solid) than
+    // in the original: each could turn a cell of a progress grid from solid to clear or back.
     uint64_t gridFlips = 0;
-    // Cells of the progress grid the erasing makes of a sprite showing the whole image (16 x 16
-    // pixels sampled as CreateMasks samples them) that are solid in one image and clear in the
-    // other: what would change the game. Every sprite of the shipped stages shows a whole image.
+    // Cells of the progress grid the erasing makes of a sprite showing the whole image (the
+    // pixels erasing/progress_grid.h samples) that are solid in one image and clear in the other:
+    // what would change the game. Every sprite of the shipped stages shows a whole image.
     uint64_t gridCells = 0;
 
     double Mean(int channel) const;
     // Adds another image's figures (for totals over many files).
     void Add(const PixelError& other);
 };
-
-// The width of the progress grid (ErasingLogic::kMaskWidth).
-constexpr int kGridWidth = 16;
 
 // Compares two RGBA images of width x height (rows from the top, 4 bytes a pixel).
 PixelError ComparePixels(const std::vector<uint8_t>& original, const std::vector<uint8_t>& packed,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/render/png.h"
+#include "erasing/progress_grid.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -37,7 +38,7 @@ TEST_P(PngCompareOnePixel, CountsWhatShows) {
     EXPECT_EQ(e.pixels, 1u);
     EXPECT_EQ(e.gridFlips, c.gridFlips);
     // The single pixel is the sample of every grid cell.
-    EXPECT_EQ(e.gridCells, c.gridFlips * arttool::kGridWidth * arttool::kGridWidth);
+    EXPECT_EQ(e.gridCells, c.gridFlips * game::progress_grid::kWidth * game::progress_grid::kWidth);
 }
 
 INSTANTIATE_TEST_SUITE_P(
