@@ -179,10 +179,8 @@ struct ClipFileReader {
 
 namespace {
 
-using MemoryStream = ClipFileReader;
-
 size_t StreamRead(void* out, size_t size, size_t count, void* source) {
-    auto* s = static_cast<MemoryStream*>(source);
+    auto* s = static_cast<ClipFileReader*>(source);
     if (size == 0) return 0;
     size_t n = std::min(count, (s->bytes.size() - s->at) / size);
     std::memcpy(out, s->bytes.data() + s->at, n * size);
@@ -211,7 +209,7 @@ const char* VorbisError(long code) {
 
 std::vector<float> DecodeOgg(std::span<const uint8_t> b, long& rate, bool& mono,
                              const std::string& file) {
-    MemoryStream stream{b};
+    ClipFileReader stream{b};
     OggVorbis_File vf;
     // No seek: a clip is decoded once from start to end, and libvorbisfile's open of a seekable
     // stream (which scans every link of a chain) leaks on some damaged multi-stream files.
@@ -347,7 +345,7 @@ std::optional<OggLayout> WalkOgg(std::span<const uint8_t> b) {
 }
 
 // Opens `vf` on `stream` without seeking (see DecodeOgg); returns libvorbisfile's code.
-int OpenOgg(MemoryStream& stream, OggVorbis_File& vf) {
+int OpenOgg(ClipFileReader& stream, OggVorbis_File& vf) {
     ov_callbacks callbacks{StreamRead, nullptr, nullptr, nullptr};
     return ov_open_callbacks(&stream, &vf, nullptr, 0, callbacks);
 }
@@ -392,7 +390,7 @@ const int16_t* Silence() {
 
 struct ClipStream::Decoder {
     std::shared_ptr<const AudioClip::Compressed> clip;
-    MemoryStream source;
+    ClipFileReader source;
     OggVorbis_File vf{};
     bool open = false;
     bool ended = false;           // nothing more to decode: frames from `decoded` on are silent
@@ -422,7 +420,7 @@ struct ClipStream::Decoder {
         ended = false;
         buffer.clear();
         first = decoded = 0;
-        source = MemoryStream{clip->bytes};
+        source = ClipFileReader{clip->bytes};
         if (int rc = OpenOgg(source, vf); rc != 0) {
             Fault(fmt::format("cannot open OGG Vorbis ({})", VorbisError(rc)));
             return;
@@ -542,7 +540,7 @@ std::shared_ptr<AudioClip> AudioClip::Decode(std::string name, std::span<const u
         if (layout && layout->rate == kMixerRate &&
             static_cast<double>(layout->frames) > options.streamLongerThan * kMixerRate) {
             // Streamed: the headers are read now (a broken one fails the load), the audio later.
-            MemoryStream stream{bytes};
+            ClipFileReader stream{bytes};
             OggVorbis_File vf;
             if (int rc = OpenOgg(stream, vf); rc != 0)
                 Fail(fileForMessages, fmt::format("cannot open OGG Vorbis: {}", VorbisError(rc)));

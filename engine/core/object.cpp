@@ -22,11 +22,8 @@ struct ObjectRegistry {
 
 namespace {
 
-using Registry = ObjectRegistry;
-using Slot = Object::Slot;
-
-Registry& TheRegistry() {
-    static Registry registry;
+ObjectRegistry& TheRegistry() {
+    static ObjectRegistry registry;
     return registry;
 }
 
@@ -43,7 +40,7 @@ std::string ReadableTypeName(const std::type_info& type) {
 }
 
 Object::Object(std::string name) : name_(std::move(name)) {
-    Registry& r = TheRegistry();
+    ObjectRegistry& r = TheRegistry();
     instanceId_ = r.nextInstanceId++;
     uint32_t slot;
     if (!r.freeSlots.empty()) {
@@ -60,8 +57,8 @@ Object::Object(std::string name) : name_(std::move(name)) {
 }
 
 Object::~Object() {
-    Registry& r = TheRegistry();
-    Slot& s = r.slots[handle_.slot];
+    ObjectRegistry& r = TheRegistry();
+    Object::Slot& s = r.slots[handle_.slot];
     s.object = nullptr;
     ++s.generation;
     r.freeSlots.push_back(handle_.slot);
