@@ -273,7 +273,8 @@ void ErasingLogic::CreateMasks(Grid& grid, const std::vector<Color32>& pixels,
     for (int y = 0; y < kMaskWidth; ++y) {
         for (int x = 0; x < kMaskWidth; ++x) {
             const progress_grid::Sample sample = progress_grid::SampleOf(xMax, yMax, x, y);
-            const size_t at = static_cast<size_t>(sample.row * row + sample.column);
+            const int pixel = sample.row * row + sample.column;
+            const size_t at = static_cast<size_t>(pixel);
             const bool opaque = at < pixels.size() && progress_grid::Solid(pixels[at].a);
             grid[static_cast<size_t>(y) * kMaskWidth + x] = opaque ? _blue32 : _white32;
             if (!opaque) ++empty;
