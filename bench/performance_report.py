@@ -188,7 +188,9 @@ def measure(binary, tmp, repeats, quick, gpu_soak):
     for gpu, tag in ((False, "null"), (True, "gpu")):
         for size in (sizes if gpu else SIZES[:1]):
             dev = ([] if gpu else ["--no-gpu"]) + ["--size", size]
-            a, b = (30, 90) if gpu else (300, 600300)
+            # The loading screen's fade into the start screen over level 1 (frames 21-32) redraws
+            # the whole back buffer each frame and is no idle frame; on a GPU both runs go past it.
+            a, b = (60, 528) if gpu else (300, 600300)
             data = os.path.join(tmp, "data")
             pairs = [(run(binary, boot + dev + ["--frames", str(b)], data)[1] -
                       run(binary, boot + dev + ["--frames", str(a)], data)[1]) / (b - a) * 1e6
@@ -746,7 +748,11 @@ over the levels. On a 540x960 back buffer the device gets the 1x art set, on 108
 ### Idle and rubbing frames
 
 - **Idle, whole game** — the processor time of `rubout --headless --scene Boot --frames N` for two
-  values of N after level 1 is on screen (300 and 600,300 on the null device: a shorter run leaves the idle frames within the clock's resolution of the processor time, 30 and 90 on the GPU),
+  values of N after level 1 is on screen under the start screen (300 and 600,300 on the null
+  device: a shorter run leaves the idle frames within the clock's resolution of the processor
+  time; 60 and 528 on the GPU: past the loading screen's fade into the start screen, frames
+  21-32, each of which redraws the whole back buffer, and over three turns of the tutorial
+  hand, the one thing that moves),
   divided by the frames between them, pair by pair; the empty engine frame is `bench_core`'s
   `BM_EmptyHeadlessFrame`.
 - **Rubbing, whole game** — the processor time of `--scene Boot --autoplay 1` (level 1 rubbed
