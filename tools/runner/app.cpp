@@ -286,6 +286,9 @@ struct Session {
                 offscreenFault = e.what();
             }
             progress.get();
+            // The phase is the longer of the two: the device, or the worker's share after the
+            // save opened (the asset database and the first screen's art queued).
+            engine::StartupProfile::Mark("off-screen GL device; the asset database meanwhile");
         } else {
             OpenProgress(o);
         }
