@@ -6,8 +6,8 @@
 // words before it. Ours is a later glibc, so those words are anything, and the leak check at exit
 // dies scanning them ("Tracer caught signal 11" in ScanRangeForPointers). Where a block lands
 // depends on the whole run (the path of the build tree is enough to move it), so the failure
-// comes and goes with the checkout. The GL driver's libraries are the ones with such blocks; our
-// own code keeps nothing there that only a thread-local would point to.
+// comes and goes with the checkout. Such blocks belong to libraries loaded at run time (the GL
+// driver's); the program's own thread-locals are in its static TLS, which the check still scans.
 // NOLINTNEXTLINE(bugprone-reserved-identifier): the runtime looks it up by this name
 extern "C" const char* __asan_default_options() {
     return "intercept_tls_get_addr=0";
