@@ -4,7 +4,8 @@
 //   cold          nothing decoded, nothing started: every PNG decoded by the load itself
 //   cold_in_game  nothing decoded, the decoding started one frame (1/60 s) before the load
 //                 completes, as an addressable load does
-//   prefetched    the art decoded by the workers while the win played
+//   prefetched    the art decoded by the workers while the win played, and uploaded by its
+//                 frames a little a frame
 //   warm          the stage's art still in use (a stage that comes round while it is held)
 // on a 540x960 back buffer (the half-resolution art set on a GPU) and a 1080x1920 one (the full
 // set); the label names the set the device got.
@@ -65,6 +66,10 @@ void BM_StageLoadFromDisk(benchmark::State& state) {
         if (which == kPrefetched) {
             prefetch();
             cache.WaitIdle();
+            // The win's frames upload the decoded art a little a frame (nothing on the null
+            // device).
+            while (cache.UploadAhead() > 0) {
+            }
         }
         if (which == kColdInGame) {
             prefetch();
@@ -92,6 +97,9 @@ BENCHMARK(BM_StageLoadFromDisk)
     ->ArgNames({"level", "case", "width"})
     ->ArgsProduct({{1, 10, 25, 40}, {kCold, kColdInGame, kPrefetched, kWarm}, {540, 1080}})
     ->Unit(benchmark::kMillisecond)
+    // A set count: a fast case's untimed preparation (a whole stage decoded) would otherwise run
+    // the thousands of times its timed part needs to fill the benchmark's minimum time.
+    ->Iterations(30)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 

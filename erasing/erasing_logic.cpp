@@ -217,13 +217,18 @@ void ErasingLogic::GetStageData() {
         engine::SpriteRenderer& r = *data.ArrayOfErasingSpriteRenderers[i].Required();
         Grid& grid = _arrayOfMaskPixels[i];
         grid.fill(_white32);
-        // The sprite's pixels are read back once, for the grid's samples, and not kept.
+        // The sprite's pixels are read back once, for the grid's samples, and not kept; art
+        // uploaded ahead of its first draw kept the alpha they are sampled for.
         if (r.sprite) {
             static const std::vector<Color32> kNoPixels;
             engine::Texture* art = r.sprite->texture();
-            const auto copy = art ? Tools::DuplicateTexture(*art) : nullptr;
-            CreateMasks(grid, copy ? copy->GetPixels32() : kNoPixels, *r.sprite,
-                        static_cast<int>(i));
+            if (art && art->ArtScale() == 1.0f && !art->KeptAlpha().empty()) {
+                CreateMasks(grid, art->KeptAlpha(), *r.sprite, static_cast<int>(i));
+            } else {
+                const auto copy = art ? Tools::DuplicateTexture(*art) : nullptr;
+                CreateMasks(grid, copy ? copy->GetPixels32() : kNoPixels, *r.sprite,
+                            static_cast<int>(i));
+            }
         }
         SetErasingMat(r);
         const GameObjectRef& inners = StageEntry(data.NonPlayableErasingObjectsPerIndex,
@@ -266,6 +271,19 @@ void ErasingLogic::SetErasingMat(engine::SpriteRenderer& r) {
 
 void ErasingLogic::CreateMasks(Grid& grid, const std::vector<Color32>& pixels,
                                const engine::Sprite& sprite, int index) {
+    CreateMasksFrom(
+        grid, pixels.size(), [&pixels](size_t i) { return pixels[i].a; }, sprite, index);
+}
+
+void ErasingLogic::CreateMasks(Grid& grid, const std::vector<uint8_t>& alpha,
+                               const engine::Sprite& sprite, int index) {
+    CreateMasksFrom(
+        grid, alpha.size(), [&alpha](size_t i) { return alpha[i]; }, sprite, index);
+}
+
+template <class AlphaAt>
+void ErasingLogic::CreateMasksFrom(Grid& grid, size_t count, AlphaAt alphaAt,
+                                   const engine::Sprite& sprite, int index) {
     const engine::Rect rect = sprite.rect();
     const float xMax = rect.x + rect.width, yMax = rect.y + rect.height;
     const int row = static_cast<int>(xMax);
@@ -275,7 +293,7 @@ void ErasingLogic::CreateMasks(Grid& grid, const std::vector<Color32>& pixels,
             const progress_grid::Sample sample = progress_grid::SampleOf(xMax, yMax, x, y);
             const int pixel = sample.row * row + sample.column;
             const size_t at = static_cast<size_t>(pixel);
-            const bool opaque = at < pixels.size() && progress_grid::Solid(pixels[at].a);
+            const bool opaque = at < count && progress_grid::Solid(alphaAt(at));
             grid[static_cast<size_t>(y) * kMaskWidth + x] = opaque ? _blue32 : _white32;
             if (!opaque) ++empty;
         }

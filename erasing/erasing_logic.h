@@ -139,6 +139,13 @@ class ErasingLogic : public engine::Behaviour {
     // the bottom): an alpha over a tenth makes it part of the object, anything else an empty cell.
     void CreateMasks(Grid& grid, const std::vector<Color32>& pixels, const engine::Sprite& sprite,
                      int index);
+    // The same from the alpha alone (one byte a pixel), as art uploaded ahead keeps it.
+    void CreateMasks(Grid& grid, const std::vector<uint8_t>& alpha, const engine::Sprite& sprite,
+                     int index);
+    // Both: `alphaAt(i)` is pixel i's alpha for i < `count`.
+    template <class AlphaAt>
+    void CreateMasksFrom(Grid& grid, size_t count, AlphaAt alphaAt, const engine::Sprite& sprite,
+                         int index);
     void ReleaseRenderTextures();
     // Before the cameras: lets the brush be drawn this frame only if it paints.
     void EnableBrushIfItPaints();

@@ -303,6 +303,8 @@ void SceneRenderer::Render() {
     // Art that stayed off screen for a while gives its copies up (read again when drawn).
     if (device->Kind() != DeviceKind::Null) {
         gl::Flush();
+        // Art decoded for what comes next goes to the GPU a little a frame, before it is shown.
+        TextureCache::Instance().UploadAhead();
         // While a scene waits to be activated its art is loaded ahead of its first show.
         TextureCache::Instance().EndFrame(world_.Scenes().Loading()
                                               ? std::numeric_limits<long>::max()

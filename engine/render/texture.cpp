@@ -211,6 +211,7 @@ unsigned Texture::GlTexture() {
     if (!GraphicsDevice::HasGpu()) return 0;
     lastUsed_ = gFrame;
     drawn_ = true;
+    if (!keptAlpha_.empty()) std::vector<uint8_t>().swap(keptAlpha_);
     if (gl_ && epoch_ != gDeviceEpoch) {
         gl_ = 0;  // made on a context that is gone
         dirty_ = true;
@@ -237,12 +238,20 @@ unsigned Texture::GlTexture() {
     return gl_;
 }
 
+void Texture::UploadAhead() {
+    if (!GraphicsDevice::HasGpu() || pixels_.empty()) return;
+    keptAlpha_.resize(pixels_.size());
+    for (size_t i = 0; i < pixels_.size(); ++i) keptAlpha_[i] = pixels_[i].a;
+    Upload();
+}
+
 bool Texture::ReleaseCopies() {
     // The null device has nowhere else to keep the pixels (its readbacks are of them).
     if (!GraphicsDevice::HasGpu() || readable_ || source_.empty() || released_) return false;
     if (gl_ && GlName::Live(epoch_)) gl::DeleteTextures(1, &gl_);
     gl_ = 0;
     std::vector<Color32>().swap(pixels_);
+    std::vector<uint8_t>().swap(keptAlpha_);
     dirty_ = true;
     released_ = true;
     return true;

@@ -89,6 +89,17 @@ class Texture {
     // from its file first, taking the pixels a prefetch decoded if there are any. Throws
     // std::runtime_error naming the file when it no longer reads.
     unsigned GlTexture();
+    // Uploads a file's decoded pixels before anything draws the texture (the texture cache does it
+    // while the screen before still plays) and keeps only their alpha, for the erasing's progress
+    // grids, until the first GlTexture. A texture that could not be read again from its file, or
+    // that is readable, keeps its pixels too. GPU only.
+    void UploadAhead();
+    // The alpha of the file's pixels, row by row from the bottom, as UploadAhead kept them; empty
+    // once the texture was drawn or gave its copies up.
+    const std::vector<uint8_t>& KeptAlpha() const { return keptAlpha_; }
+    // Counts as asked for in the current frame, as a load that claims it does (the frame sweep
+    // then waits as for art just loaded).
+    void MarkUsed() { lastUsed_ = CurrentFrame(); }
 
     // Art that is not on screen: a texture loaded from a file and not readable gives up its GPU
     // copy and its decoded pixels (it keeps its size, name and file); the next GlTexture reads
@@ -133,6 +144,7 @@ class Texture {
     float artScale_ = 1.0f;
     std::string name_;
     std::vector<Color32> pixels_;
+    std::vector<uint8_t> keptAlpha_;  // see UploadAhead
     unsigned gl_ = 0;
     int epoch_ = 0;  // device the GL name belongs to
     uint64_t contentVersion_ = 0;

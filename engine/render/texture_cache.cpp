@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/render/device.h"
+
 namespace engine {
 
 TextureCache& TextureCache::Instance() {
@@ -23,6 +25,11 @@ TextureCache::~TextureCache() {
     for (std::thread& worker : workers_) worker.join();
 }
 
+// What a decoded job weighs against the budget, held as pixels or uploaded ahead.
+size_t TextureCache::Bytes(const Job& job) {
+    return job.error.empty() ? static_cast<size_t>(job.width) * job.height * sizeof(Color32) : 0;
+}
+
 void TextureCache::Decode(Job& job) {
     if (!Texture::DecodePng(job.file, job.width, job.height, job.pixels, job.error))
         job.pixels.clear();
@@ -33,8 +40,16 @@ std::shared_ptr<Texture> TextureCache::Load(const std::filesystem::path& file) {
     std::unique_lock lock(mutex_);
     Entry& entry = entries_[key];
     if (auto live = entry.live.lock()) {
-        ++stats_.hits;
         entry.held.reset();
+        if (entry.job && entry.job->ahead == live) {
+            // Uploaded ahead: the load takes it as it is.
+            ForgetUnclaimedLocked(entry.job);
+            entry.job.reset();
+            ++stats_.prefetchedHits;
+            live->MarkUsed();
+            return live;
+        }
+        ++stats_.hits;
         return live;
     }
     std::shared_ptr<Job> job = entry.job;
@@ -81,7 +96,7 @@ void TextureCache::QueueLocked(Entry& entry, const std::filesystem::path& file) 
 }
 
 void TextureCache::ForgetUnclaimedLocked(const std::shared_ptr<Job>& job) {
-    if (std::erase(unclaimed_, job)) unclaimedBytes_ -= job->pixels.size() * sizeof(Color32);
+    if (std::erase(unclaimed_, job)) unclaimedBytes_ -= Bytes(*job);
 }
 
 void TextureCache::Prefetch(const Texture& texture) {
@@ -121,7 +136,8 @@ bool TextureCache::DecodeAgain(const std::filesystem::path& file, int& width, in
     ++stats_.decodedAgain;
     auto it = entries_.find(key);
     std::shared_ptr<Job> job = it != entries_.end() ? it->second.job : nullptr;
-    if (!job) job = std::make_shared<Job>(Job{.file = file});
+    // Pixels uploaded ahead are on the GPU only: the file is read again.
+    if (!job || job->ahead) job = std::make_shared<Job>(Job{.file = file});
     Complete(lock, job);
     it = entries_.find(key);  // the map may have changed while unlocked
     if (it != entries_.end() && it->second.job == job) it->second.job.reset();
@@ -143,7 +159,7 @@ int TextureCache::EndFrame(long undrawnFrames, long idleFrames) {
     std::lock_guard lock(mutex_);
     for (auto& [key, entry] : entries_) {
         // Art held for the next stage stays as it is until that stage claims it.
-        if (entry.held) continue;
+        if (entry.held || (entry.job && entry.job->ahead)) continue;
         std::shared_ptr<Texture> live = entry.live.lock();
         if (!live || live->KeepResident()) continue;
         const long wait = live->WasDrawn() ? idleFrames : undrawnFrames;
@@ -171,7 +187,7 @@ void TextureCache::Run() {
         // Only pixels still wanted count against the budget (a load may be waiting for them).
         if (job->error.empty()) {
             unclaimed_.push_back(job);
-            unclaimedBytes_ += job->pixels.size() * sizeof(Color32);
+            unclaimedBytes_ += Bytes(*job);
             TrimLocked();
         }
         finished_.notify_all();
@@ -182,11 +198,48 @@ void TextureCache::TrimLocked() {
     while (unclaimedBytes_ > budget_ && unclaimed_.size() > 1) {
         std::shared_ptr<Job> oldest = unclaimed_.front();
         unclaimed_.pop_front();
-        unclaimedBytes_ -= oldest->pixels.size() * sizeof(Color32);
+        unclaimedBytes_ -= Bytes(*oldest);
         auto it = entries_.find(oldest->file.lexically_normal().string());
         if (it != entries_.end() && it->second.job == oldest) it->second.job.reset();
         std::vector<Color32>().swap(oldest->pixels);
+        oldest->ahead.reset();
     }
+}
+
+int TextureCache::UploadAhead(long pixelBudget) {
+    if (!GraphicsDevice::HasGpu()) return 0;
+    int uploaded = 0;
+    long pixels = 0;
+    while (uploaded == 0 || pixels < pixelBudget) {
+        std::shared_ptr<Job> job;
+        {
+            std::lock_guard lock(mutex_);
+            // Oldest first; pixels decoded for a texture that is alive (released art drawn again
+            // soon) stay for its own DecodeAgain.
+            for (const std::shared_ptr<Job>& j : unclaimed_) {
+                if (j->ahead) continue;
+                auto it = entries_.find(j->file.lexically_normal().string());
+                if (it != entries_.end() && it->second.job == j && it->second.live.expired()) {
+                    job = j;
+                    break;
+                }
+            }
+        }
+        if (!job) break;
+        // Only this thread claims or uploads, and a worker is done with a job in unclaimed_: the
+        // upload runs unlocked, so the workers go on meanwhile.
+        auto texture =
+            Texture::FromPixels(job->width, job->height, std::move(job->pixels), false, job->file);
+        texture->SetName(job->file.stem().string());
+        texture->UploadAhead();
+        std::lock_guard lock(mutex_);
+        job->ahead = texture;
+        entries_[job->file.lexically_normal().string()].live = texture;
+        ++stats_.uploadedAhead;
+        ++uploaded;
+        pixels += static_cast<long>(job->width) * job->height;
+    }
+    return uploaded;
 }
 
 void TextureCache::WaitIdle() {

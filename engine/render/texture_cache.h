@@ -4,9 +4,10 @@
 //
 // Decoding runs on worker threads: Prefetch queues a file, and a later Load takes the decoded
 // pixels (waiting for the worker if it is still on that file, or decoding on the calling thread
-// when the worker has not reached it). The GPU upload happens on the main thread, the first time
-// the texture is drawn. Decoded pixels nobody has claimed are bounded: past the budget the oldest
-// are dropped (and decoded again if they are asked for).
+// when the worker has not reached it). The GPU upload happens on the main thread: a few files a
+// frame ahead of the load (UploadAhead, while the screen before plays), else the first time the
+// texture is drawn. Decoded art nobody has claimed (pixels, or a texture uploaded ahead) is
+// bounded: past the budget the oldest is dropped (and decoded again if it is asked for).
 #pragma once
 
 #include <condition_variable>
@@ -34,6 +35,7 @@ class TextureCache {
         long prefetchedHits = 0;  // loads answered with pixels the worker had decoded
         long released = 0;        // textures that gave their copies up (EndFrame)
         long decodedAgain = 0;    // ... read again when drawn (DecodeAgain)
+        long uploadedAhead = 0;   // prefetched files uploaded before a load claimed them
     };
 
     // The cache of the process (its workers start on the first prefetch).
@@ -64,6 +66,13 @@ class TextureCache {
     // (the win's panel, the eraser) stays between its shows.
     static constexpr long kUndrawnFrames = 120;
     static constexpr long kIdleFrames = 1800;
+    // Once a frame on the main thread, on a device with a GPU: uploads the files the workers have
+    // decoded and no load has claimed yet, oldest first, until `pixelBudget` pixels are uploaded
+    // (at least one file when any is waiting). A later Load takes the texture as it is: no
+    // decoding, no upload. Returns how many files it uploaded; nothing on the null device.
+    int UploadAhead(long pixelBudget = kUploadAheadPixels);
+    // About a millisecond of llvmpipe's upload: a stage's art goes up in a few frames of its win.
+    static constexpr long kUploadAheadPixels = long{1} << 20;
     // Queues `file` for decoding on a worker, unless it is decoded or queued already; a texture
     // in use is held instead until a load claims it, so that art the next stage shares with the
     // one being unloaded stays decoded across the change.
@@ -87,6 +96,8 @@ class TextureCache {
         int width = 0, height = 0;
         std::vector<Color32> pixels;
         std::string error;
+        std::shared_ptr<Texture>
+            ahead;  // the pixels uploaded (UploadAhead), until a load claims it
     };
     struct Entry {
         std::weak_ptr<Texture> live;
@@ -96,6 +107,7 @@ class TextureCache {
 
     void Run();
     static void Decode(Job& job);
+    static size_t Bytes(const Job& job);
     // Decodes `job` on the calling thread unless a worker has taken it, then waits until it is
     // done; counts a prefetch's hit. Called, and returns, with `lock` held.
     void Complete(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Job>& job);

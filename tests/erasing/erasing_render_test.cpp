@@ -7,9 +7,13 @@
 
 #include <algorithm>
 
+#include "engine/render/png.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/scene_renderer.h"
+#include "engine/render/sprite.h"
+#include "engine/render/texture_cache.h"
 #include "erasing/tools.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/test_labels.h"
 
 namespace game::erasingtest {
@@ -134,11 +138,18 @@ TEST_F(ErasingOnGpu, AStrokeShowsWhatLiesBeneathAndACancelMakesTheSpriteWhole) {
             << "whole again after the cancel at (" << p.x << ", " << p.y << ")";
 }
 
-// The grids come from the art's pixels where it still keeps them, else from a read-back of the
-// GPU's copy: either way they are the grids of the sprite's own pixels.
+// The grids come from the art's pixels where it still keeps them, from the alpha that art
+// uploaded ahead of its load kept, else from a read-back of the GPU's copy: each way they are the
+// grids of the sprite's own pixels.
 TEST_F(ErasingOnGpu, GridsEqualThoseOfTheSpritesOwnPixelsWhereverTheArtLives) {
-    for (const bool onGpuOnly : {false, true}) {
-        SCOPED_TRACE(onGpuOnly ? "art kept only on the GPU" : "art keeping its pixels");
+    enum Where { kKeptPixels, kGpuOnly, kUploadedAhead };
+    const char* const names[] = {"art keeping its pixels", "art kept only on the GPU",
+                                 "art uploaded ahead, keeping its alpha"};
+    engine::testsupport::ScratchDir dir("erasing_grids");
+    engine::TextureCache cache;
+    for (const Where where : {kKeptPixels, kGpuOnly, kUploadedAhead}) {
+        SCOPED_TRACE(names[where]);
+        const bool onGpuOnly = where == kGpuOnly;
         // Bands of 7 x 11 pixels: most cells' samples fall on a different band than their
         // neighbours'.
         BuildStage({{.position = {0, 0},
@@ -152,7 +163,29 @@ TEST_F(ErasingOnGpu, GridsEqualThoseOfTheSpritesOwnPixelsWhereverTheArtLives) {
             art.Apply(true);
             ASSERT_FALSE(art.CopyOfKeptPixels()) << "the processor's copy is gone";
         }
+        std::shared_ptr<engine::Texture> ahead;
+        if (where == kUploadedAhead) {
+            // The same pixels from a file, as the texture cache uploads the next stage's art.
+            std::vector<uint8_t> rgba;
+            for (int y = art.Height() - 1; y >= 0; --y)
+                for (int x = 0; x < art.Width(); ++x) {
+                    const Color32 c = pixels[static_cast<size_t>(y) * art.Width() + x];
+                    rgba.insert(rgba.end(), {c.r, c.g, c.b, c.a});
+                }
+            const auto file = dir.Path() / "art.png";
+            ASSERT_TRUE(engine::WritePng(file, art.Width(), art.Height(), rgba));
+            cache.Prefetch(file);
+            cache.WaitIdle();
+            ASSERT_EQ(cache.UploadAhead(), 1);
+            ahead = cache.Load(file);
+            ASSERT_FALSE(ahead->KeptAlpha().empty());
+            Erasable(0)->sprite =
+                std::make_shared<engine::Sprite>(ahead, Erasable(0)->sprite->rect());
+        }
         events.erasingEvents->OnLevelLoaded.Raise();
+        if (ahead) {
+            EXPECT_FALSE(ahead->KeptAlpha().empty()) << "sampled from the alpha, not read back";
+        }
         ErasingLogic::Grid expected{};
         Access::MakeGrid(*logic, expected, pixels, *Erasable(0)->sprite, 0);
         EXPECT_EQ(logic->MaskOf(0), expected);

@@ -1,6 +1,7 @@
 // Art off screen on a GPU: a texture gives its GPU copy and pixels up, is read again from its file
 // when drawn (from a prefetch's pixels when there are some), tells once and clearly when its file
 // went bad meanwhile, and the texture cache's frame sweep releases only what its rules say.
+// Prefetched art goes to the GPU ahead of its load, within the cache's budget.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -156,6 +157,63 @@ TEST_F(TextureResidency, APrefetchDecodesReleasedArtOnAWorkerAheadOfItsDraw) {
     EXPECT_FALSE(cache.IsPrefetched(file));
     EXPECT_EQ(cache.UnclaimedBytes(), 0u) << "claimed pixels leave the budget";
     EXPECT_EQ(GpuPixels(*texture), Texture::LoadPng(file, true)->GetPixels32());
+}
+
+// What the win's frames do with the next stage's art: the decoded files go to the GPU a budget a
+// frame; the load takes each as it is (no decoding, no upload), and until its first draw it keeps
+// only the alpha the progress grids sample.
+TEST_F(TextureResidency, DecodedArtGoesUpAheadABudgetAFrameAndTheLoadTakesItAsItIs) {
+    TextureCache cache;
+    const fs::path files[] = {Art("ahead_a"), Art("ahead_b"), Art("ahead_c")};
+    for (const fs::path& file : files) cache.Prefetch(file);
+    cache.WaitIdle();
+    const size_t bytes = cache.UnclaimedBytes();
+    ASSERT_GT(bytes, 0u);
+    EXPECT_EQ(cache.UploadAhead(1), 1) << "one file a frame at the least";
+    EXPECT_EQ(cache.UploadAhead(), 2) << "the rest, within the budget";
+    EXPECT_EQ(cache.UploadAhead(), 0) << "nothing is left to upload";
+    EXPECT_EQ(cache.UnclaimedBytes(), bytes) << "counted against the budget until claimed";
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_EQ(cache.EndFrame(1, 1), 0) << "held for the load";
+
+    const std::vector<Color32> expected = Texture::LoadPng(files[0], true)->GetPixels32();
+    auto texture = cache.Load(files[0]);
+    const TextureCache::Stats stats = cache.GetStats();
+    EXPECT_EQ(stats.decodes, 3);
+    EXPECT_EQ(stats.callerDecodes, 0);
+    EXPECT_EQ(stats.prefetchedHits, 1);
+    EXPECT_EQ(stats.uploadedAhead, 3);
+    EXPECT_EQ(cache.UnclaimedBytes(), bytes / 3 * 2) << "claimed art leaves the budget";
+    EXPECT_FALSE(cache.IsPrefetched(files[0]));
+    std::vector<uint8_t> alpha;
+    for (const Color32& c : expected) alpha.push_back(c.a);
+    EXPECT_EQ(texture->KeptAlpha(), alpha);
+    const uint64_t uploaded = texture->ContentVersion();
+    EXPECT_NE(uploaded, 0u) << "already on the GPU";
+    ASSERT_NE(texture->GlTexture(), 0u);
+    EXPECT_EQ(texture->ContentVersion(), uploaded) << "drawn without another upload";
+    EXPECT_TRUE(texture->KeptAlpha().empty()) << "the alpha goes at the first draw";
+    EXPECT_EQ(GpuPixels(*texture), expected);
+}
+
+// Uploaded ahead or not, what nobody claims stays within the budget: past it the oldest texture
+// goes, and a load of it decodes the file again.
+TEST_F(TextureResidency, ArtUploadedAheadIsDroppedOldestFirstPastTheBudget) {
+    const fs::path first = Art("first"), second = Art("second");
+    const size_t oneFile = size_t{16} * 12 * sizeof(Color32);
+    TextureCache cache(1, oneFile + oneFile / 2);
+    cache.Prefetch(first);
+    cache.WaitIdle();
+    ASSERT_EQ(cache.UploadAhead(), 1);
+    cache.Prefetch(second);
+    cache.WaitIdle();
+    EXPECT_FALSE(cache.IsPrefetched(first));
+    EXPECT_TRUE(cache.IsPrefetched(second));
+    EXPECT_FALSE(cache.InUse(first)) << "the texture uploaded ahead is gone with it";
+    EXPECT_EQ(cache.UnclaimedBytes(), oneFile);
+    auto texture = cache.Load(first);
+    EXPECT_EQ(cache.GetStats().callerDecodes, 1);
+    EXPECT_EQ(GpuPixels(*texture), Texture::LoadPng(first, true)->GetPixels32());
 }
 
 TEST_F(TextureResidency, TheFrameSweepReleasesUndrawnAndIdleArtOnly) {
