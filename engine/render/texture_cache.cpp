@@ -8,7 +8,10 @@
 namespace engine {
 
 TextureCache& TextureCache::Instance() {
-    static TextureCache cache;
+    // A core left to the main thread, and at least the two workers a two-core phone gets; past
+    // four, a stage's dozen files gain nothing.
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    static TextureCache cache(std::clamp(cores - 1, 2, 4));
     return cache;
 }
 

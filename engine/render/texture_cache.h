@@ -38,7 +38,8 @@ class TextureCache {
         long uploadedAhead = 0;   // prefetched files uploaded before a load claimed them
     };
 
-    // The cache of the process (its workers start on the first prefetch).
+    // The cache of the process (its workers start on the first prefetch): a worker for each core
+    // but one, two to four of them.
     static TextureCache& Instance();
 
     explicit TextureCache(int workers = 2, size_t unclaimedBudgetBytes = size_t{96} << 20);
