@@ -741,8 +741,9 @@ given, is another build's `rubout`):
 `bench/bench_stage_load` loads real stages (levels {'1 and 25' if a.quick else '1, 10, 25 and 40'}) from the files on disk,
 template and art, including the upload to the GPU, on the calling (main) thread: with nothing
 decoded, with the decoding started one frame (1/60 s) before the load as an addressable load
-does, with the art prefetched while the win played, and with the art still in use. The span is
-over the levels. On a 540x960 back buffer the device gets the 1x art set, on 1080x1920 the 2x set
+does, with the art prefetched while the win played (decoded by the workers, then uploaded by the
+win's frames a million pixels a frame, as the game does), and with the art still in use. The span
+is over the levels. On a 540x960 back buffer the device gets the 1x art set, on 1080x1920 the 2x set
 (see [art sets](#art-sets)).
 
 ### Idle and rubbing frames
