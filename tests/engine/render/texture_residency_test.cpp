@@ -4,6 +4,7 @@
 // Prefetched art goes to the GPU ahead of its load, within the cache's budget.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -185,8 +186,8 @@ TEST_F(TextureResidency, DecodedArtGoesUpAheadABudgetAFrameAndTheLoadTakesItAsIt
     EXPECT_EQ(stats.uploadedAhead, 3);
     EXPECT_EQ(cache.UnclaimedBytes(), bytes / 3 * 2) << "claimed art leaves the budget";
     EXPECT_FALSE(cache.IsPrefetched(files[0]));
-    std::vector<uint8_t> alpha;
-    for (const Color32& c : expected) alpha.push_back(c.a);
+    std::vector<uint8_t> alpha(expected.size());
+    std::ranges::transform(expected, alpha.begin(), [](Color32 c) { return c.a; });
     EXPECT_EQ(texture->KeptAlpha(), alpha);
     const uint64_t uploaded = texture->ContentVersion();
     EXPECT_NE(uploaded, 0u) << "already on the GPU";
