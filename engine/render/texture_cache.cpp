@@ -160,10 +160,21 @@ int TextureCache::EndFrame(long undrawnFrames, long idleFrames) {
     const long now = Texture::CurrentFrame();
     int released = 0;
     std::lock_guard lock(mutex_);
-    for (auto& [key, entry] : entries_) {
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        Entry& entry = it->second;
         // Art held for the next stage stays as it is until that stage claims it.
-        if (entry.held || (entry.job && entry.job->ahead)) continue;
+        if (entry.held || (entry.job && entry.job->ahead)) {
+            ++it;
+            continue;
+        }
         std::shared_ptr<Texture> live = entry.live.lock();
+        // A file nobody holds and nothing is decoding is forgotten: the walk stays as long as
+        // the art in use, however many stages were played.
+        if (!live && !entry.job) {
+            it = entries_.erase(it);
+            continue;
+        }
+        ++it;
         if (!live || live->KeepResident()) continue;
         const long wait = live->WasDrawn() ? idleFrames : undrawnFrames;
         if (now - live->LastUsedFrame() >= wait && live->ReleaseCopies()) ++released;
@@ -275,6 +286,11 @@ bool TextureCache::IsPrefetched(const std::filesystem::path& file) const {
     std::lock_guard lock(mutex_);
     auto it = entries_.find(file.lexically_normal().string());
     return it != entries_.end() && (it->second.job != nullptr || it->second.held != nullptr);
+}
+
+size_t TextureCache::KnownFiles() const {
+    std::lock_guard lock(mutex_);
+    return entries_.size();
 }
 
 size_t TextureCache::UnclaimedBytes() const {

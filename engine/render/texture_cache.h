@@ -87,6 +87,8 @@ class TextureCache {
     // Decoded (or being decoded) and not yet claimed by a load.
     bool IsPrefetched(const std::filesystem::path& file) const;
     size_t UnclaimedBytes() const;
+    // The files the cache keeps an entry for (in use, held, or decoding or decoded for a load).
+    size_t KnownFiles() const;
     Stats GetStats() const;
     void ResetStats();
 

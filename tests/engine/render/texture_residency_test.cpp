@@ -1,7 +1,8 @@
 // Art off screen on a GPU: a texture gives its GPU copy and pixels up, is read again from its file
 // when drawn (from a prefetch's pixels when there are some), tells once and clearly when its file
 // went bad meanwhile, and the texture cache's frame sweep releases only what its rules say.
-// Prefetched art goes to the GPU ahead of its load, within the cache's budget.
+// Prefetched art goes to the GPU ahead of its load, within the cache's budget; art nobody holds
+// is forgotten.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -242,6 +243,17 @@ TEST_F(TextureResidency, TheFrameSweepReleasesUndrawnAndIdleArtOnly) {
                 << texture->Name() << " in frame " << frame;
     }
     EXPECT_EQ(cache.GetStats().released, 2);
+
+    // Art nobody holds any more is forgotten by the next sweep; loaded again, it is read anew.
+    ASSERT_EQ(cache.KnownFiles(), 5u);
+    neverDrawn.reset();
+    left.reset();
+    cache.EndFrame(kUndrawn, kIdle);
+    EXPECT_EQ(cache.KnownFiles(), 3u);
+    const long decodes = cache.GetStats().decodes;
+    left = cache.Load(Art("left"));
+    EXPECT_EQ(cache.GetStats().decodes, decodes + 1);
+    EXPECT_EQ(GpuPixels(*left), Texture::LoadPng(Art("left"), true)->GetPixels32());
 }
 
 }  // namespace
