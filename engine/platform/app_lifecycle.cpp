@@ -9,6 +9,7 @@
 #include "engine/core/world.h"
 #include "engine/platform/preferences.h"
 #include "engine/render/device.h"
+#include "engine/render/texture_cache.h"
 
 namespace engine {
 
@@ -37,8 +38,13 @@ void AppLifecycle::EnterForeground(World& world) {
 void AppLifecycle::LowMemory() {
     size_t dropped = 0;
     if (AssetDatabase* assets = AssetDatabase::CurrentOrNull()) dropped = assets->UnloadUnused();
-    Log::Info(fmt::format("app: low memory, dropped {} cached assets", dropped));
-    Trace::Emit("app", {{"op", "low-memory"}, {"dropped", dropped}});
+    // Art decoded (or uploaded) for a load that has not come yet is decoded again when it does.
+    const size_t art = TextureCache::Instance().DropUnclaimed();
+    Log::Info(
+        fmt::format("app: low memory, dropped {} cached assets and {:.1f} MB of art decoded "
+                    "ahead",
+                    dropped, static_cast<double>(art) / (1 << 20)));
+    Trace::Emit("app", {{"op", "low-memory"}, {"dropped", dropped}, {"art", art}});
 }
 
 void AppLifecycle::LoseGpuContext() {

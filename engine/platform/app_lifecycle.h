@@ -21,8 +21,9 @@ class AppLifecycle {
     // the old one. Traced as op `foreground`; does nothing
     // when not in the background.
     static void EnterForeground(World& world);
-    // Drops what can be loaded again (unused templates and resources). Traced as op
-    // `low-memory` with `dropped`: how many.
+    // Drops what can be loaded again (unused templates and resources, and art the texture cache
+    // decoded or uploaded for a load still to come). Traced as op `low-memory` with `dropped`:
+    // how many cached assets, and `art`: the bytes of that art.
     static void LowMemory();
     // The GL context taken away and made again (GraphicsDevice::LoseContext): traced as op
     // `lose-context`. Nothing but the trace line on the null device.

@@ -261,8 +261,12 @@ void TextureCache::WaitIdle() {
     finished_.wait(lock, [&] { return queue_.empty() && busy_ == 0; });
 }
 
-void TextureCache::DropUnclaimed() {
+size_t TextureCache::DropUnclaimed() {
     std::lock_guard lock(mutex_);
+    const size_t dropped = unclaimedBytes_;
+    // Textures uploaded ahead go with their jobs, before the entries are looked at.
+    unclaimed_.clear();
+    unclaimedBytes_ = 0;
     for (auto it = entries_.begin(); it != entries_.end();) {
         Entry& e = it->second;
         // A job being decoded now stays: a load may be waiting for it.
@@ -271,9 +275,8 @@ void TextureCache::DropUnclaimed() {
         it = e.job || !e.live.expired() ? std::next(it) : entries_.erase(it);
     }
     queue_.clear();
-    unclaimed_.clear();
-    unclaimedBytes_ = 0;
     finished_.notify_all();
+    return dropped;
 }
 
 bool TextureCache::InUse(const std::filesystem::path& file) const {

@@ -80,8 +80,10 @@ class TextureCache {
     void Prefetch(const std::filesystem::path& file);
     // Waits until the worker has nothing queued (tests, benchmarks).
     void WaitIdle();
-    // Forgets every decoded pixel nobody claimed and every queued file not yet started.
-    void DropUnclaimed();
+    // Forgets every decoded pixel and texture uploaded ahead that nobody claimed, every hold on
+    // art for the next load, and every queued file not yet started (low memory; tests,
+    // benchmarks). Returns the bytes of decoded art it let go.
+    size_t DropUnclaimed();
 
     bool InUse(const std::filesystem::path& file) const;
     // Decoded (or being decoded) and not yet claimed by a load.

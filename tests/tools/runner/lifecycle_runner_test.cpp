@@ -116,4 +116,52 @@ TEST_F(LifecycleRunnerTest,
         << "the frame after the context loss is not the same picture";
 }
 
+// Level 1 is won, and its win's frames decode and upload level 2's art ahead of its load; then
+// the GL context is lost, or memory runs short and that art is dropped. Either way level 2 shows
+// the picture it shows when nothing happened.
+TEST_F(LifecycleRunnerTest, ArtUploadedAheadOfTheNextStageSurvivesALostContextAndLowMemory) {
+    auto run = [&](const std::string& name, const std::string& meanwhile) {
+        const std::string script =
+            "until event StartGameSegment 900\n"
+            "rub erasable:0\nrelease\nwait 240\n" +
+            meanwhile +
+            "wait 2\n"
+            "click /ErasingModule/Canvas/GameScreen/SettleUI/NextButton\n"
+            "wait 40\nscreenshot " +
+            (dir_ / (name + ".png")).string() + "\nquit\n";
+        dir_.Write(name + ".txt", script);
+        return RunGameWithTrace(dir_ / (name + "-data"), dir_ / (name + ".jsonl"),
+                                "--size 540x960 --set connection.ping_address=127.0.0.1 --script " +
+                                    ShellQuoted(dir_ / (name + ".txt")));
+    };
+    const GameRun plain = run("plain", "");
+    ASSERT_EQ(plain.status, 0) << plain.output;
+    int w = 0, h = 0;
+    std::vector<uint8_t> expected;
+    std::string error;
+    ASSERT_TRUE(engine::ReadPng(dir_ / "plain.png", w, h, expected, &error)) << error;
+    for (const std::string away : {"lose-context", "low-memory"}) {
+        SCOPED_TRACE(away);
+        const GameRun other = run(away, away + "\n");
+        ASSERT_EQ(other.status, 0) << other.output;
+        auto at = FindApp(other.trace, away);
+        ASSERT_NE(at, other.trace.end());
+        EXPECT_TRUE(std::any_of(other.trace.cbegin(), at, [](const json& l) {
+            return IsEvent(l, "OnLevelWon");
+        })) << "level 1 was won first";
+        if (away == "low-memory") {
+            EXPECT_GT((*at)["art"].get<size_t>(), 0u) << "level 2's art was waiting: " << *at;
+        }
+        EXPECT_TRUE(std::any_of(at, other.trace.cend(), [](const json& l) {
+            return IsEvent(l, "OnLevelStarted");
+        })) << "level 2 started";
+        std::vector<uint8_t> shown;
+        int w2 = 0, h2 = 0;
+        ASSERT_TRUE(engine::ReadPng(dir_ / (away + ".png"), w2, h2, shown, &error)) << error;
+        ASSERT_EQ(std::make_pair(w, h), std::make_pair(w2, h2));
+        EXPECT_LE(DifferingPixels(expected, shown), w * h / 1000)
+            << "level 2 does not look as it does when nothing happened";
+    }
+}
+
 }  // namespace
