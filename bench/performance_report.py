@@ -207,7 +207,11 @@ def measure(binary, tmp, repeats, quick, gpu_soak):
     # Resident memory as levels are won: level 1 on each device, 300 levels on the null device
     # (seconds) and, unless left out, on the GPU device at 540x960 (most of an hour on llvmpipe).
     for size in sizes:
-        m[f"mem_level1_gpu_{size}"] = resident_at_levels(binary, ["--size", size], [1], tmp)[1]
+        # The run of the median total: one reading swings with how far the next stage's art has
+        # got (decoded, or uploaded ahead) when it is taken.
+        runs = [resident_at_levels(binary, ["--size", size], [1], tmp)[1]
+                for _ in range(max(3, repeats))]
+        m[f"mem_level1_gpu_{size}"] = sorted(runs, key=lambda r: r["total"])[len(runs) // 2]
     if quick:
         m["mem_null"] = resident_at_levels(binary, ["--no-gpu"], [1], tmp)
     else:
@@ -774,7 +778,7 @@ and 1080x1920. The goal is a rubbing frame of at most a third of the naive one.
 
 - **Peak** — ru_maxrss of `--scene Boot --frames 24` (level 1 on screen).
 - **After level N** — `/proc/PID/smaps` read as `--autoplay` reports level N won, while the game
-  plays on; 300 levels on the GPU device take most of an hour on llvmpipe
+  plays on (level 1 on a GPU: the run of the median total of three); 300 levels on the GPU device take most of an hour on llvmpipe
   ({soak_note}). One level's figure swings by several MB with its stage's art and with how far
   the next stage's decoding has got when it is read (levels 50 and 300 are different stages), so
   growth is judged on the **medians** over levels 61–120 and 241–300: the game has 60 levels a lap
