@@ -33,6 +33,13 @@ size_t TextureCache::Bytes(const Job& job) {
     return job.error.empty() ? static_cast<size_t>(job.width) * job.height * sizeof(Color32) : 0;
 }
 
+std::shared_ptr<Texture> TextureCache::TextureOf(Job& job) {
+    auto texture =
+        Texture::FromPixels(job.width, job.height, std::move(job.pixels), false, job.file);
+    texture->SetName(job.file.stem().string());
+    return texture;
+}
+
 void TextureCache::Decode(Job& job) {
     if (!Texture::DecodePng(job.file, job.width, job.height, job.pixels, job.error))
         job.pixels.clear();
@@ -68,9 +75,7 @@ std::shared_ptr<Texture> TextureCache::Load(const std::filesystem::path& file) {
         lock.unlock();
         throw std::runtime_error(error);
     }
-    auto texture =
-        Texture::FromPixels(job->width, job->height, std::move(job->pixels), false, file);
-    texture->SetName(file.stem().string());
+    auto texture = TextureOf(*job);
     e.live = texture;
     return texture;
 }
@@ -242,9 +247,7 @@ int TextureCache::UploadAhead(long pixelBudget) {
         if (!job) break;
         // Only this thread claims or uploads, and a worker is done with a job in unclaimed_: the
         // upload runs unlocked, so the workers go on meanwhile.
-        auto texture =
-            Texture::FromPixels(job->width, job->height, std::move(job->pixels), false, job->file);
-        texture->SetName(job->file.stem().string());
+        auto texture = TextureOf(*job);
         texture->UploadAhead();
         std::lock_guard lock(mutex_);
         job->ahead = texture;

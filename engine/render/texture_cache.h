@@ -101,8 +101,8 @@ class TextureCache {
         int width = 0, height = 0;
         std::vector<Color32> pixels;
         std::string error;
-        std::shared_ptr<Texture>
-            ahead;  // the pixels uploaded (UploadAhead), until a load claims it
+        // The pixels uploaded (UploadAhead), until a load claims them.
+        std::shared_ptr<Texture> ahead;
     };
     struct Entry {
         std::weak_ptr<Texture> live;
@@ -113,6 +113,8 @@ class TextureCache {
     void Run();
     static void Decode(Job& job);
     static size_t Bytes(const Job& job);
+    // The (not readable) texture of a decoded job, taking its pixels.
+    static std::shared_ptr<Texture> TextureOf(Job& job);
     // Decodes `job` on the calling thread unless a worker has taken it, then waits until it is
     // done; counts a prefetch's hit. Called, and returns, with `lock` held.
     void Complete(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Job>& job);
