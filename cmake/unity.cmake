@@ -59,7 +59,9 @@ if(CMAKE_UNITY_BUILD)
       endforeach()
     endforeach()
   endforeach()
-  if(rubout_unity_unmatched)
+  # Without the tests (the fuzz preset) their files are built by no target: only a build with
+  # them can tell a stale name.
+  if(rubout_unity_unmatched AND RUBOUT_TESTS)
     message(WARNING "cmake/unity.cmake lists files no target builds: ${rubout_unity_unmatched}")
   endif()
 endif()

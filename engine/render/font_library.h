@@ -17,7 +17,8 @@
 #include "engine/assets/reflection.h"
 
 // SDL_ttf's font handle, declared as SDL_ttf declares it so this header need not pull in SDL.
-typedef struct _TTF_Font TTF_Font;  // NOLINT(bugprone-reserved-identifier): SDL_ttf's own name
+// NOLINTNEXTLINE(clang-diagnostic-reserved-identifier): SDL_ttf's own name
+typedef struct _TTF_Font TTF_Font;
 
 namespace engine {
 
