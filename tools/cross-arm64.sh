@@ -3,7 +3,7 @@
 # of tools/packages.txt, a normal developer machine does not need them), builds the cross-arm64
 # preset and runs the given test labels under qemu, without a GPU.
 #   tools/cross-arm64.sh [label-regex]     default "unit|process"
-# The preset is made for a short run under emulation: -O1 without debug info, a unity build, and
+# The preset is made for a short run under emulation: -Og without debug info, a unity build, and
 # each label's tests in two test programs (gtest shards, RUBOUT_TEST_SHARDS) rather than one
 # emulated start per test; configure with -DRUBOUT_TEST_SHARDS=0 for one ctest test per test.
 set -euo pipefail
