@@ -1,10 +1,10 @@
 # Unity builds (CMAKE_UNITY_BUILD=ON: the asan, fuzz and cross-arm64 presets, whose objects serve
-# only their own test run) compile a target's .cpp files several at a time as one file. The files
-# below are compiled on their own: their file-local names (anonymous namespace, static) clash with
-# another file's, or they need to be the main file. A unity build that fails on a redefinition of
-# a file-local name wants one more name here. The default preset and the package build compile
-# every file alone. Files are named by their name alone (or a path ending), so that moving a file
-# to another folder keeps it listed.
+# only their own test run, and the tidy preset's compile database, which is never built) compile
+# a target's .cpp files several at a time as one file. The files below are compiled on their own:
+# their file-local names (anonymous namespace, static) clash with another file's, or they need to
+# be the main file. A unity build that fails on a redefinition of a file-local name wants one more
+# name here. The default preset and the package build compile every file alone. Files are named
+# by their name alone (or a path ending), so that moving a file to another folder keeps it listed.
 set(RUBOUT_UNITY_SEPARATE
     # State(), as in sdk/recorder.cpp
     core/log.cpp core/startup_profile.cpp core/trace.cpp haptics.cpp os_links.cpp

@@ -4,12 +4,17 @@
 #   tools/dev.sh test [preset]         build and run every test (preset: default or asan)
 #   tools/dev.sh build [preset]        build only
 #   tools/dev.sh package               a Release build without tests, made into build/package/*.deb
-#   tools/dev.sh tidy [--no-analyzer] [files...]
+#   tools/dev.sh tidy [--no-analyzer|--quick] [files...]
 #                                      clang-tidy (.clang-tidy) over our translation units, in
 #                                      parallel (TIDY_JOBS, default all cores); fails on any finding.
 #                                      --no-analyzer leaves out the path-sensitive clang-analyzer-*
-#                                      checks, about a third of the time (what CI runs, for its
-#                                      time budget)
+#                                      checks, about a third of the time. --quick (what CI runs,
+#                                      for its time budget) leaves them out too and checks our
+#                                      files in the unity builds' batches, eight files a unit:
+#                                      about a quarter of the time again. The analyser and the
+#                                      checks of unused using and alias declarations look only at
+#                                      a unit's own file, so in a batch they miss all but the
+#                                      files compiled alone: the per-file passes keep them
 #   tools/dev.sh format [--check]      clang-format every .h/.cpp of ours in place; with --check
 #                                      (or as format-check) change nothing, list the unformatted
 #                                      files and fail if there are any
@@ -62,41 +67,51 @@ package() {
 # engine, the tools, the benchmarks and the fuzz targets. Not tests/: gtest's macros expand to
 # code the bugprone and analyser checks flag by the hundred, and the tests are half the units,
 # so they would double the time for findings that are almost all in the framework's code.
+# The units of a compile database that hold our code: our files outside tests/ (generated sources
+# and the tests are left out), and the unity batches that include any of them.
 tidy_units() {
-  python3 - "$PWD" <<'EOF'
+  python3 - "$PWD" "$1" <<'EOF'
 import json, sys
 root = sys.argv[1].rstrip("/") + "/"
-for entry in json.load(open("build/default/compile_commands.json")):
+ours = lambda path: path.startswith(root) and not path[len(root):].startswith(("build/", "tests/"))
+for entry in json.load(open(sys.argv[2] + "/compile_commands.json")):
     path = entry["file"]
-    rel = path[len(root):] if path.startswith(root) else None
-    if rel and not rel.startswith(("build/", "tests/")):
+    if "/Unity/unity_" in path:
+        included = [line.split('"')[1] for line in open(path) if line.startswith("#include ")]
+        if any(map(ours, included)):
+            print(path)
+    elif ours(path):
         print(path)
 EOF
 }
 
 tidy() {
-  cmake --preset default >/dev/null  # writes build/default/compile_commands.json
-  local jobs="${TIDY_JOBS:-$(nproc)}" log=build/default/clang-tidy.log units extra=()
-  if [[ "${1:-}" == --no-analyzer ]]; then
-    extra=(--checks=-clang-analyzer-*)  # appended to the checks of .clang-tidy
-    shift
-  fi
+  local jobs="${TIDY_JOBS:-$(nproc)}" db=build/default units="" extra=()
+  case "${1:-}" in
+    --no-analyzer) extra=(--checks=-clang-analyzer-*); shift ;;  # appended to .clang-tidy's
+    --quick) extra=(--checks=-clang-analyzer-*); db=build/tidy; shift ;;
+  esac
   if (($#)); then
+    db=build/default  # named files are checked on their own
     units=$(printf '%s\n' "$@")
-  else
-    units=$(tidy_units)
   fi
+  # Writes the compile database; build/tidy is only configured, never built.
+  cmake --preset "${db#build/}" >/dev/null
+  [[ -n "$units" ]] || units=$(tidy_units "$db")
+  local log=$db/clang-tidy.log
   echo "clang-tidy: $(wc -l <<<"$units") translation units, $jobs at a time (full output: $log)"
   set +e
   # Headers are checked as part of the units that include them; the filter keeps to our folders.
-  xargs -P "$jobs" -n 2 clang-tidy -p build/default --quiet "${extra[@]}" \
+  xargs -P "$jobs" -n 2 clang-tidy -p "$db" --quiet "${extra[@]}" \
     --header-filter="^$PWD/(app|bench|channel|engine|erasing|feedback|fuzz|levels|publishing|tests|tools|ui)/" \
     <<<"$units" >"$log" 2>&1
   local status=$?
   set -e
-  # A header's finding shows once for every unit that includes it: list each once.
+  # A header's finding shows once for every unit that includes it: list each once. A batch's own
+  # lines include .cpp files, as a unity batch must.
   local findings
-  findings=$(grep -E '^[^ ].*:[0-9]+:[0-9]+: (warning|error): ' "$log" | sort -u || true)
+  findings=$(grep -E '^[^ ].*:[0-9]+:[0-9]+: (warning|error): ' "$log" |
+    grep -v -E "^$PWD/build/tidy/.*\[bugprone-suspicious-include\]$" | sort -u || true)
   if [[ -n "$findings" || $status -ne 0 ]]; then
     [[ -n "$findings" ]] && echo "$findings"
     echo "clang-tidy: $(grep -c . <<<"$findings") findings (clang-tidy exit status $status)" >&2
