@@ -7,7 +7,6 @@
 #include <chrono>
 #include <clocale>
 #include <ctime>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -24,7 +23,6 @@
 namespace game {
 namespace {
 
-namespace fs = std::filesystem;
 using engine::PlayerPrefs;
 using Data = LumoDataManager;
 using namespace std::chrono_literals;

@@ -234,7 +234,7 @@ TEST_F(ChannelLayerTest, CreationHidesTheScreenObjectsReportsLoadingAndStartsThe
     EXPECT_EQ(root->scene(), &world->Scenes().KeepAliveScene());
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls[0]["call"], "statistics.custom_event");
-    EXPECT_EQ(calls[0]["args"], (nlohmann::json{{"id", "app_loading_show"}, {"label", "1"}}));
+    EXPECT_EQ(calls[0]["args"], (Record{{"id", "app_loading_show"}, {"label", "1"}}));
     EXPECT_EQ(calls[1]["call"], "initialize");
     EXPECT_EQ(calls[1]["sdk"], "analytics");
     EXPECT_THAT(logs.Labelled(), Contains("log: GA>>>初始化"));
@@ -502,14 +502,14 @@ TEST_F(ChannelLayerTest, TheLevelTimeIsReportedInWholeSecondsUpTo200) {
         ASSERT_NE(ingame, nullptr);
         EXPECT_EQ((*ingame)["args"]["id"], "self_ingame");
         EXPECT_EQ((*ingame)["args"]["attributes"],
-                  (nlohmann::json{{"level", "7"}, {"time", c.time}, {"tip", c.tips ? "1" : "0"}}))
+                  (Record{{"level", "7"}, {"time", c.time}, {"tip", c.tips ? "1" : "0"}}))
             << c.seconds << " s";
         const Record* end =
             Last(c.success ? "statistics.level_finished" : "statistics.level_failed");
         ASSERT_NE(end, nullptr);
-        EXPECT_EQ((*end)["args"], (nlohmann::json{{"level", "7"}, {"score", ""}}));
+        EXPECT_EQ((*end)["args"], (Record{{"level", "7"}, {"score", ""}}));
     }
-    EXPECT_EQ(Last("statistics.level_started")->at("args"), (nlohmann::json{{"level", "7"}}));
+    EXPECT_EQ(Last("statistics.level_started")->at("args"), (Record{{"level", "7"}}));
 }
 
 TEST_F(ChannelLayerTest, TheGameClockStopsForTheQuitDialog) {

@@ -82,8 +82,10 @@ class ErasingOnGpu : public ErasingFixture {
     float HalfRadius(Vector2 from, Vector2 dir) {
         const std::vector<uint8_t> rgba = Grab();
         const float step = 0.5f / PixelsPerUnit();
-        for (float d = 0; d < 1.5f; d += step)
+        for (int i = 0; static_cast<float>(i) * step < 1.5f; ++i) {
+            const float d = static_cast<float>(i) * step;
             if (Revealed(PixelIn(rgba, from + dir * d)) < 0.5f) return d;
+        }
         return 1.5f;
     }
     static bool IsSprite(Color32 c) { return c.r > 150 && c.b < 120; }
@@ -102,7 +104,7 @@ class ErasingOnGpu : public ErasingFixture {
     // A press on the left of the object, a slow stroke to the right along y = 0.
     void StrokeAcross() {
         Press({-1.0f, 0});
-        for (float x = -1.0f; x <= 1.0f + 1e-4f; x += 0.1f) MoveTo({x, 0});
+        for (int i = 0; i <= 20; ++i) MoveTo({-1.0f + 0.1f * static_cast<float>(i), 0});
         MoveTo({1.0f, 0}, 12);
     }
 
@@ -269,7 +271,7 @@ TEST_F(ErasingOnGpu, AStrokeOverACornerChangesOnlyThePictureAroundIt) {
         version = marks.ContentVersion();
     });
     Press({1.7f, 0.7f});
-    for (float x = 1.7f; x <= 1.9f + 1e-4f; x += 0.05f) MoveTo({x, 0.7f});
+    for (int i = 0; i <= 4; ++i) MoveTo({1.7f + 0.05f * static_cast<float>(i), 0.7f});
     MoveTo({1.9f, 0.7f}, 4);
     const std::vector<uint8_t> during = Grab();
     ASSERT_TRUE(IsBeneath(PixelIn(during, {1.8f, 0.7f}))) << "the corner is rubbed";

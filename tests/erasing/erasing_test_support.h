@@ -202,7 +202,9 @@ class ErasingFixture : public ::testing::Test,
     void RubBox(Vector2 centre, Vector2 half, float lane = 0.3f) {
         Press({centre.x - half.x, centre.y - half.y});
         bool right = true;
-        for (float y = centre.y - half.y; y <= centre.y + half.y + 1e-4f; y += lane) {
+        const int lanes = static_cast<int>((2 * half.y + 1e-4f) / lane);
+        for (int i = 0; i <= lanes; ++i) {
+            const float y = centre.y - half.y + lane * static_cast<float>(i);
             MoveTo({right ? centre.x + half.x : centre.x - half.x, y}, 12);
             right = !right;
         }

@@ -39,7 +39,8 @@ TEST_F(ErasingFixture, AnAlphaOfATenthOrLessIsAnEmptyCell) {
     };
     // 25 / 255 is just under a tenth, 26 / 255 just over it.
     for (Case c : {Case{25, false}, Case{26, true}, Case{0, false}, Case{255, true}}) {
-        std::vector<engine::Color32> pixels(100 * 100, engine::Color32{255, 255, 255, c.alpha});
+        std::vector<engine::Color32> pixels(size_t{100} * 100,
+                                            engine::Color32{255, 255, 255, c.alpha});
         ErasingLogic::Grid grid{};
         const int empty = Access::MakeGrid(*logic, grid, pixels, *Erasable(0)->sprite, 0);
         EXPECT_EQ(grid[0] == ErasingLogic::_blue32, c.object) << int{c.alpha};
@@ -249,8 +250,10 @@ TEST_F(ErasingFixture, TheFirstFrameClearsOneFootprintAndLaterFramesFillTheSegme
     // The segment across the middle is cleared without gaps: every cell of row 8 between them.
     int cleared = 0;
     for (int x = 3; x <= 12; ++x)
-        cleared += logic->MaskOf(0)[static_cast<size_t>(8 * ErasingLogic::kMaskWidth + x)] ==
-                   ErasingLogic::kCleared;
+        cleared +=
+            logic->MaskOf(
+                0)[8 * static_cast<size_t>(ErasingLogic::kMaskWidth) + static_cast<size_t>(x)] ==
+            ErasingLogic::kCleared;
     EXPECT_EQ(cleared, 10);
     EXPECT_GT(later, first);
 }
@@ -409,7 +412,8 @@ TEST(DrawingVolumeTest, SpeedMapsFromSilentAtRestToFullAtABriskStroke) {
         EXPECT_NEAR(ErasingLogic::DrawingVolumeForSpeed(c.speed), c.volume, 1e-5)
             << "speed " << c.speed;
     float last = 0;
-    for (float s = 0; s <= 10; s += 0.125f) {
+    for (int i = 0; i <= 80; ++i) {
+        const float s = 0.125f * static_cast<float>(i);
         const float v = ErasingLogic::DrawingVolumeForSpeed(s);
         EXPECT_GE(v, last) << "louder, never quieter, as the stroke speeds up (speed " << s << ")";
         last = v;

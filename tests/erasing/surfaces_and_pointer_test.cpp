@@ -125,6 +125,7 @@ TEST_F(ErasingFixture, TheTiltSwingsWithinItsRangeAndATiltOfZeroAlternates) {
 
 TEST_F(ErasingFixture, ThreeLooksCycleBackToTheFirst) {
     std::vector<std::shared_ptr<engine::Sprite>> looks;
+    looks.reserve(3);
     for (int i = 0; i < 3; ++i)
         looks.push_back(engine::Sprite::Create(MakeTexture(4, 4, [](int, int) { return true; })));
     erasingPointer->eraserIcons = looks;

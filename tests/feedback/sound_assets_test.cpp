@@ -55,6 +55,7 @@ Measure MeasureClip(const engine::AudioClip& clip) {
 std::vector<std::pair<synth::ClipSpec, fs::path>> ShippedClips() {
     const fs::path root = RUBOUT_GENERATED_ASSET_DIR;
     std::vector<std::pair<synth::ClipSpec, fs::path>> clips;
+    clips.reserve(synth::kClips.size() + synth::kResourceClips.size());
     for (const synth::ClipSpec& spec : synth::kClips)
         clips.emplace_back(spec, root / "audio" / (std::string(spec.name) + spec.Extension()));
     for (const synth::ClipSpec& spec : synth::kResourceClips)

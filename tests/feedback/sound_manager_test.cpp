@@ -246,7 +246,7 @@ TEST_F(SoundManagerTest, TwoEffectsInOneFrameOnlyTheSecondIsHeard) {
     InitManagers();
     events.erasingEvents->OnStepWon.Raise();   // step_won, level 0.375
     events.erasingEvents->OnLevelWon.Raise();  // win, level 0.125
-    std::vector<float> out(2 * 256);
+    std::vector<float> out(size_t{2} * 256);
     mixer->Render(out.data(), 256);
     EXPECT_NEAR(out[0], 0.125f * 0.8f, 1e-6)
         << "win at the game-sounds volume, and nothing of step_won";
@@ -257,7 +257,7 @@ TEST_F(SoundManagerTest, TheClickHasItsOwnPlayerAndNeverCutsAGameEffect) {
     InitManagers();
     events.erasingEvents->OnLevelWon.Raise();
     events.OnUiClickedSound.Raise();
-    std::vector<float> out(2 * 64);
+    std::vector<float> out(size_t{2} * 64);
     mixer->Render(out.data(), 64);
     EXPECT_NEAR(out[0], 0.125f * 0.8f + 0.015625f * 0.6f, 1e-6) << "win and click together";
 }

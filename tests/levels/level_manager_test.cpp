@@ -113,7 +113,8 @@ TEST_F(LevelFixture, AHundredCyclesHoldOneStageAtATime) {
         EXPECT_LE(db->CachedTemplateCount(), 2u);
     }
     EXPECT_EQ(loaded, 101);
-    EXPECT_LT(mallinfo2().uordblks, heapAfterTen + 256 * 1024) << "memory in use does not grow";
+    EXPECT_LT(mallinfo2().uordblks, heapAfterTen + size_t{256} * 1024)
+        << "memory in use does not grow";
     EXPECT_TRUE(logs.Errors().empty());
 }
 

@@ -3,7 +3,6 @@
 // stops it; the pop-up stays for the next time.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -22,8 +21,6 @@
 
 namespace game {
 namespace {
-
-namespace fs = std::filesystem;
 
 class ConnectionPopUpTest : public engine::uitest::UiTest,
                             public ::testing::WithParamInterface<const char*> {

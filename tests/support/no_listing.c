@@ -36,12 +36,12 @@ static int Refused(const char* path) {
     } while (0)
 
 static int RefusedFd(int fd) {
-    char link[64], path[PATH_MAX];
+    char link[64], target[PATH_MAX];
     snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    const ssize_t got = readlink(link, path, sizeof path - 1);
+    const ssize_t got = readlink(link, target, sizeof target - 1);
     if (got <= 0) return 0;
-    path[got] = '\0';
-    return Refused(path);
+    target[got] = '\0';
+    return Refused(target);
 }
 
 DIR* opendir(const char* name) {

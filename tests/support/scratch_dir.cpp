@@ -42,7 +42,7 @@ ScratchDir::~ScratchDir() {
 }
 
 fs::path ScratchDir::Write(const fs::path& relative, std::string_view text) const {
-    const fs::path file = path_ / relative;
+    fs::path file = path_ / relative;
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << text;
     return file;

@@ -4,6 +4,7 @@
 // destroys the pop-up.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -66,7 +67,7 @@ class RateUsPopupTest : public engine::uitest::UiTest {
     ButtonController& Close() { return *popup->m_closeButton; }
     ButtonController& Rate() { return *popup->m_rateButton; }
     StarItem& Star(int index) { return *popup->m_stars->m_stars[index]; }
-    void Seconds(double s) { world->Run(static_cast<int>(s * 60 + 0.5)); }
+    void Seconds(double s) { world->Run(static_cast<int>(std::lround(s * 60))); }
     // Presents the pop-up and waits until its close button is usable.
     void PresentFully() {
         events->ShowRateUs.Raise();

@@ -175,7 +175,7 @@ TEST_F(SettingsPanelTest, ASwitchFlipsItsStoredSettingAndSpriteAndNotifiesMusicT
         EXPECT_EQ(engine::PlayerPrefs::GetInt(c.key, -1), 1) << "stored as 1";
         EXPECT_TRUE(ShowsOn(button));
         std::vector<int> expected(c.raisesPerPress, 0);
-        expected.resize(2 * c.raisesPerPress, 1);
+        expected.resize(2 * static_cast<size_t>(c.raisesPerPress), 1);
         EXPECT_EQ(seen, expected) << "every notification comes after the store";
         list.Remove(nullptr, &seen);
     }

@@ -39,9 +39,11 @@ struct KeyUse {
 void CollectKeys(const nlohmann::json& j, const std::string& where, std::vector<KeyUse>& out) {
     if (j.is_object()) {
         for (const auto& [name, value] : j.items()) {
+            std::string path = where;
+            path.append("/").append(name);
             if (IsKeyMember(name) && value.is_string())
-                out.push_back({value.get<std::string>(), where + "/" + name});
-            CollectKeys(value, where + "/" + name, out);
+                out.push_back({value.get<std::string>(), path});
+            CollectKeys(value, path, out);
         }
     } else if (j.is_array()) {
         for (size_t i = 0; i < j.size(); ++i)

@@ -151,8 +151,10 @@ class BadTemplateTest : public LoaderTest, public ::testing::WithParamInterface<
 TEST_P(BadTemplateTest, IsRefusedNamingFilePathAndExpectation) {
     const BadTemplate& c = GetParam();
     Write("prefabs/bad.json", c.json);
-    size_t liveBefore = Object::LiveCount();
-    size_t rootsBefore = world_->Scenes().ActiveScene().RootObjects().size();
+    // Both are read after the catch, where the analyser does not follow.
+    size_t liveBefore = Object::LiveCount();  // NOLINT(clang-analyzer-deadcode.DeadStores)
+    size_t rootsBefore =                      // NOLINT(clang-analyzer-deadcode.DeadStores)
+        world_->Scenes().ActiveScene().RootObjects().size();
     try {
         db_->LoadTemplate("prefabs/bad")->Instantiate();
         FAIL() << "accepted: " << c.json;

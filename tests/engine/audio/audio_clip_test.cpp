@@ -194,6 +194,7 @@ TEST_F(AudioClipTest, WavFormatsDecodeTo16BitsAtTheMixerRate) {
 TEST_F(AudioClipTest, OtherSampleRatesAreResampledTo48kHz) {
     // A slow ramp at 24 kHz: twice the frames at 48 kHz, the in-between frames interpolated.
     std::vector<float> ramp;
+    ramp.reserve(240);
     for (int i = 0; i < 240; ++i) ramp.push_back(static_cast<float>(i) / 480.0f);
     auto clip = AudioClip::Decode("ramp", MakeWav({1, 24000, 32, true}, ramp), "ramp.wav");
     EXPECT_EQ(clip->samples(), 480u);

@@ -142,9 +142,9 @@ TEST_F(MixerTest, LoopingWrapsToTheStartAndKeepsPlaying) {
     s->loop = true;
     s->Play();
     std::vector<float> out = Render(250);
-    EXPECT_FLOAT_EQ(out[99 * 2], At(99));
-    EXPECT_FLOAT_EQ(out[100 * 2], 0.0f) << "frame 100 is the clip's first frame again";
-    EXPECT_FLOAT_EQ(out[249 * 2], At(49));
+    EXPECT_FLOAT_EQ(out[size_t{99} * 2], At(99));
+    EXPECT_FLOAT_EQ(out[size_t{100} * 2], 0.0f) << "frame 100 is the clip's first frame again";
+    EXPECT_FLOAT_EQ(out[size_t{249} * 2], At(49));
     EXPECT_TRUE(s->isPlaying());
     EXPECT_DOUBLE_EQ(s->timeSamples(), 50);
 
@@ -241,7 +241,7 @@ TEST_F(MixerTest, AClipEndsAtItsLengthOnTheVirtualClock) {
 }
 
 TEST_F(MixerTest, InTheBackgroundSoundHoldsItsPlaceAndGoesOnWhenTheAppReturns) {
-    AudioSource* s = Source("Music", Constant(0.1f, kMixerRate * 10, "music"));
+    AudioSource* s = Source("Music", Constant(0.1f, size_t{kMixerRate} * 10, "music"));
     s->Play();
     world->Run(7);  // the first frame's step is 0
     ASSERT_NEAR(s->time(), 0.1, 1e-9);
@@ -279,7 +279,7 @@ TEST_F(MixerTest, OneShotsOverlapTheClipAndEachOther) {
     EXPECT_EQ(s->OneShotCount(), 2u);
     std::vector<float> out = Render(75);
     EXPECT_FLOAT_EQ(out[0], 0.125f + 0.125f + 0.25f) << "clip, first and second one-shot together";
-    EXPECT_FLOAT_EQ(out[50 * 2], 0.125f + 0.25f) << "the first one-shot has ended";
+    EXPECT_FLOAT_EQ(out[size_t{50} * 2], 0.125f + 0.25f) << "the first one-shot has ended";
     EXPECT_EQ(s->OneShotCount(), 1u);
     Render(25);
     EXPECT_EQ(s->OneShotCount(), 0u);

@@ -25,7 +25,7 @@ struct FrameSentinel {
     ~FrameSentinel() { *gone = true; }
 };
 
-std::string At(std::string text) {
+std::string At(const std::string& text) {
     return text + " @" + std::to_string(Time::FrameCount());
 }
 
@@ -76,7 +76,8 @@ TEST_F(CoroutineTest, WaitsEndWhenTheirClockHasAdvancedFarEnough) {
 }
 
 Coroutine Loop(int* ticks, bool* frameGone) {
-    FrameSentinel sentinel{frameGone};
+    // Read by its destructor, when the coroutine's frame goes: the analyser does not see it.
+    FrameSentinel sentinel{frameGone};  // NOLINT(clang-analyzer-deadcode.DeadStores)
     for (;;) {
         ++*ticks;
         co_await NextFrame();
@@ -323,7 +324,8 @@ TEST_F(CoroutineTest, AWaitNeverCompletesInTheFrameItBegan) {
         {Wait::ZeroRealtime, "Realtime(0)"},      {Wait::ZeroDelay, "Delay(0)"},
         {Wait::TrueCondition, "WaitUntil(true)"}, {Wait::DoneOperation, "a done operation"}};
     enum class From { Update, EndOfFrame, AsyncSequence };
-    for (auto [wait, waitName] : waits) {
+    for (const auto& [waitKind, waitName] : waits) {
+        const Wait wait = waitKind;  // a structured binding is not captured by every compiler
         for (From from : {From::Update, From::EndOfFrame, From::AsyncSequence}) {
             SCOPED_TRACE(std::string(waitName) + " from phase " +
                          std::to_string(static_cast<int>(from)));

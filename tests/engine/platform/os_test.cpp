@@ -28,8 +28,8 @@ namespace fs = std::filesystem;
 // Saves the given environment variables, unsets them, and puts them back on destruction.
 class ScopedEnvironment {
   public:
-    explicit ScopedEnvironment(std::vector<std::string> names) {
-        for (std::string& name : names) {
+    explicit ScopedEnvironment(const std::vector<std::string>& names) {
+        for (const std::string& name : names) {
             const char* value = std::getenv(name.c_str());
             saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
             unsetenv(name.c_str());
@@ -290,6 +290,7 @@ TEST_F(OsOpenUrl, RecordsAndLogsAcceptedLinksInOrder) {
     for (const std::string& link : links) EXPECT_TRUE(Os::OpenUrl(link)) << link;
     EXPECT_EQ(Os::OpenedLinks(), links);
     std::vector<std::string> expectedInfo;
+    expectedInfo.reserve(links.size());
     for (const std::string& link : links) expectedInfo.push_back("open link: " + link);
     EXPECT_EQ(log_.At(LogLevel::Log), expectedInfo);
     EXPECT_TRUE(log_.At(LogLevel::Error).empty());

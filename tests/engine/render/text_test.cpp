@@ -275,7 +275,7 @@ TEST_F(TextDraw, CharactersTheFaceLacksComeFromTheFallbackFaceAndAreLoggedOnce) 
     TextRenderer::SetFallbackFont("");
     const std::vector<std::string> warnings = log.At(LogLevel::Warning);
 
-    EXPECT_NEAR(mixed, chineseFace, chineseFace / 5)
+    EXPECT_NEAR(mixed, chineseFace, chineseFace / 5.0)
         << "the Chinese characters are drawn, not boxes";
     ASSERT_EQ(warnings.size(), 1u) << "once, however often the text is drawn";
     EXPECT_NE(warnings[0].find("\"Noto Sans\" lacks \"加载中\""), std::string::npos) << warnings[0];
@@ -325,7 +325,7 @@ TEST_F(TextDraw, OutlineWidensTheInkAndWeightThickensIt) {
     Ink red = Read(0), face = Read(1);  // the face is white, the outline red: green marks the face
     EXPECT_NEAR(red.maxX - red.minX, plain.maxX - plain.minX + 6, 2);
     EXPECT_NEAR(red.maxY - red.minY, plain.maxY - plain.minY + 6, 2);
-    EXPECT_NEAR(face.count, plain.count, plain.count / 10)
+    EXPECT_NEAR(face.count, plain.count, plain.count / 10.0)
         << "the outline goes round the face, not over it";
 
     FontMaterial bold;

@@ -145,7 +145,7 @@ TEST_F(PublishingTest, EveryCallIsTracedAndQueuedTheSameWay) {
                                                "track_level_failed", "hide_banner",
                                                "revoke_consent", "is_initialized"}));
     EXPECT_EQ(records_[1]["sdk"], "publishing");
-    EXPECT_EQ(records_[1]["args"], (nlohmann::json{{"level", 4}, {"seconds", 37}}));
+    EXPECT_EQ(records_[1]["args"], (Trace::Record{{"level", 4}, {"seconds", 37}}));
     EXPECT_EQ(records_[5]["result"], false);
 
     auto outbox = Outbox();

@@ -77,11 +77,11 @@ class SdkTest : public ::testing::Test {
             if (r["call"] == call) out.push_back(r);
         return out;
     }
-    std::vector<nlohmann::json> Outbox() const {
-        std::vector<nlohmann::json> lines;
+    // Parsed as the records are, so that the two compare as one type.
+    std::vector<Trace::Record> Outbox() const {
+        std::vector<Trace::Record> lines;
         std::ifstream in(OutboxFile());
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(nlohmann::json::parse(line));
+        for (std::string line; std::getline(in, line);) lines.push_back(Trace::Record::parse(line));
         return lines;
     }
 

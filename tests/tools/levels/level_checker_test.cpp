@@ -18,7 +18,7 @@ class LevelCheckerTest : public ::testing::Test {
   protected:
     void SetUp() override {
         fs::create_directories(dir / "art");
-        std::vector<uint8_t> pixels(8 * 8 * 4, 255);
+        std::vector<uint8_t> pixels(size_t{8} * 8 * 4, 255);
         ASSERT_TRUE(engine::WritePng(dir / "art/dot.png", 8, 8, pixels));
         engine::Log::SetEcho(false);
     }

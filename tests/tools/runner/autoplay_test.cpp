@@ -18,8 +18,6 @@ namespace runner {
 namespace {
 
 namespace fs = std::filesystem;
-using engine::Bounds;
-using engine::Vector2;
 using namespace engine::testsupport;
 
 // ---- parsing ------------------------------------------------------------------------------------

@@ -15,9 +15,15 @@ using engine::Vector2;
 // The largest distance from any point of `zone` to the nearest planned brush position.
 float WorstGap(const Bounds& zone, const std::vector<Vector2>& points,
                const std::vector<Bounds>& skip = {}) {
+    // Every 0.05 units, both ends included.
+    const Vector2 size{zone.max().x - zone.min().x, zone.max().y - zone.min().y};
+    const int columns = static_cast<int>((size.x + 1e-4f) / 0.05f);
+    const int rows = static_cast<int>((size.y + 1e-4f) / 0.05f);
     float worst = 0;
-    for (float y = zone.min().y; y <= zone.max().y + 1e-4f; y += 0.05f)
-        for (float x = zone.min().x; x <= zone.max().x + 1e-4f; x += 0.05f) {
+    for (int row = 0; row <= rows; ++row)
+        for (int column = 0; column <= columns; ++column) {
+            const float x = zone.min().x + 0.05f * static_cast<float>(column);
+            const float y = zone.min().y + 0.05f * static_cast<float>(row);
             bool skipped = false;
             for (const Bounds& s : skip) skipped |= s.Contains({x, y, s.center.z});
             if (skipped) continue;

@@ -27,7 +27,8 @@ class UnlistableAssets : public ::testing::Test {
     }
     // The environment that makes the build's asset root unlistable for a program.
     std::string Unlistable() const {
-        std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+        const char* options = std::getenv("ASAN_OPTIONS");
+        std::string asan = options ? options : "";
         // AddressSanitizer insists on coming first among the loaded libraries; the shim does.
         asan += std::string(asan.empty() ? "" : ":") + "verify_asan_link_order=0";
         return "env LD_PRELOAD=" + ShellQuoted(RUBOUT_NO_LISTING_SHIM) +
