@@ -5,8 +5,9 @@
 #   tools/dev.sh build [preset]        build only
 #   tools/dev.sh package               a Release build without tests, made into build/package/*.deb
 #   tools/dev.sh tidy [--no-analyzer|--quick] [files...]
-#                                      clang-tidy (.clang-tidy) over our translation units, in
-#                                      parallel (TIDY_JOBS, default all cores); fails on any finding.
+#                                      clang-tidy (.clang-tidy) over our translation units, the
+#                                      tests' too, in parallel (TIDY_JOBS, default all cores);
+#                                      fails on any finding.
 #                                      --no-analyzer leaves out the path-sensitive clang-analyzer-*
 #                                      checks, about a third of the time. --quick (what CI runs,
 #                                      for its time budget) leaves them out too and checks our
@@ -67,13 +68,13 @@ package() {
 # engine, the tools, the benchmarks and the fuzz targets. Not tests/: gtest's macros expand to
 # code the bugprone and analyser checks flag by the hundred, and the tests are half the units,
 # so they would double the time for findings that are almost all in the framework's code.
-# The units of a compile database that hold our code: our files outside tests/ (generated sources
-# and the tests are left out), and the unity batches that include any of them.
+# The units of a compile database that hold our code: our files (generated sources are left out),
+# the tests' included, and the unity batches that include any of them.
 tidy_units() {
   python3 - "$PWD" "$1" <<'EOF'
 import json, sys
 root = sys.argv[1].rstrip("/") + "/"
-ours = lambda path: path.startswith(root) and not path[len(root):].startswith(("build/", "tests/"))
+ours = lambda path: path.startswith(root) and not path[len(root):].startswith("build/")
 for entry in json.load(open(sys.argv[2] + "/compile_commands.json")):
     path = entry["file"]
     if "/Unity/unity_" in path:
