@@ -22,6 +22,17 @@ void ListTargets() {
 
 }  // namespace
 
+// fontconfig keeps a pattern's elements by their offset from the pattern, not by a pointer, so
+// LeakSanitizer cannot reach them and reports the elements of a pattern still alive as leaked.
+// libFuzzer checks for leaks after every input that allocated more than it freed, and the input
+// that first searched fontconfig failed a CI run that way, rarely (a pattern's 256-byte element
+// array, the pattern itself not reported). What fontconfig allocated is not reported here; the
+// sanitizer suite's check at exit, after fontconfig is closed, still is.
+// NOLINTNEXTLINE(clang-diagnostic-reserved-identifier): the runtime looks it up by this name
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const char* name = std::getenv("RUBOUT_FUZZ_TARGET");
     g_target = name ? fuzzing::FindFuzzTarget(name) : nullptr;

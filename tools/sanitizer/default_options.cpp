@@ -8,7 +8,7 @@
 // depends on the whole run (the path of the build tree is enough to move it), so the failure
 // comes and goes with the checkout. Such blocks belong to libraries loaded at run time (the GL
 // driver's); the program's own thread-locals are in its static TLS, which the check still scans.
-// NOLINTNEXTLINE(bugprone-reserved-identifier): the runtime looks it up by this name
+// NOLINTNEXTLINE(clang-diagnostic-reserved-identifier): the runtime looks it up by this name
 extern "C" const char* __asan_default_options() {
     return "intercept_tls_get_addr=0";
 }
