@@ -64,12 +64,10 @@ package() {
   (cd build/package && cpack -G DEB)
 }
 
-# Our translation units in the default preset's compile database: every source of the game, the
-# engine, the tools, the benchmarks and the fuzz targets. Not tests/: gtest's macros expand to
-# code the bugprone and analyser checks flag by the hundred, and the tests are half the units,
-# so they would double the time for findings that are almost all in the framework's code.
-# The units of a compile database that hold our code: our files (generated sources are left out),
-# the tests' included, and the unity batches that include any of them.
+# The units of a compile database that hold our code: every source of the game, the engine, the
+# tools, the benchmarks, the fuzz targets and the tests (generated sources are left out), and the
+# unity batches that include any of them. A finding in what gtest's macros expand to points into
+# gtest's headers, which the header filter leaves out.
 tidy_units() {
   python3 - "$PWD" "$1" <<'EOF'
 import json, sys
